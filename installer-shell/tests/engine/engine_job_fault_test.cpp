@@ -40,11 +40,8 @@ class RecordingSink : public EventSink {
   std::vector<std::string> events_;
 };
 
-std::string progress(std::string_view phase, int completed, int total) {
-  return "installer-progress " + ProgressReport{std::string(phase), static_cast<std::uint32_t>(completed),
-                                                static_cast<std::uint32_t>(total)}
-                                     .to_json()
-                                     .dump();
+std::string progress(std::string_view phase, std::uint32_t completed, std::uint32_t total) {
+  return "installer-progress " + ProgressReport{std::string(phase), completed, total}.to_json().dump();
 }
 
 fs::path scripted_engine() { return fs::current_path() / SCRIPTED_ENGINE; }

@@ -18,8 +18,8 @@ class SilentSink : public EventSink {
 struct FakeJob {
   std::expected<EngineResult, std::string> outcome;
   bool throws = false;
-  std::vector<EngineRequest> requests;
-  std::vector<bool> busy_while_running;
+  std::vector<EngineRequest> requests{};
+  std::vector<bool> busy_while_running{};
 
   EngineJobRunner runner(Session& session) {
     return [this, &session](EventSink&, const EngineRequest& request) -> std::expected<EngineResult, std::string> {
