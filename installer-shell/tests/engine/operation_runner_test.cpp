@@ -10,7 +10,7 @@ namespace {
 
 class SilentSink : public EventSink {
  public:
-  bool emit(std::string_view, const Json&) override { return true; }
+  void emit(std::string_view, const Json&) override {}
 };
 
 // Stands in for the engine job: records what it was asked and answers a
