@@ -10,7 +10,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libbrotli-dev brotli
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth x11-utils x11-apps xdotool imagemagick
-  chromium librsvg2-bin webp fonts-dejavu-core
+  chromium librsvg2-bin webp fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
 )
 

@@ -97,7 +97,7 @@ describe('inspection', () => {
       });
     });
     await page.page.locator('.path-field').click();
-    await page.page.keyboard.type('abc', { delay: 80 });
+    await page.page.keyboard.type('abc', { delay: 30 });
     const lastKey = await page.page.evaluate(() => window.lastInputAt);
     const typed = await page.waitForCall('inspect_game', 2);
     assert.deepEqual(typed.args, { path: 'abc' });
@@ -117,10 +117,13 @@ describe('inspection', () => {
 
   test('clearing the field cancels the pending inspection and asks for a folder', async (t) => {
     const page = await openReady(t);
-    await page.page.locator('.path-field').click();
-    await page.page.keyboard.type('/x');
-    await page.page.keyboard.press('Control+A');
-    await page.page.keyboard.press('Backspace');
+    // Typed and cleared again well within the 400 ms.
+    await page.page.locator('.path-field').evaluate((field) => {
+      field.value = '/x';
+      field.dispatchEvent(new Event('input'));
+      field.value = '';
+      field.dispatchEvent(new Event('input'));
+    });
     await page.page.waitForTimeout(700);
     assert.equal((await page.calls('inspect_game')).length, 1);
     assert.equal(await page.text('.status-title'), 'Выберите папку игры');

@@ -276,7 +276,7 @@ class PageDriver {
       }
       // The canvas regions must not overlap each other.
       const regions = [
-        '.titlebar', '.metadata', '.settings', '.action-area', '.footer',
+        '.titlebar', '.banner', '.metadata', '.settings', '.action-area', '.load-error', '.footer',
         '.success', '.completion-support', '.removal-feedback', '.finish-actions',
       ]
         .map((s) => [s, document.querySelector(s)])
