@@ -10,6 +10,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libbrotli-dev brotli
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth x11-utils x11-apps xdotool imagemagick
+  chromium librsvg2-bin webp fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   clang-tidy-16
 )
@@ -30,6 +31,8 @@ fi
 
 # The page: installed exactly from the lock file, then built into
 # web/installer-dist, which the shell compiles in.
+# playwright-core drives Debian's chromium; it never downloads a browser.
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   (cd web && npm ci --no-audit --no-fund)
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, then every test: the C++ tests under CTest on Linux, the shell
-# end to end through WebDriver, the page's tests, and the Windows build's
+# end to end through WebDriver, the page's tests (rules in Vitest, flows in
+# Debian's Chromium, screenshots left in build/page-screens), and the Windows build's
 # tests under Wine. Runs all groups and fails if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,7 @@ run "include floors" bash scripts/check-floors.sh
 run "clang-tidy on the portable floors" bash scripts/tidy.sh
 run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
 run "page tests" bash -c 'cd web && npm test --silent'
+run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
 
 windows_tests() {
   cmake --preset windows >/dev/null && cmake --build --preset windows || return 1

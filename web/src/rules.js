@@ -1,6 +1,7 @@
 // The page's rules that do not need the view layer: the text rules as ordered
-// tables (the first row whose condition holds gives the text), the query of
-// the page address and the canvas geometry.
+// tables (the first row whose condition holds gives the text), version
+// comparison, the title split, the progress percentage, the page query and
+// the canvas geometry.
 
 // Text of the first row of `rows` whose `when(state)` holds; a row's `text`
 // is a fixed text or a function of the state.
@@ -13,6 +14,8 @@ export function firstMatch(rows, state) {
 
 const filled = (value) => typeof value === 'string' && value !== '';
 const always = () => true;
+
+// ---- texts of the page frame ----
 
 // Title bar: "Русификатор · {title}".
 export const titleBarRows = [
@@ -32,6 +35,189 @@ export const loadRows = [
   { when: always, text: 'Загружаем установщик…' },
 ];
 
+// ---- texts of the main and completion views ----
+//
+// The state these rows read (all plain values):
+//   running, incomplete, checking, folderValid, termsAccepted, launching,
+//   launched (flags); errorText, foundVersion, phase (texts); missingCount
+//   (number); removal (the current operation is a removal); removalOnly (the
+//   package only removes); isUpdate.
+
+// Headline above the progress bar.
+export const statusTitleRows = [
+  { when: (s) => s.running && s.removal, text: 'Удаляем перевод' },
+  { when: (s) => s.running && s.isUpdate, text: 'Обновляем перевод' },
+  { when: (s) => s.running, text: 'Устанавливаем перевод' },
+  { when: (s) => s.errorText !== '' && s.incomplete && s.removal, text: 'Удаление не завершено' },
+  { when: (s) => s.errorText !== '' && s.incomplete && s.isUpdate, text: 'Обновление не завершено' },
+  { when: (s) => s.errorText !== '' && s.incomplete, text: 'Установка не завершена' },
+  { when: (s) => s.errorText !== '', text: 'Не удалось продолжить' },
+  { when: (s) => s.checking, text: 'Проверяем папку игры' },
+  { when: (s) => s.missingCount > 0 && !s.isUpdate, text: 'Требуется восстановление перевода' },
+  { when: (s) => s.foundVersion !== '', text: (s) => `Установлена версия ${s.foundVersion}` },
+  { when: (s) => s.folderValid && s.removalOnly, text: 'Готово к удалению' },
+  { when: (s) => s.folderValid, text: 'Готово к установке' },
+  { when: always, text: 'Выберите папку игры' },
+];
+
+// Label of the primary button (the arrow icon follows it).
+export const primaryLabelRows = [
+  { when: (s) => s.running && s.removal, text: 'Идет удаление' },
+  { when: (s) => s.running && s.isUpdate, text: 'Идет обновление' },
+  { when: (s) => s.running, text: 'Идет установка' },
+  { when: (s) => s.incomplete && s.removal, text: 'Повторить удаление' },
+  { when: (s) => s.incomplete && s.isUpdate, text: 'Повторить обновление' },
+  { when: (s) => s.incomplete, text: 'Повторить установку' },
+  { when: (s) => s.removalOnly, text: 'Удалить перевод' },
+  { when: (s) => s.isUpdate, text: 'Обновить' },
+  { when: (s) => s.missingCount > 0, text: 'Восстановить перевод' },
+  { when: (s) => s.foundVersion !== '', text: 'Установить заново' },
+  { when: always, text: 'Установить перевод' },
+];
+
+// Line under the progress bar.
+export const statusDetailRows = [
+  { when: (s) => s.errorText !== '', text: (s) => s.errorText },
+  { when: (s) => s.running && s.phase === 'checking', text: 'Проверяем файлы игры' },
+  { when: (s) => s.running && s.removal, text: 'Удаляем перевод и восстанавливаем доступные оригиналы' },
+  { when: (s) => s.running, text: 'Копируем файлы перевода' },
+  {
+    when: (s) => s.missingCount > 0,
+    text: (s) => `Не найдено файлов: ${s.missingCount}. Сведения для восстановления сохранены.`,
+  },
+  { when: (s) => s.removalOnly, text: 'Перед удалением закройте игру' },
+  { when: (s) => s.isUpdate, text: 'Перед обновлением закройте игру' },
+  {
+    when: (s) => s.folderValid && !s.termsAccepted && s.foundVersion === '',
+    text: 'Примите условия использования перед установкой',
+  },
+  { when: always, text: 'Перед установкой закройте игру' },
+];
+
+// Status line of the installation's completion view.
+export const launchStatusRows = [
+  { when: (s) => s.launching, text: 'Ожидаем запуска игры…' },
+  { when: (s) => s.launched, text: 'Игра запущена. Установщик закроется через пару секунд.' },
+  { when: (s) => s.isUpdate, text: 'Обновление русификатора установлено. Можно запускать игру.' },
+  { when: always, text: 'Русификатор установлен — можно запускать игру.' },
+];
+
+// Label of the completion view's launch button.
+export const launchButtonRows = [
+  { when: (s) => s.launching, text: 'Запускаем игру…' },
+  { when: (s) => s.launched, text: 'Игра запущена' },
+  { when: always, text: 'Запустить игру' },
+];
+
+// The folder status line under the folder field: its text and icon.
+export const folderStatusRows = [
+  { when: (s) => s.checking, text: 'Проверяем папку игры…' },
+  { when: (s) => s.folderWarning !== '', text: (s) => s.folderWarning },
+  { when: (s) => s.folderValid, text: 'Папка игры проверена' },
+  { when: always, text: 'Выберите папку игры' },
+];
+
+export const folderIconRows = [
+  { when: (s) => s.folderWarning !== '', text: 'warning' },
+  { when: (s) => s.folderValid, text: 'check' },
+  { when: always, text: 'info' },
+];
+
+// Platform in the metadata strip.
+export const platformCaptionRows = [
+  { when: (s) => s.folderValid && s.platformName !== '', text: (s) => s.platformName },
+  { when: (s) => s.folderValid, text: 'Отдельная игра' },
+  { when: always, text: 'Игра не найдена' },
+];
+
+// ---- versions ----
+
+// digits.digits, optionally .digits, optionally "-beta", nothing else.
+export const versionPattern = /^\d+\.\d+(\.\d+)?(-beta)?$/;
+
+export function isVersion(text) {
+  return typeof text === 'string' && versionPattern.test(text);
+}
+
+// [major, minor, patch, release]; release is 0 for a "-beta", else 1.
+function versionNumbers(text) {
+  const beta = text.endsWith('-beta');
+  const parts = (beta ? text.slice(0, -'-beta'.length) : text).split('.');
+  const number = (i) => Number.parseInt(parts[i] ?? '0', 10) || 0;
+  return [number(0), number(1), number(2), beta ? 0 : 1];
+}
+
+// Positive when `b` is newer than `a`, negative when older, 0 when equal.
+export function compareVersions(a, b) {
+  const left = versionNumbers(a);
+  const right = versionNumbers(b);
+  for (let i = 0; i < 4; i += 1) {
+    if (right[i] !== left[i]) return right[i] - left[i];
+  }
+  return 0;
+}
+
+// The package is newer than the translation installed in a valid folder.
+export function isUpdateOf({ folderValid, packageMode, foundVersion, packageVersion }) {
+  const available = typeof packageVersion === 'string' ? packageVersion : '';
+  return (
+    folderValid &&
+    packageMode !== 'uninstall' &&
+    isVersion(foundVersion) &&
+    isVersion(available) &&
+    compareVersions(foundVersion, available) > 0
+  );
+}
+
+// ---- progress ----
+
+export function progressPercent({ completed, total }) {
+  if (!total) return 0;
+  return Math.min(100, Math.floor((completed / total) * 100));
+}
+
+// ---- the banner title ----
+
+const hasTwoCapitals = (word) => (word.match(/\p{Lu}/gu) ?? []).length >= 2;
+
+// Splits the package title into a series line and the main line.
+export function splitTitle(title) {
+  const text = typeof title === 'string' ? title.trim() : '';
+  const lines = text
+    .split(/[\r\n]+/)
+    .map((line) => line.trim())
+    .filter((line) => line !== '');
+  if (lines.length > 1) return { series: lines[0], main: lines.slice(1).join(' ') };
+
+  const colon = text.indexOf(':');
+  if (colon > 0 && text.slice(colon + 1).trim() !== '') {
+    return { series: text.slice(0, colon + 1), main: text.slice(colon + 1).trim() };
+  }
+
+  const words = text.split(/\s+/).filter((word) => word !== '');
+  const first = words.findIndex((word) => word !== word.toUpperCase());
+  if (first > 0 && words.slice(0, first).some(hasTwoCapitals)) {
+    return { series: words.slice(0, first).join(' '), main: words.slice(first).join(' ') };
+  }
+  return { series: '', main: text };
+}
+
+// Title fitting: the sizes tried and what each gives to the lines.
+export function titleFitting(compact) {
+  return {
+    maxSize: compact ? 38 : 60,
+    maxHeight: compact ? 68 : 108,
+    minSize: 12,
+    // Main line height at size s.
+    lineHeight: (s) => (s === (compact ? 38 : 60) ? (compact ? 46 : 60) : s * 1.105),
+    // Series line size and height at main size s.
+    seriesSize: (s) => Math.max(12, ((compact ? 18 : 24) * s) / (compact ? 38 : 60)),
+    seriesLineHeight: (s) => Math.max(14, ((compact ? 22 : 24) * s) / (compact ? 38 : 60)),
+  };
+}
+
+// ---- fixed lists ----
+
 // The footer's links to the author's pages, in order; `kind` is both the
 // open_link argument and the button's class.
 export const footerLinks = [
@@ -40,6 +226,20 @@ export const footerLinks = [
   { text: 'YouTube', icon: 'youtube', kind: 'youtube' },
   { text: 'Boosty', icon: 'heart', kind: 'boosty' },
 ];
+
+const componentIcons = { text: 'language', audio: 'mic', textures: 'image' };
+
+// Icon of a component row (the fonts row shows "Aa" instead).
+export function componentIcon(id) {
+  return componentIcons[id] ?? 'language';
+}
+
+// Label of a gender option.
+export function genderLabel(gender) {
+  return gender === 'masculine' ? 'Мужчина' : 'Женщина';
+}
+
+// ---- page address and canvas ----
 
 // The only query parameters the page reads: `capture` and `layout`.
 export function readPageQuery(search) {

@@ -170,7 +170,8 @@ describe('title bar', () => {
     const click = new MouseEvent('dblclick', { bubbles: true, cancelable: true });
     root.querySelector('.titlebar-text').dispatchEvent(click);
     expect(click.defaultPrevented).toBe(true);
-    expect(bridge.invoke).toHaveBeenCalledTimes(1); // package_info only
+    // Only the start-up calls: the package and the first inspection.
+    expect(bridge.invoke.mock.calls.map(([command]) => command)).toEqual(['package_info', 'inspect_game']);
   });
 });
 

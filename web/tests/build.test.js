@@ -47,7 +47,7 @@ test('the page script needs no eval; the style sheet loads nothing from elsewher
   expect(code).not.toMatch(/\bnew Function\s*\(/);
   expect(code).not.toMatch(/(^|[^.\w$])eval\s*\(/);
   const style = readFileSync(join(outDir, 'assets', assets.find((name) => name.endsWith('.css'))), 'utf8');
-  expect(style).not.toMatch(/url\(\s*['"]?(?!\/assets\/|data:)/);
+  expect(style).not.toMatch(/url\(\s*(?!['"]?(?:\/assets\/|data:))/);
   expect(style).not.toMatch(/@import/);
   expect(assets.some((name) => /^app-icon-[\w-]+\.png$/.test(name))).toBe(true);
 });

@@ -1,6 +1,7 @@
 // @vitest-environment node
-// The committed pictures made by scripts/make-icons.mjs have the shapes the
-// page and the shell's build expect.
+// The committed pictures made by scripts/make-icons.mjs and
+// scripts/render-pictures.sh have the shapes the page and the shell's build
+// expect.
 import { readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -43,4 +44,30 @@ test('program icon: 16 to 256 px, 32-bit', () => {
     sizes.push(size);
   }
   expect(sizes).toEqual([16, 24, 32, 48, 64, 128, 256]);
+});
+
+// Width and height of a WebP file (lossy, lossless or extended form).
+function webpSize(bytes) {
+  expect(bytes.toString('ascii', 0, 4)).toBe('RIFF');
+  expect(bytes.toString('ascii', 8, 12)).toBe('WEBP');
+  const form = bytes.toString('ascii', 12, 16);
+  if (form === 'VP8X') return { width: bytes.readUIntLE(24, 3) + 1, height: bytes.readUIntLE(27, 3) + 1 };
+  if (form === 'VP8L') {
+    const bits = bytes.readUInt32LE(21);
+    return { width: (bits & 0x3fff) + 1, height: ((bits >> 14) & 0x3fff) + 1 };
+  }
+  expect(form).toBe('VP8 ');
+  return { width: bytes.readUInt16LE(26) & 0x3fff, height: bytes.readUInt16LE(28) & 0x3fff };
+}
+
+test.each([
+  ['installation-badge.webp', 288, 288],
+  ['workshop-thanks.webp', 672, 504],
+  ['workshop-removed.webp', 1040, 780],
+])('picture %s: %i x %i WebP', (name, width, height) => {
+  expect(webpSize(readFileSync(resolve(web, 'src/assets', name)))).toEqual({ width, height });
+});
+
+test('emblem: 1360 x 352 PNG with a palette', () => {
+  expect(pngHeader(readFileSync(resolve(web, 'src/assets/emblem.png')))).toEqual({ width: 1360, height: 352, depth: 8, colour: 3 });
 });

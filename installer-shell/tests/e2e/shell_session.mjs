@@ -1,8 +1,8 @@
 // Drives the real Linux shell through WebKitWebDriver under a private Xvfb
 // display. Each session starts its own driver, so tests can give the shell
 // their own environment (TMPDIR, ProgramData, XDG folders, …).
-import { spawn } from 'node:child_process';
-import { mkdtempSync, existsSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -148,6 +148,50 @@ export async function startShell({ args = [], env = {} } = {}) {
       }
     },
     url: () => request(base, 'GET', `${path}/url`),
+    // The page's first element matching a CSS selector, as a WebDriver element id.
+    async element(selector) {
+      const found = await request(base, 'POST', `${path}/element`, { using: 'css selector', value: selector });
+      return Object.values(found)[0];
+    },
+    // Clicks and types through WebDriver's own input, as a person would.
+    async click(selector) {
+      return request(base, 'POST', `${path}/element/${await shell.element(selector)}/click`, {});
+    },
+    async type(selector, text) {
+      return request(base, 'POST', `${path}/element/${await shell.element(selector)}/value`, { text });
+    },
+    // Collapsed text of the first element matching a selector, or null.
+    text: (selector) =>
+      shell.script("return document.querySelector(arguments[0])?.textContent.replace(/\\s+/g, ' ').trim() ?? null;", [selector]),
+    async waitForText(selector, expected, timeoutMs = 15000) {
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        const found = await shell.text(selector);
+        if (found === expected) return found;
+        if (Date.now() > end) throw new Error(`${selector}: expected "${expected}", found "${found}"`);
+        await sleep(100);
+      }
+    },
+    // Saves the shell's screen (the private Xvfb display) as
+    // build/page-screens/shell-<name>.png.
+    screenshot(name) {
+      const folder = join(repoRoot, 'build/page-screens');
+      mkdirSync(folder, { recursive: true });
+      spawnSync('import', ['-display', shown, '-window', 'root', join(folder, `shell-${name}.png`)], { stdio: 'ignore', timeout: 20000 });
+    },
+    // True once the shell's window has gone away.
+    async closesWithin(timeoutMs) {
+      const end = Date.now() + timeoutMs;
+      while (Date.now() < end) {
+        try {
+          await shell.url();
+        } catch {
+          return true;
+        }
+        await sleep(100);
+      }
+      return false;
+    },
     async close() {
       try {
         await request(base, 'DELETE', path);
