@@ -7,6 +7,7 @@
 #include "launch/launch_game.h"
 #include "main/link_commands.h"
 #include "main/package_info.h"
+#include "main/screenshot_command.h"
 #include "main/window_commands.h"
 
 namespace installer {
@@ -43,7 +44,12 @@ CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context)
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
+CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& context) {
+  return capture_screenshot(context, args.optional_string("error"));
+}
+
 constexpr std::array<ArgSpec, 0> kNoArgs{};
+constexpr std::array<ArgSpec, 1> kCaptureScreenshotArgs{{{"error", ArgType::string, true}}};
 constexpr std::array<ArgSpec, 1> kInspectGameArgs{{{"path", ArgType::string}}};
 constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
     {"kind", ArgType::string},
@@ -59,7 +65,7 @@ constexpr std::array<ArgSpec, 4> kRunOperationArgs{{
 
 // Every page command; a name not listed here is refused like any unknown
 // name.
-const std::array<CommandRow, 9> kCommands{{
+const std::array<CommandRow, 10> kCommands{{
     {"package_info", CommandThread::window, kNoArgs, run_package_info},
     {"close_window", CommandThread::window, kNoArgs, run_close_window},
     {"minimize_window", CommandThread::window, kNoArgs, run_minimize_window},
@@ -69,6 +75,7 @@ const std::array<CommandRow, 9> kCommands{{
     {"launch_game", CommandThread::task, kNoArgs, run_launch_game},
     {"inspect_game", CommandThread::task, kInspectGameArgs, run_inspect_game},
     {"browse_game", CommandThread::task, kNoArgs, run_browse_game},
+    {"capture_screenshot", CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
 }};
 
 std::string_view type_name(ArgType type) { return type == ArgType::string ? "a string" : "a boolean"; }

@@ -5,12 +5,14 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/folder_picker.h"
 #include "platform/host_window.h"
 #include "platform/page_bridge.h"
+#include "platform/screen_capture.h"
 #include "text/json.h"
 
 namespace platform {
@@ -20,6 +22,8 @@ struct WindowSpec {
   std::string title;
   std::string page_address;  // "installer.html?…"
   installer::LogicalSize size;
+  // The web view's own data folder; the host's default when absent.
+  std::optional<std::string> data_folder;
 };
 
 // What the shell registers with the host.
@@ -40,6 +44,8 @@ class WindowHost {
   // Usable from any thread.
   virtual installer::EventSink& events() = 0;
   virtual installer::FolderPicker& folder_picker() = 0;
+  // The page's capture for screenshot runs; nullptr where the host has none.
+  virtual installer::ScreenCapture* screen_capture() { return nullptr; }
   // Creates the window and runs the event loop until the window has closed.
   // Returns the exit status; a set-up failure is reported on stderr by the
   // host and gives a failure status.

@@ -12,6 +12,7 @@
 
 #include "platform/page_bridge.h"
 #include "platform/page_files.h"
+#include "platform/page_messages.h"
 #include "platform/linux/glib_handle.h"
 #include "platform/linux/gtk.folder_picker.h"
 #include "platform/linux/gtk.page_scheme.h"
@@ -241,18 +242,12 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     const GCharHandle text(jsc_value_to_string(value));
-    const installer::BridgeMessage message = installer::parse_bridge_message(text.get());
-    if (std::holds_alternative<installer::StartDraggingMessage>(message)) {
-      self->start_dragging();
-      return;
-    }
-    const auto* invoke = std::get_if<installer::InvokeMessage>(&message);
-    if (invoke == nullptr) return;
-    auto link = self->link_;
-    const std::uint64_t id = invoke->id;
-    self->handlers_.on_page_call(invoke->command, invoke->args, *self, [link, id](bool ok, installer::Json answer) {
-      on_gtk_thread([link, script = installer::answer_script(id, ok, answer)] { link->run_script(script); });
-    });
+    PageMessageTargets targets{&self->handlers_, self,
+                               [link = self->link_](std::string script) {
+                                 on_gtk_thread([link, script = std::move(script)] { link->run_script(script); });
+                               },
+                               [self] { self->start_dragging(); }};
+    route_page_message(text.get(), targets);
   }
 
   void start_dragging() {

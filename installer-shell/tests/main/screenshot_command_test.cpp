@@ -1,0 +1,85 @@
+#include "main/screenshot_command.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace installer {
+namespace {
+
+class NoEvents final : public EventSink {
+ public:
+  bool emit(std::string_view, const Json&) override { return true; }
+};
+
+class RecordingCapture final : public ScreenCapture {
+ public:
+  std::expected<void, std::string> capture_and_exit(const std::string& png_path) override {
+    captured.push_back(png_path);
+    if (refuse) return std::unexpected(std::string("the window is gone"));
+    return {};
+  }
+  void exit(int code) override { exits.push_back(code); }
+
+  bool refuse = false;
+  std::vector<std::string> captured;
+  std::vector<int> exits;
+};
+
+struct CaptureRun {
+  Session session;
+  NoEvents events;
+  RecordingCapture capture;
+  SystemServices services{.screen_capture = &capture};
+  CommandContext context{session, events, services};
+  explicit CaptureRun(std::optional<std::string> target) { session.screenshot_target = std::move(target); }
+};
+
+TEST(CaptureScreenshot, OutsideScreenshotRunsIsRefused) {
+  CaptureRun run(std::nullopt);
+  for (const auto& error : {std::optional<std::string>(), std::optional<std::string>("broken")}) {
+    const CommandAnswer answer = capture_screenshot(run.context, error);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), kCaptureNotRequested);
+  }
+  EXPECT_TRUE(run.capture.captured.empty());
+  EXPECT_TRUE(run.capture.exits.empty());
+}
+
+TEST(CaptureScreenshot, HandsTheCaptureOverOrEndsTheRunWithTheError) {
+  CaptureRun run("C:\\shots\\page.png");
+  ASSERT_TRUE(capture_screenshot(run.context, std::nullopt));
+  EXPECT_EQ(run.capture.captured, std::vector<std::string>{"C:\\shots\\page.png"});
+  EXPECT_TRUE(run.capture.exits.empty());
+
+  testing::internal::CaptureStderr();
+  const CommandAnswer answer = capture_screenshot(run.context, "Не удалось прочитать пакет: нет файла");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Не удалось прочитать пакет: нет файла\n");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, Json(nullptr));
+  EXPECT_EQ(run.capture.exits, std::vector<int>{1});
+  EXPECT_EQ(run.capture.captured.size(), 1u);
+
+  run.capture.refuse = true;
+  const CommandAnswer refused = capture_screenshot(run.context, std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the window is gone");
+}
+
+TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
+  using Args = std::vector<std::string>;
+  for (const Args& args : {Args{"p"}, Args{"p", "--screenshot-profile", "x"}, Args{"p", "--preview"}}) {
+    const auto folder = web_view_data_folder(args);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, std::nullopt);
+  }
+  const auto given = web_view_data_folder(Args{"p", "--screenshot", "a.png", "--screenshot-profile", "C:\\profile"});
+  ASSERT_TRUE(given);
+  EXPECT_EQ(*given, std::optional<std::string>("C:\\profile"));
+  const auto missing = web_view_data_folder(Args{"p", "--screenshot", "a.png", "--preview"});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), kNoScreenshotProfile);
+}
+
+}  // namespace
+}  // namespace installer
