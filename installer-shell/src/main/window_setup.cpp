@@ -33,8 +33,9 @@ PhysicalSize fitted_content_size(const MonitorInfo& monitor) {
 std::expected<void, std::string> fit_window_to_monitor(HostWindow& window) {
   auto monitor = window.current_monitor();
   if (!monitor) return std::unexpected(monitor.error());
-  if (!*monitor) return {};
-  const PhysicalSize target = fitted_content_size(**monitor);
+  const std::optional<MonitorInfo>& info = *monitor;
+  if (!info.has_value()) return {};
+  const PhysicalSize target = fitted_content_size(*info);
   auto current = window.content_size();
   if (!current) return std::unexpected(current.error());
   if (*current == target) return {};
