@@ -9,7 +9,7 @@ namespace {
 
 class NoEvents final : public EventSink {
  public:
-  bool emit(std::string_view, const Json&) override { return true; }
+  void emit(std::string_view, const Json&) override {}
 };
 
 class RecordingCapture final : public ScreenCapture {
@@ -30,9 +30,12 @@ struct CaptureRun {
   Session session;
   NoEvents events;
   RecordingCapture capture;
-  SystemServices services{.screen_capture = &capture};
+  SystemServices services;
   CommandContext context{session, events, services};
-  explicit CaptureRun(std::optional<std::string> target) { session.screenshot_target = std::move(target); }
+  explicit CaptureRun(std::optional<std::string> target) {
+    session.screenshot_target = std::move(target);
+    services.screen_capture = &capture;
+  }
 };
 
 TEST(CaptureScreenshot, OutsideScreenshotRunsIsRefused) {

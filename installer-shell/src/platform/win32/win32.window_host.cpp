@@ -90,7 +90,7 @@ class Win32Host;
 class Win32Events final : public installer::EventSink {
  public:
   explicit Win32Events(Win32Host& host) : host_(host) {}
-  bool emit(std::string_view event, const installer::Json& payload) override;
+  void emit(std::string_view event, const installer::Json& payload) override;
 
  private:
   Win32Host& host_;
@@ -385,8 +385,9 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
   int exit_code_ = 0;
 };
 
-bool Win32Events::emit(std::string_view event, const installer::Json& payload) {
-  return host_.on_window_thread(
+void Win32Events::emit(std::string_view event, const installer::Json& payload) {
+  // Dropped once the window is gone: nobody is listening any more.
+  host_.on_window_thread(
       [host = &host_, script = installer::event_script(event, payload)] { host->run_script(script); });
 }
 
