@@ -43,8 +43,7 @@ int run_program(const std::vector<std::string>& args) {
   };
 
   platform::WindowSpec window{std::string(kWindowLabel), std::string(kProductName), page_address(args),
-                              creation_size(args)};
-  window.data_folder = *data_folder;
+                              creation_size(args), *data_folder};
   return (*host)->run(window, std::move(handlers));
 }
 
