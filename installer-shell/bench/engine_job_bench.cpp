@@ -13,7 +13,7 @@
 
 #include "engine/engine_job.h"
 #include "engine/job_files.h"
-#include "main/unicode.h"
+#include "text/unicode.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 

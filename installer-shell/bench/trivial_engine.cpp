@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 
 namespace sample_engine {
 

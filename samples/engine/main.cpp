@@ -13,7 +13,7 @@
 #include "job_folder.h"
 #include "translation.h"
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 
 namespace {
 

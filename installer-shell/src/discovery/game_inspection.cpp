@@ -1,8 +1,8 @@
 #include "discovery/game_inspection.h"
 
 #include "discovery/key_values.h"
-#include "discovery/path_rules.h"
-#include "discovery/white_space.h"
+#include "text/path_rules.h"
+#include "text/white_space.h"
 #include "platform/directories.h"
 
 namespace installer {

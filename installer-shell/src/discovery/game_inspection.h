@@ -12,7 +12,7 @@
 #include "discovery/store_discovery.h"
 #include "engine/engine_job.h"
 #include "engine/operation_runner.h"
-#include "main/command_context.h"
+#include "kernel/command_context.h"
 
 namespace installer {
 

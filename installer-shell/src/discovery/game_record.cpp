@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "main/json.h"
-#include "platform/files.h"
+#include "text/json.h"
+#include "kernel/package_files.h"
 
 namespace installer {
 namespace {
@@ -108,14 +108,6 @@ std::expected<GameRecord, std::string> game_record_from(const Json& game) {
 
 }  // namespace
 
-bool is_ascii_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 std::expected<GameRecord, std::string> parse_game_record(std::string_view package_bytes) {
   auto package = parse_json(package_bytes);
   if (!package) return std::unexpected(package.error());
@@ -129,7 +121,7 @@ std::expected<GameRecord, std::string> parse_game_record(std::string_view packag
 }
 
 std::expected<GameRecord, std::string> read_game_record(const std::string& assets_folder) {
-  auto bytes = platform::read_file(platform::to_path(assets_folder) / platform::to_path("package.json"));
+  auto bytes = read_package_json(assets_folder);
   if (!bytes) return std::unexpected(bytes.error());
   return parse_game_record(*bytes);
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace installer {
 
 struct GameRecord {
@@ -27,9 +29,5 @@ std::expected<GameRecord, std::string> read_game_record(const std::string& asset
 // A key given twice directly in `game`, a missing required key or a value
 // of another JSON type (null included) gives kGameRecordMissing.
 std::expected<GameRecord, std::string> parse_game_record(std::string_view package_bytes);
-
-// True when the text is non-empty and made only of the ASCII digits 0-9
-// (the form in which Steam application and build ids are used).
-bool is_ascii_digits(std::string_view text);
 
 }  // namespace installer

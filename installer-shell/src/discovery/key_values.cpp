@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "discovery/game_record.h"
-#include "discovery/path_rules.h"
-#include "discovery/white_space.h"
-#include "main/unicode.h"
+#include "text/ascii.h"
+#include "text/path_rules.h"
+#include "text/white_space.h"
+#include "text/unicode.h"
 #include "platform/files.h"
 
 namespace installer {
@@ -143,16 +143,6 @@ class TreeBuilder {
   std::size_t next_ = 0;
 };
 
-char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool keys_match(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (fold_ascii(a[k]) != fold_ascii(b[k])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<KeyValueNode> parse_key_values(std::string_view bytes) {
@@ -172,7 +162,7 @@ std::optional<KeyValueNode> read_key_value_file(std::string_view path) {
 
 const KeyValueNode* find_key(const KeyValueNode& node, std::string_view key) {
   for (const KeyValueEntry& entry : node.entries()) {
-    if (keys_match(entry.key, key)) return &entry.value;
+    if (equal_ascii_folded(entry.key, key)) return &entry.value;
   }
   return nullptr;
 }

@@ -1,8 +1,9 @@
 #include "discovery/store_discovery.h"
 
 #include "discovery/key_values.h"
-#include "discovery/path_rules.h"
-#include "main/unicode.h"
+#include "text/ascii.h"
+#include "text/path_rules.h"
+#include "text/unicode.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 
@@ -125,13 +126,6 @@ void add_gog_records(const StoreSources& sources, const PathRules& rules, std::v
       if (folder && rules.is_absolute(*folder)) out.push_back({*folder, std::string(kPlatformGog)});
     }
   });
-}
-
-std::string fold_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 // A GOG marker file "goggame-<digits>.info" whose gameId names the same

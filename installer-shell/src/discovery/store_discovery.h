@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "discovery/game_record.h"
-#include "main/json.h"
+#include "text/json.h"
 #include "platform/registry.h"
 
 namespace installer {

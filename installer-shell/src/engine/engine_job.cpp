@@ -6,7 +6,7 @@
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
-#include "main/unicode.h"
+#include "text/unicode.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"

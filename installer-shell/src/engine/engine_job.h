@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/command_context.h"
-#include "main/json.h"
+#include "kernel/command_context.h"
+#include "text/json.h"
 
 namespace installer {
 

@@ -1,6 +1,6 @@
 #include "engine/job_files.h"
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 
 namespace installer {
 

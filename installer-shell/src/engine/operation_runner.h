@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/engine_job.h"
-#include "main/command_context.h"
+#include "kernel/command_context.h"
 
 namespace installer {
 

@@ -4,26 +4,22 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "text/ascii.h"
+#include "text/path_rules.h"
 
 namespace installer {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_drive(std::string_view element) {
   return element.size() == 2 && is_ascii_letter(element[0]) && element[1] == ':';
 }
 
-// Drive letters exist only where paths follow Windows rules; elsewhere "C:"
-// is an ordinary name and compares byte for byte.
-constexpr bool kPathsHaveDrives = std::filesystem::path::preferred_separator == '\\';
-
 bool same_element(const std::string& a, const std::string& b) {
-  if (kPathsHaveDrives && is_drive(a) && is_drive(b)) return fold_ascii(a[0]) == fold_ascii(b[0]);
+  // Drive letters exist only where paths follow Windows rules; elsewhere
+  // "C:" is an ordinary name and compares byte for byte.
+  if (kWindowsPaths && is_drive(a) && is_drive(b)) return fold_ascii(a[0]) == fold_ascii(b[0]);
   return a == b;
 }
 
@@ -67,16 +63,10 @@ bool has_exe_extension(std::string_view file_name) {
 }
 
 std::optional<std::vector<std::string>> executable_elements(std::string_view executable) {
-  // A leading separator covers rooted, UNC, verbatim and device forms.
-  if (executable.empty() || is_separator(executable.front())) return std::nullopt;
-  const auto parts = split_at_separators(executable);
-  if (parts.front().size() >= 2 && is_ascii_letter(parts.front()[0]) && parts.front()[1] == ':') {
-    return std::nullopt;  // drive prefix, with or without a root
-  }
-  if (parts.front() == ".") return std::nullopt;
+  // The package's texts follow Windows rules on every system.
+  if (executable.empty() || !kWindowsPathRules.is_plain_relative(executable)) return std::nullopt;
   std::vector<std::string> elements;
-  for (const std::string_view part : parts) {
-    if (part == "..") return std::nullopt;
+  for (const std::string_view part : split_at_separators(executable)) {
     if (part.empty() || part == ".") continue;
     elements.emplace_back(part);
   }

@@ -4,14 +4,9 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "text/ascii.h"
 
 namespace installer {
-namespace {
-
-char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 ProcessQuery system_process_query() {
   return {
       [] { return platform::list_processes(); },
@@ -31,8 +26,7 @@ MonotonicClock monotonic_clock() {
 }
 
 bool same_executable_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold_ascii(x) == fold_ascii(y); });
+  return equal_ascii_folded(a, b);
 }
 
 std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const FileQuery& files,

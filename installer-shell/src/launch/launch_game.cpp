@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 
+#include "kernel/package_files.h"
 #include "platform/files.h"
 #include "platform/process_list.h"
 #include "platform/shell_open.h"
@@ -40,7 +41,7 @@ std::string game_executable_text(const Json& package) {
 
 std::expected<void, std::string> run_launch_work(const std::string& assets_folder, const std::string& game_folder,
                                                  const LaunchServices& services) {
-  const auto bytes = platform::read_file(platform::to_path(assets_folder) / platform::to_path("package.json"));
+  const auto bytes = read_package_json(assets_folder);
   if (!bytes) return std::unexpected(bytes.error());
   const auto record = parse_game_record(*bytes);
   if (!record) return std::unexpected(record.error());

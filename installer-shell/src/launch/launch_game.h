@@ -13,7 +13,7 @@
 #include "discovery/store_discovery.h"
 #include "launch/game_executable.h"
 #include "launch/game_processes.h"
-#include "main/command_context.h"
+#include "kernel/command_context.h"
 
 namespace installer {
 

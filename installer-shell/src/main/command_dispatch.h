@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "main/command_router.h"
-#include "main/task_pool.h"
+#include "kernel/task_pool.h"
 
 namespace installer {
 

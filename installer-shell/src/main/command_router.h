@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/command_context.h"
+#include "kernel/command_context.h"
 
 namespace installer {
 

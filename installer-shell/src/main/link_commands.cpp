@@ -1,6 +1,6 @@
 #include "main/link_commands.h"
 
-#include "platform/files.h"
+#include "kernel/package_files.h"
 #include "platform/shell_open.h"
 
 namespace installer {
@@ -45,7 +45,7 @@ CommandAnswer open_link(const Session& session, std::string_view kind, const std
     if (!url) return std::unexpected(std::string(kLinkUnavailable));
     return open_address(*url, services);
   }
-  const auto bytes = platform::read_file(platform::to_path(session.assets_folder) / platform::to_path("package.json"));
+  const auto bytes = read_package_json(session.assets_folder);
   if (!bytes) return std::unexpected(bytes.error());
   const auto package = parse_json(*bytes);
   if (!package) return std::unexpected(package.error());

@@ -1,20 +1,12 @@
 #include "main/package_info.h"
 
-#include "main/base64.h"
+#include "kernel/package_files.h"
 #include "platform/files.h"
+#include "text/base64.h"
 
 namespace installer {
-namespace {
-
-std::filesystem::path package_file(const std::string& assets_folder, std::string_view name) {
-  // An empty assets folder resolves the package files against the current folder.
-  return platform::to_path(assets_folder) / platform::to_path(name);
-}
-
-}  // namespace
-
 std::expected<Json, std::string> read_package(const std::string& assets_folder) {
-  auto bytes = platform::read_file(package_file(assets_folder, "package.json"));
+  auto bytes = read_package_json(assets_folder);
   if (!bytes) return std::unexpected("Не удалось прочитать пакет: " + bytes.error());
   return parse_json(*bytes);
 }
@@ -37,7 +29,7 @@ std::expected<Json, std::string> package_info(const Session& session) {
   if (!package->is_object() && !package->is_null()) {
     return std::unexpected(std::string(kPackageNotObject));
   }
-  auto artwork = platform::read_file(package_file(session.assets_folder, "art.webp"));
+  auto artwork = platform::read_file(package_file(session.assets_folder, kPackageArtwork));
   if (!artwork) return std::unexpected(artwork.error());
   return package_summary(std::move(*package), *artwork, session);
 }

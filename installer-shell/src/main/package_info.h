@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
-#include "main/json.h"
-#include "main/session.h"
+#include "text/json.h"
+#include "kernel/session.h"
 
 namespace installer {
 

@@ -5,8 +5,9 @@
 #include <iostream>
 
 #include "main/command_dispatch.h"
-#include "main/session.h"
+#include "kernel/session.h"
 #include "main/window_setup.h"
+#include "platform/program_arguments.h"
 #include "platform/window_host.h"
 
 int main(int argc, char** argv) {

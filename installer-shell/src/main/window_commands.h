@@ -1,7 +1,7 @@
 // Page commands that act on the calling window.
 #pragma once
 
-#include "main/command_context.h"
+#include "kernel/command_context.h"
 
 namespace installer {
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "main/command_context.h"
-#include "main/window_setup.h"
+#include "platform/folder_picker.h"
+#include "platform/host_window.h"
+#include "platform/page_bridge.h"
+#include "text/json.h"
 
 namespace platform {
 
@@ -48,9 +50,5 @@ class WindowHost {
 // Builds the host (e.g. connects to the display). `args` is the program's
 // argument list; "--automation" lets a WebDriver session drive the page.
 std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args);
-
-// The program's arguments as UTF-8 texts, program path included; an error
-// when one is not valid Unicode.
-std::expected<std::vector<std::string>, std::string> program_arguments(int argc, char** argv);
 
 }  // namespace platform

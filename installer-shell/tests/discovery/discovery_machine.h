@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "discovery/path_rules.h"
+#include "text/path_rules.h"
 #include "discovery/store_discovery.h"
-#include "main/unicode.h"
+#include "text/unicode.h"
 #include "memory_registry.h"
 #include "platform/files.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
-#include "main/unicode.h"
+#include "text/unicode.h"
 
 namespace installer {
 namespace {

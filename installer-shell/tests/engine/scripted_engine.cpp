@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <future>
 
 #include "main/command_dispatch.h"
-#include "main/page_bridge.h"
+#include "platform/page_bridge.h"
 
 namespace installer {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/base64.h"
-#include "main/json.h"
+#include "text/base64.h"
+#include "text/json.h"
 
 namespace installer {
 namespace {

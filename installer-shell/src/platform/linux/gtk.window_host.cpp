@@ -11,8 +11,8 @@
 #include <future>
 #include <memory>
 
-#include "main/page_bridge.h"
-#include "main/page_files.h"
+#include "platform/page_bridge.h"
+#include "platform/page_files.h"
 #include "platform/linux/glib_handle.h"
 #include "platform/window_host.h"
 
@@ -401,17 +401,6 @@ std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const
   }
   const bool automation = std::find(args.begin(), args.end(), "--automation") != args.end();
   return std::make_unique<GtkHost>(automation);
-}
-
-std::expected<std::vector<std::string>, std::string> program_arguments(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
-    if (!g_utf8_validate(argv[i], -1, nullptr)) {
-      return std::unexpected(std::string("argument ") + std::to_string(i) + " is not valid Unicode");
-    }
-    args.emplace_back(argv[i]);
-  }
-  return args;
 }
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 #include "platform/directories.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 #include "platform/directories.h"
 #include "platform/win32/win32_api.h"
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 #include "platform/files.h"
 #include "platform/win32/win32_api.h"
 

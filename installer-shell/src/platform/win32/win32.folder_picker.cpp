@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 #include "platform/files.h"
 #include "platform/win32/win32_api.h"
 

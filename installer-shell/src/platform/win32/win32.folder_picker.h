@@ -3,7 +3,7 @@
 // owner window.
 #pragma once
 
-#include "main/command_context.h"
+#include "platform/folder_picker.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // QueryFullProcessImageNameW on a handle with limited query rights.
 #include <string>
 
-#include "main/unicode.h"
+#include "text/unicode.h"
 #include "platform/files.h"
 #include "platform/process_list.h"
 #include "platform/win32/win32_api.h"

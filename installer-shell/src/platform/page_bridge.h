@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "main/json.h"
+#include "text/json.h"
 
 namespace installer {
 
@@ -36,5 +36,13 @@ std::string event_script(std::string_view event, const Json& payload);
 // The bridge itself, injected into the page before its own scripts run.
 // `post` is the JavaScript expression that sends one text to the host.
 std::string bridge_script(std::string_view post);
+
+// Emits a named event to the page; callable from any thread. Returns false
+// when the event could not be delivered.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual bool emit(std::string_view event, const Json& payload) = 0;
+};
 
 }  // namespace installer

@@ -4,6 +4,7 @@
 // functions over UTF-8 text, so either can be tested on any system.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +30,11 @@ struct PathRules {
 extern const PathRules kWindowsPathRules;
 extern const PathRules kPosixPathRules;
 
+// Whether this build runs where paths follow Windows rules. The one place
+// portable code tells the two systems apart.
+inline constexpr bool kWindowsPaths = std::filesystem::path::preferred_separator == '\\';
+
 // The rules of the system this build runs on.
 const PathRules& native_path_rules();
-
-// Equal byte length and equal bytes after folding ASCII A-Z to a-z.
-bool equal_ascii_folded(std::string_view a, std::string_view b);
 
 }  // namespace installer

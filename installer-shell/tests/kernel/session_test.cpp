@@ -1,4 +1,4 @@
-#include "main/session.h"
+#include "kernel/session.h"
 
 #include <gtest/gtest.h>
 

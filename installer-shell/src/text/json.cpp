@@ -1,4 +1,4 @@
-#include "main/json.h"
+#include "text/json.h"
 
 namespace installer {
 namespace {

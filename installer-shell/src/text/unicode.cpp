@@ -1,4 +1,4 @@
-#include "main/unicode.h"
+#include "text/unicode.h"
 
 namespace installer {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/base64.h"
+#include "text/base64.h"
 
 namespace installer {
 

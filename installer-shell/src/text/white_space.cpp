@@ -1,4 +1,4 @@
-#include "discovery/white_space.h"
+#include "text/white_space.h"
 
 namespace installer {
 namespace {

@@ -1,4 +1,4 @@
-#include "discovery/path_rules.h"
+#include "text/path_rules.h"
 
 #include <gtest/gtest.h>
 

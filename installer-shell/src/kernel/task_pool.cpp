@@ -1,4 +1,4 @@
-#include "main/task_pool.h"
+#include "kernel/task_pool.h"
 
 namespace installer {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/poisonable_mutex.h"
+#include "kernel/poisonable_mutex.h"
 
 namespace installer {
 

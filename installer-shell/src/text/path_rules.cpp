@@ -1,6 +1,8 @@
-#include "discovery/path_rules.h"
+#include "text/path_rules.h"
 
 #include <vector>
+
+#include "text/ascii.h"
 
 namespace installer {
 namespace {
@@ -8,8 +10,6 @@ namespace {
 // ---- Windows -------------------------------------------------------------
 
 bool is_windows_separator(char c) { return c == '\\' || c == '/'; }
-
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 enum class PrefixKind { none, drive, unc, verbatim, device };
 
@@ -169,27 +169,12 @@ bool posix_same_final_path(std::string_view a, std::string_view b) { return a ==
 
 }  // namespace
 
-bool equal_ascii_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 const PathRules kWindowsPathRules{windows_is_absolute,   windows_is_plain_relative, windows_join,
                                   windows_has_drive_or_unc_prefix, windows_parent, equal_ascii_folded};
 
 const PathRules kPosixPathRules{posix_is_absolute, posix_is_plain_relative, posix_join,
                                 posix_is_absolute, posix_parent,            posix_same_final_path};
 
-const PathRules& native_path_rules() {
-#if defined(_WIN32)
-  return kWindowsPathRules;
-#else
-  return kPosixPathRules;
-#endif
-}
+const PathRules& native_path_rules() { return kWindowsPaths ? kWindowsPathRules : kPosixPathRules; }
 
 }  // namespace installer

@@ -1,4 +1,4 @@
-#include "main/page_files.h"
+#include "platform/page_files.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "main/page_bridge.h"
+#include "platform/page_bridge.h"
 
 namespace installer {
 namespace {

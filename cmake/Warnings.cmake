@@ -1,0 +1,15 @@
+# installer_warnings: the one set of warnings every target of the project
+# links (PRIVATE). Warnings are errors in CI (CI=true in the environment)
+# or when INSTALLER_WERROR is set.
+if("$ENV{CI}" STREQUAL "true")
+  set(_werror_default ON)
+else()
+  set(_werror_default OFF)
+endif()
+option(INSTALLER_WERROR "Treat warnings as errors" ${_werror_default})
+
+add_library(installer_warnings INTERFACE)
+target_compile_options(installer_warnings INTERFACE -Wall -Wextra -Wpedantic)
+if(INSTALLER_WERROR)
+  target_compile_options(installer_warnings INTERFACE -Werror)
+endif()

@@ -1,0 +1,52 @@
+// The window as the shell's window rules and window commands see it: sizes,
+// the monitor it stands on, the operations the set-up and the event handler
+// use, and the two operations page commands may ask of the calling window.
+// Each window host implements them for its own toolkit.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace installer {
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+};
+
+struct MonitorInfo {
+  double work_width = 0;  // physical pixels, without the task bar
+  double work_height = 0;
+  double scale = 1;
+};
+
+// Window operations the set-up and the event handler need.
+class HostWindow {
+ public:
+  virtual ~HostWindow() = default;
+  virtual std::expected<std::optional<MonitorInfo>, std::string> current_monitor() = 0;
+  virtual std::expected<PhysicalSize, std::string> content_size() = 0;
+  virtual std::expected<void, std::string> set_content_size(PhysicalSize size) = 0;
+  virtual std::expected<void, std::string> center() = 0;
+  virtual std::expected<void, std::string> show() = 0;
+};
+
+enum class WindowEvent { close_requested, moved, scale_changed, other };
+
+// The calling window, as the window commands see it.
+class WindowControl {
+ public:
+  virtual ~WindowControl() = default;
+  virtual std::expected<void, std::string> minimize() = 0;
+  virtual std::expected<void, std::string> close() = 0;
+};
+
+}  // namespace installer

@@ -1,0 +1,14 @@
+// The program's command line as the shell reads it.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The program's arguments as UTF-8 texts, program path included; an error
+// when one is not valid Unicode.
+std::expected<std::vector<std::string>, std::string> program_arguments(int argc, char** argv);
+
+}  // namespace platform
