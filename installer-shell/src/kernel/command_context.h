@@ -10,6 +10,7 @@
 #include "kernel/session.h"
 #include "platform/folder_picker.h"
 #include "platform/host_window.h"
+#include "platform/page_capture.h"
 #include "platform/page_bridge.h"
 #include "text/json.h"
 
@@ -20,6 +21,7 @@ using CommandAnswer = std::expected<Json, std::string>;
 // Host facilities used by commands; later commands add theirs here.
 struct HostServices {
   FolderPicker* folder_picker = nullptr;
+  PageCapture* page_capture = nullptr;
 };
 
 struct CommandContext {

@@ -1,12 +1,14 @@
 #include "main/command_router.h"
 
 #include <array>
+#include <iostream>
 
 #include "discovery/game_inspection.h"
 #include "engine/operation_runner.h"
 #include "launch/launch_game.h"
 #include "main/link_commands.h"
 #include "main/package_info.h"
+#include "main/screenshot_command.h"
 #include "main/window_commands.h"
 
 namespace installer {
@@ -39,12 +41,20 @@ CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context)
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
+CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& context) {
+  if (!context.session.screenshot_target) return std::unexpected(std::string(kCaptureNotRequested));
+  if (context.services.page_capture == nullptr) return std::unexpected(std::string("no page capture in this host"));
+  return capture_screenshot(context.session, args.optional_string("error"), *context.services.page_capture,
+                            std::cerr);
+}
+
 constexpr std::array<ArgSpec, 0> kNoArgs{};
 constexpr std::array<ArgSpec, 1> kInspectGameArgs{{{"path", ArgType::string}}};
 constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
     {"kind", ArgType::string},
     {"url", ArgType::string, true},
 }};
+constexpr std::array<ArgSpec, 1> kCaptureScreenshotArgs{{{"error", ArgType::string, true}}};
 constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{"path", ArgType::string}}};
 constexpr std::array<ArgSpec, 4> kRunOperationArgs{{
     {"operation", ArgType::string},
@@ -55,7 +65,7 @@ constexpr std::array<ArgSpec, 4> kRunOperationArgs{{
 
 // Commands join this table as they are built; a name not listed here is
 // refused like any unknown name.
-const std::array<CommandRow, 9> kCommands{{
+const std::array<CommandRow, 10> kCommands{{
     {"package_info", CommandThread::window, kNoArgs, run_package_info},
     {"close_window", CommandThread::window, kNoArgs, run_close_window},
     {"minimize_window", CommandThread::window, kNoArgs, run_minimize_window},
@@ -65,6 +75,7 @@ const std::array<CommandRow, 9> kCommands{{
     {"launch_game", CommandThread::task, kNoArgs, run_launch_game},
     {"inspect_game", CommandThread::task, kInspectGameArgs, run_inspect_game},
     {"browse_game", CommandThread::task, kNoArgs, run_browse_game},
+    {"capture_screenshot", CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
 }};
 
 std::string_view type_name(ArgType type) { return type == ArgType::string ? "a string" : "a boolean"; }

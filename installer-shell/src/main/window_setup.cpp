@@ -77,6 +77,13 @@ LogicalSize creation_size(const std::vector<std::string>& args) {
   return compact ? kCompactBase : kFullBase;
 }
 
+std::expected<std::optional<std::string>, std::string> web_view_data_folder(const std::vector<std::string>& args) {
+  if (run_kind_of(args) != RunKind::screenshot) return std::nullopt;
+  auto folder = option_value(args, "--screenshot-profile");
+  if (!folder) return std::unexpected(std::string(kNoScreenshotProfile));
+  return folder;
+}
+
 std::expected<void, std::string> finish_window_setup(HostWindow& window, RunKind kind) {
   // A screenshot run keeps its window hidden at its creation size.
   if (kind == RunKind::screenshot) return {};

@@ -5,11 +5,13 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/folder_picker.h"
 #include "platform/host_window.h"
+#include "platform/page_capture.h"
 #include "platform/page_bridge.h"
 #include "text/json.h"
 
@@ -20,6 +22,8 @@ struct WindowSpec {
   std::string title;
   std::string page_address;  // "installer.html?…"
   installer::LogicalSize size;
+  std::optional<std::string> data_folder;  // the web view's profile; nullopt: the toolkit's default
+  bool offscreen = false;                  // drawn without ever reaching the screen (screenshot runs)
 };
 
 // What the shell registers with the host.
@@ -41,6 +45,7 @@ class WindowHost {
   // Usable from any thread.
   virtual installer::EventSink& events() = 0;
   virtual installer::FolderPicker& folder_picker() = 0;
+  virtual installer::PageCapture& page_capture() = 0;
   // Creates the window and runs the event loop until the window has closed.
   // Returns the exit status; a set-up failure is reported on stderr by the
   // host and gives a failure status.
