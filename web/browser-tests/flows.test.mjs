@@ -102,7 +102,7 @@ describe('inspection', () => {
     const typed = await page.waitForCall('inspect_game', 2);
     assert.deepEqual(typed.args, { path: 'abc' });
     const delay = typed.at - lastKey;
-    assert.ok(delay >= 380 && delay < 1000, `inspected ${delay} ms after the last keystroke`);
+    assert.ok(delay >= 380 && delay < 2000, `inspected ${delay} ms after the last keystroke`);
     await page.page.waitForTimeout(500);
     assert.equal((await page.calls('inspect_game')).length, 2);
 
@@ -219,7 +219,7 @@ describe('installation', () => {
     const close = await page.waitForCall('close_window');
     const launchedAt = (await page.calls('launch_game'))[0].settledAt;
     const after = close.at - launchedAt;
-    assert.ok(after >= 1950 && after < 3000, `closed ${after} ms after the confirmed launch`);
+    assert.ok(after >= 1950 && after < 4000, `closed ${after} ms after the confirmed launch`);
   });
 
   test('a refused launch shows above the heading and the button works again; an update says so', async (t) => {

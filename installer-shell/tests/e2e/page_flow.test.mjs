@@ -76,6 +76,7 @@ async function installThroughPage(shell, game) {
   await shell.waitForText('.status-title', 'Готово к установке');
   assert.equal(await shell.script("return document.querySelector('.path-field').value;"), game);
   assert.equal(await shell.text('.path-status'), 'Папка игры проверена');
+  shell.screenshot('ready');
   await watchProgress(shell);
   await shell.click('.primary-area .primary');
   await shell.waitForText('.result-copy h1', 'Все готово. Приятной игры!', 30000);
@@ -95,6 +96,7 @@ test('install with live progress, launch, and the window closes by itself', { sk
   await installThroughPage(shell, game);
   assert.notDeepEqual(tree(game), pristine);
   assert.equal(await shell.text('.launch-status'), 'Русификатор установлен — можно запускать игру.');
+  shell.screenshot('complete-installation');
 
   await shell.click('.launch-game');
   await shell.waitForText('.launch-status', 'Игра запущена. Установщик закроется через пару секунд.', 30000);
@@ -123,8 +125,10 @@ test('removal through the dialog restores the game folder byte for byte', { skip
   await shell.click('.remove-action');
   assert.equal(await shell.script("return document.querySelector('.remove-dialog').open;"), true);
   assert.equal(await shell.text('#remove-title'), 'Удалить русификатор?');
+  shell.screenshot('dialog-remove');
   await shell.click('.remove-dialog .destructive');
   await shell.waitForText('.result-copy h1', 'Русификатор удален', 30000);
   assert.equal(await shell.text('.result-copy p'), 'Исходные файлы игры восстановлены из резервной копии.');
+  shell.screenshot('complete-removal');
   assert.deepEqual(tree(game), pristine);
 });

@@ -1,8 +1,8 @@
 // Drives the real Linux shell through WebKitWebDriver under a private Xvfb
 // display. Each session starts its own driver, so tests can give the shell
 // their own environment (TMPDIR, ProgramData, XDG folders, …).
-import { spawn } from 'node:child_process';
-import { mkdtempSync, existsSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -171,6 +171,13 @@ export async function startShell({ args = [], env = {} } = {}) {
         if (Date.now() > end) throw new Error(`${selector}: expected "${expected}", found "${found}"`);
         await sleep(100);
       }
+    },
+    // Saves the shell's screen (the private Xvfb display) as
+    // build/page-screens/shell-<name>.png.
+    screenshot(name) {
+      const folder = join(repoRoot, 'build/page-screens');
+      mkdirSync(folder, { recursive: true });
+      spawnSync('import', ['-display', shown, '-window', 'root', join(folder, `shell-${name}.png`)], { stdio: 'ignore', timeout: 20000 });
     },
     // True once the shell's window has gone away.
     async closesWithin(timeoutMs) {
