@@ -12,6 +12,7 @@ APT_PACKAGES=(
   xvfb xauth x11-utils x11-apps xdotool imagemagick
   chromium librsvg2-bin webp fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  clang-tidy-16
 )
 
 missing=()

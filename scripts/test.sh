@@ -16,6 +16,8 @@ run() {
 }
 
 run "linux unit tests" ctest --preset linux --output-on-failure -j2
+run "include floors" bash scripts/check-floors.sh
+run "clang-tidy on the portable floors" bash scripts/tidy.sh
 run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
 run "page tests" bash -c 'cd web && npm test --silent'
 run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'

@@ -29,11 +29,10 @@ long long now_ns() {
 
 class LatencySink : public EventSink {
  public:
-  bool emit(std::string_view, const Json& payload) override {
+  void emit(std::string_view, const Json& payload) override {
     const long long written = std::stoll(payload.at("phase").get<std::string>());
     std::lock_guard lock(mutex_);
     latencies_ns_.push_back(now_ns() - written);
-    return true;
   }
   std::vector<long long> take() {
     std::lock_guard lock(mutex_);
@@ -62,16 +61,16 @@ class BenchFolder {
   fs::path path_;
 };
 
-EngineRequest request(const BenchFolder& game, std::string operation) {
-  return {TRIVIAL_ENGINE, std::move(operation), game.text(), "", false, false};
+EngineRequest request(const BenchFolder& game, std::string operation, std::chrono::milliseconds poll_interval) {
+  return {TRIVIAL_ENGINE, std::move(operation), game.text(), "", false, false, JobPacing{poll_interval}};
 }
 
 void BM_EngineExitToAnswer(benchmark::State& state) {
   BenchFolder game;
   LatencySink sink;
-  const JobPacing pacing{std::chrono::milliseconds(state.range(0))};
+  const auto pacing = std::chrono::milliseconds(state.range(0));
   for (auto _ : state) {
-    const auto result = run_engine_job(sink, request(game, "inspect"), pacing);
+    const auto result = run_engine_job(sink, request(game, "inspect", pacing));
     const long long answered = now_ns();
     if (!result) {
       state.SkipWithError(result.error().c_str());
@@ -86,12 +85,12 @@ BENCHMARK(BM_EngineExitToAnswer)->Arg(100)->Arg(10)->Arg(1)->UseManualTime()->Un
 void BM_ProgressWriteToEvent(benchmark::State& state) {
   BenchFolder game;
   LatencySink sink;
-  const JobPacing pacing{std::chrono::milliseconds(state.range(0))};
+  const auto pacing = std::chrono::milliseconds(state.range(0));
   long long total_ns = 0;
   long long worst_ns = 0;
   std::size_t events = 0;
   for (auto _ : state) {
-    const auto result = run_engine_job(sink, request(game, "install"), pacing);
+    const auto result = run_engine_job(sink, request(game, "install", pacing));
     if (!result) {
       state.SkipWithError(result.error().c_str());
       return;

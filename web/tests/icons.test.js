@@ -68,6 +68,6 @@ test.each([
   expect(webpSize(readFileSync(resolve(web, 'src/assets', name)))).toEqual({ width, height });
 });
 
-test('emblem: 1360 x 352 RGBA PNG', () => {
-  expect(pngHeader(readFileSync(resolve(web, 'src/assets/emblem.png')))).toEqual({ width: 1360, height: 352, depth: 8, colour: 6 });
+test('emblem: 1360 x 352 PNG with a palette', () => {
+  expect(pngHeader(readFileSync(resolve(web, 'src/assets/emblem.png')))).toEqual({ width: 1360, height: 352, depth: 8, colour: 3 });
 });

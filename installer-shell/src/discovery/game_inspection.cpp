@@ -91,16 +91,11 @@ std::expected<Json, std::string> inspect_game(const InspectionInput& input, Even
   return result->to_json();
 }
 
-std::expected<Json, std::string> inspect_game(const Session& session, EventSink& events, std::string_view path) {
-  const InspectionInput input{session.assets_folder, session.engine, session.mode, std::string(path)};
-  const StoreSources sources{platform::system_registry(), platform::environment_variable("ProgramData")};
-  const EngineJobRunner run_job = [](EventSink& sink, const EngineRequest& request) {
-    return run_engine_job(sink, request);
-  };
-  return inspect_game(input, events, sources, run_job);
+InspectionInput inspection_input(const Session& session, std::string_view path) {
+  return {session.assets_folder, session.engine, session.mode, std::string(path)};
 }
 
-std::expected<Json, std::string> browse_game(HostServices& services) {
+std::expected<Json, std::string> browse_game(const SystemServices& services) {
   if (services.folder_picker == nullptr) return std::unexpected(std::string(kNoFolderPicker));
   auto chosen = services.folder_picker->pick_folder();
   if (!chosen) return std::unexpected(chosen.error());

@@ -46,14 +46,14 @@ void finish_inspection(EngineResult& result, const GameCandidate& candidate, con
 // Nothing when the folder is fine, else kGameFilesMissing or kOtherGameBuild.
 std::optional<std::string> check_game_folder(const GameRecord& record, std::string_view folder);
 
-// The command, with its sources and engine runner given.
+// What inspect_game copies out of the Session.
+InspectionInput inspection_input(const Session& session, std::string_view path);
+
+// The command: discovery in `sources`, the inspection through `run_job`.
 std::expected<Json, std::string> inspect_game(const InspectionInput& input, EventSink& events,
                                               const StoreSources& sources, const EngineJobRunner& run_job);
 
-// The command as the page calls it: the machine's stores, the real engine.
-std::expected<Json, std::string> inspect_game(const Session& session, EventSink& events, std::string_view path);
-
 // The chosen folder as a JSON string, or null when the user cancelled.
-std::expected<Json, std::string> browse_game(HostServices& services);
+std::expected<Json, std::string> browse_game(const SystemServices& services);
 
 }  // namespace installer

@@ -26,7 +26,7 @@ constexpr std::uint32_t kMaxRegistryTextBytes = 65536;
 // to `visit`; roots where the key cannot be opened are skipped.
 template <typename Visit>
 void for_each_root_key(const StoreSources& sources, std::u16string_view path, Visit visit) {
-  for (const RegistryRootView& root : REGISTRY_ROOTS) {
+  for (const RegistryRootView& root : kRegistryRoots) {
     const auto key = sources.registry.open_key(root.root, path, root.view);
     if (key) visit(*key);
   }
@@ -236,9 +236,8 @@ std::optional<GameCandidate> discover_game(const GameRecord& record, const std::
   return std::nullopt;
 }
 
-std::optional<GameCandidate> discover_game(const GameRecord& record, const std::optional<std::string>& folder) {
-  const StoreSources sources{platform::system_registry(), platform::environment_variable("ProgramData")};
-  return discover_game(record, folder, sources);
+StoreSources store_sources(const SystemServices& services) {
+  return {*services.registry, services.environment_variable("ProgramData")};
 }
 
 }  // namespace installer

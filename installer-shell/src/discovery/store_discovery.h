@@ -12,6 +12,7 @@
 
 #include "discovery/game_record.h"
 #include "text/json.h"
+#include "kernel/system_services.h"
 #include "platform/registry.h"
 
 namespace installer {
@@ -35,23 +36,25 @@ struct RegistryRootView {
 
 // The registry roots searched, always in this order: the current user's
 // hive, then the machine's 32-bit view, then its 64-bit view.
-inline constexpr std::array<RegistryRootView, 3> REGISTRY_ROOTS{{
+inline constexpr std::array<RegistryRootView, 3> kRegistryRoots{{
     {platform::RegistryRoot::current_user, platform::RegistryView::default_view},
     {platform::RegistryRoot::local_machine, platform::RegistryView::wow64_32},
     {platform::RegistryRoot::local_machine, platform::RegistryView::wow64_64},
 }};
 
-// Where discovery reads the stores' records. The default is the machine's
-// registry and the environment variable ProgramData, read at each call.
+// Where discovery reads the stores' records: a registry and the value of
+// the environment variable ProgramData.
 struct StoreSources {
   const platform::Registry& registry;
   std::optional<std::string> program_data;
 };
 
+// The sources as the services give them now (ProgramData is read afresh).
+StoreSources store_sources(const SystemServices& services);
+
 // With no folder: the first store candidate that holds all validation
 // files. With a folder (already trimmed): nullopt when it is not an
 // acceptable folder text, else the folder text unchanged with its label.
-std::optional<GameCandidate> discover_game(const GameRecord& record, const std::optional<std::string>& folder);
 std::optional<GameCandidate> discover_game(const GameRecord& record, const std::optional<std::string>& folder,
                                            const StoreSources& sources);
 

@@ -98,11 +98,6 @@ std::string job_folder_name(std::uint32_t pid, std::uint64_t n) {
 }
 
 std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request) {
-  return run_engine_job(events, request, JobPacing{});
-}
-
-std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request,
-                                                        const JobPacing& pacing) {
   if (!has_allowed_parameters(request)) return std::unexpected(std::string(kInvalidParameters));
 
   const auto folder = create_job_folder();
@@ -124,11 +119,11 @@ std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const
     forward_progress(events, progress_file, remembered_line);
     const auto exited = engine->poll_exit_code();
     if (!exited) return std::unexpected(exited.error());
-    if (*exited) {
-      exit_code = **exited;
+    if (const std::optional<std::uint32_t> code = *exited; code.has_value()) {
+      exit_code = *code;
       break;
     }
-    std::this_thread::sleep_for(pacing.poll_interval);
+    std::this_thread::sleep_for(request.pacing.poll_interval);
   }
 
   const auto bytes = platform::read_file(*folder / platform::to_path(kResultFile));

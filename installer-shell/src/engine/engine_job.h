@@ -5,13 +5,20 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "kernel/command_context.h"
+#include "platform/page_bridge.h"
 #include "text/json.h"
 
 namespace installer {
+
+// How often the job looks at progress.log and asks whether the engine has
+// ended. The shell always uses the default; tests and benchmarks may not.
+struct JobPacing {
+  std::chrono::milliseconds poll_interval{100};
+};
 
 struct EngineRequest {
   std::string engine;       // program to start (UTF-8 path text)
@@ -20,6 +27,7 @@ struct EngineRequest {
   std::string gender;       // "", "feminine" or "masculine"
   bool backup = false;
   bool removal_worker = false;  // adds the "_?={game folder}\.RUSIK" argument
+  JobPacing pacing{};
 };
 
 struct EngineResult {
@@ -45,12 +53,6 @@ inline constexpr std::string_view kTempFolderUnavailable = "Не удалось 
 inline constexpr std::string_view kInvalidGameFolder = "Недопустимый путь к папке игры";
 inline constexpr std::string_view kEngineStartFailed = "Не удалось запустить установку: ";
 
-// How often the job looks at progress.log and asks whether the engine has
-// ended. The shell always uses the default; tests and benchmarks may not.
-struct JobPacing {
-  std::chrono::milliseconds poll_interval{100};
-};
-
 // Operation one of "inspect", "install", "uninstall"; gender empty,
 // "feminine" or "masculine". Checked before anything is created.
 bool has_allowed_parameters(const EngineRequest& request);
@@ -68,7 +70,9 @@ std::string job_folder_name(std::uint32_t pid, std::uint64_t n);
 // `events` as "installer-progress" while it runs. The job folder is removed
 // after a successful job and left in the temporary folder after a failure.
 std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request);
-std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request,
-                                                        const JobPacing& pacing);
+
+// The engine job as the commands that run one take it: run_engine_job
+// itself in the shell, a stand-in in tests.
+using EngineJobRunner = std::function<std::expected<EngineResult, std::string>(EventSink&, const EngineRequest&)>;
 
 }  // namespace installer

@@ -59,11 +59,6 @@ std::expected<EngineRequest, std::string> operation_engine_request(const Session
   return engine_request;
 }
 
-CommandAnswer run_operation(Session& session, EventSink& events, const OperationRequest& request) {
-  return run_operation(session, events, request,
-                       [](EventSink& sink, const EngineRequest& job) { return run_engine_job(sink, job); });
-}
-
 CommandAnswer run_operation(Session& session, EventSink& events, const OperationRequest& request,
                             const EngineJobRunner& run_job) {
   const auto engine_request = operation_engine_request(session, request);

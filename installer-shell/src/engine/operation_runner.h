@@ -4,7 +4,6 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +26,6 @@ struct OperationRequest {
   bool backup = false;
 };
 
-using EngineJobRunner =
-    std::function<std::expected<EngineResult, std::string>(EventSink&, const EngineRequest&)>;
-
 // The engine request for an operation, or the refusal text: the operation
 // and mode checks and the choice of program (the package's removal worker
 // for a removal from an installation package, else the "--engine" program).
@@ -39,7 +35,6 @@ std::expected<EngineRequest, std::string> operation_engine_request(const Session
 // Runs on a worker thread and blocks until the engine job ends. Answers the
 // EngineResult object or an error text; the busy flag is set for exactly
 // the time of the job.
-CommandAnswer run_operation(Session& session, EventSink& events, const OperationRequest& request);
 CommandAnswer run_operation(Session& session, EventSink& events, const OperationRequest& request,
                             const EngineJobRunner& run_job);
 

@@ -48,13 +48,6 @@ std::vector<std::string_view> split_at_separators(std::string_view text) {
 
 }  // namespace
 
-FileQuery system_file_query() {
-  return {
-      [](std::string_view path) { return platform::final_path(path); },
-      [](std::string_view path) { return platform::file_kind(path); },
-  };
-}
-
 bool has_exe_extension(std::string_view file_name) {
   if (file_name.size() < 5) return false;
   const std::string_view extension = file_name.substr(file_name.size() - 4);

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/directories.h"
+#include "kernel/system_services.h"
 
 namespace installer {
 
@@ -17,14 +16,6 @@ inline constexpr std::string_view kNoGameExecutable = "В пакете не ук
 inline constexpr std::string_view kGameFolderUnavailable = "Папка игры недоступна";
 inline constexpr std::string_view kGameExecutableNotFound = "Исполняемый файл игры не найден";
 inline constexpr std::string_view kGameExecutableNotInFolder = "Исполняемый файл игры не найден в ее папке";
-
-// The file-system questions the launch asks; the system's answers by
-// default, stand-ins in tests.
-struct FileQuery {
-  std::function<std::optional<std::string>(std::string_view path)> final_path;
-  std::function<std::optional<platform::FileKind>(std::string_view path)> file_kind;
-};
-FileQuery system_file_query();
 
 // The elements of the package's executable text when it is a relative path
 // of plain names ending in a file name with the extension "exe" (any case)

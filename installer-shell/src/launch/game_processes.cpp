@@ -1,30 +1,10 @@
 #include "launch/game_processes.h"
 
 #include <algorithm>
-#include <thread>
 
-#include "platform/files.h"
 #include "text/ascii.h"
 
 namespace installer {
-ProcessQuery system_process_query() {
-  return {
-      [] { return platform::list_processes(); },
-      [](std::uint32_t id) -> std::optional<std::string> {
-        auto image = platform::process_image_path(id);
-        if (!image) return std::nullopt;
-        return platform::path_text(*image);
-      },
-  };
-}
-
-MonotonicClock monotonic_clock() {
-  return {
-      [] { return std::chrono::steady_clock::now(); },
-      [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-  };
-}
-
 bool same_executable_name(std::string_view a, std::string_view b) {
   return equal_ascii_folded(a, b);
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "launch/game_executable.h"
-#include "platform/process_list.h"
+#include "kernel/system_services.h"
 
 namespace installer {
 
@@ -24,20 +24,6 @@ inline constexpr std::string_view kStartNotConfirmed =
 
 inline constexpr std::chrono::milliseconds kConfirmPollInterval{100};
 inline constexpr std::chrono::seconds kConfirmDeadline{30};
-
-// The process questions the launch asks; the system's answers by default.
-struct ProcessQuery {
-  std::function<std::expected<std::vector<platform::ProcessEntry>, std::string>()> snapshot;
-  std::function<std::optional<std::string>(std::uint32_t id)> image_path;
-};
-ProcessQuery system_process_query();
-
-// A monotonic clock and a way to wait on it.
-struct MonotonicClock {
-  std::function<std::chrono::steady_clock::time_point()> now;
-  std::function<void(std::chrono::milliseconds)> sleep;
-};
-MonotonicClock monotonic_clock();
 
 using ProcessIds = std::vector<std::uint32_t>;
 

@@ -1,27 +1,21 @@
 #include "launch/launch_game.h"
 
 #include <exception>
-#include <future>
 
 #include "kernel/package_files.h"
-#include "platform/files.h"
-#include "platform/process_list.h"
-#include "platform/shell_open.h"
 
 namespace installer {
 
-LaunchServices system_launch_services() {
+LaunchServices launch_services(const SystemServices& services) {
   return {
-      [](const GameRecord& record, const std::string& folder) {
-        return discover_game(record, std::optional<std::string>(folder));
+      [&services](const GameRecord& record, const std::string& folder) {
+        return discover_game(record, std::optional<std::string>(folder), store_sources(services));
       },
-      system_file_query(),
-      system_process_query(),
-      [](std::string_view target) { return platform::open_with_shell(target); },
-      [](const std::string& program, const std::string& folder) {
-        return platform::start_program(platform::to_path(program), platform::to_path(folder));
-      },
-      monotonic_clock(),
+      services.files,
+      services.processes,
+      services.open_with_shell,
+      services.start_program,
+      services.clock,
   };
 }
 
@@ -82,13 +76,9 @@ CommandAnswer launch_game(Session& session, const LaunchServices& services) {
   }
   if (!game_folder) return std::unexpected(std::string(kFinishInstallationFirst));
 
-  // The work blocks for up to half a minute; it gets a thread of its own
-  // and copies of what it needs from the Session.
+  // The work blocks this worker thread for up to half a minute.
   try {
-    auto work = std::async(std::launch::async, [assets = session.assets_folder, folder = *game_folder, &services] {
-      return run_launch_work(assets, folder, services);
-    });
-    const auto outcome = work.get();
+    const auto outcome = run_launch_work(session.assets_folder, *game_folder, services);
     if (!outcome) return std::unexpected(outcome.error());
     return Json(nullptr);
   } catch (const std::exception& error) {
@@ -96,11 +86,6 @@ CommandAnswer launch_game(Session& session, const LaunchServices& services) {
   } catch (...) {
     return std::unexpected(std::string(kLaunchWorkAborted));
   }
-}
-
-CommandAnswer launch_game(Session& session) {
-  const LaunchServices services = system_launch_services();
-  return launch_game(session, services);
 }
 
 }  // namespace installer

@@ -24,8 +24,9 @@ inline constexpr std::string_view kLaunchFolderUnavailable = "Папка зап�
 inline constexpr std::string_view kGameStartFailed = "Не удалось запустить игру: ";
 inline constexpr std::string_view kLaunchWorkAborted = "Запуск игры прерван из-за внутренней ошибки";
 
-// Everything the launch asks of the system. The shell uses the system's
-// own; tests put stand-ins in their place.
+// Everything the launch asks of the system, finding the folder again
+// included. Built from the command's services; tests put stand-ins in
+// their place.
 struct LaunchServices {
   std::function<std::optional<GameCandidate>(const GameRecord&, const std::string& folder)> discover;
   FileQuery files;
@@ -35,7 +36,7 @@ struct LaunchServices {
       start_program;
   MonotonicClock clock;
 };
-LaunchServices system_launch_services();
+LaunchServices launch_services(const SystemServices& services);
 
 // "steam://run/{id}" for a folder labelled "Steam" when the package's
 // Steam application id is all digits; otherwise the game starts directly.
@@ -49,8 +50,7 @@ std::string game_executable_text(const Json& package);
 std::expected<void, std::string> run_launch_work(const std::string& assets_folder, const std::string& game_folder,
                                                  const LaunchServices& services);
 
-// The command: refusals first, then the launch work on a thread of its own.
+// The command: refusals first, then the launch work. Runs on a worker thread.
 CommandAnswer launch_game(Session& session, const LaunchServices& services);
-CommandAnswer launch_game(Session& session);
 
 }  // namespace installer

@@ -16,13 +16,13 @@ CommandAnswer run_command(const CommandRow& row, const Json& args, CommandContex
   }
 }
 
-void CommandDispatcher::dispatch(const std::string& name, const Json& args, WindowControl* window, Reply reply) {
+void CommandDispatcher::dispatch(const std::string& name, const Json& args, WindowControl* window, PageReply reply) {
   const CommandRow* row = find_command(name);
   if (row == nullptr) {
     reply(false, Json(unknown_command_text(name)));
     return;
   }
-  auto finish = [](const Reply& reply, CommandAnswer answer) {
+  auto finish = [](const PageReply& reply, CommandAnswer answer) {
     if (answer) {
       reply(true, std::move(*answer));
     } else {

@@ -2,8 +2,6 @@
 // task commands on the worker pool. Every call is answered exactly once.
 #pragma once
 
-#include <functional>
-
 #include "main/command_router.h"
 #include "kernel/task_pool.h"
 
@@ -11,19 +9,15 @@ namespace installer {
 
 class CommandDispatcher {
  public:
-  // ok=true: the command's JSON value; ok=false: the error text as a JSON
-  // string. May be called from a worker thread.
-  using Reply = std::function<void(bool ok, Json value)>;
-
-  CommandDispatcher(Session& session, EventSink& events, HostServices& services, TaskPool& pool)
+  CommandDispatcher(Session& session, EventSink& events, const SystemServices& services, TaskPool& pool)
       : session_(session), events_(events), services_(services), pool_(pool) {}
 
-  void dispatch(const std::string& name, const Json& args, WindowControl* window, Reply reply);
+  void dispatch(const std::string& name, const Json& args, WindowControl* window, PageReply reply);
 
  private:
   Session& session_;
   EventSink& events_;
-  HostServices& services_;
+  const SystemServices& services_;
   TaskPool& pool_;
 };
 

@@ -25,19 +25,23 @@ CommandAnswer run_minimize_window(const CommandArgs&, CommandContext& context) {
 CommandAnswer run_run_operation(const CommandArgs& args, CommandContext& context) {
   return run_operation(context.session, context.events,
                        OperationRequest{args.string("operation"), args.string("path"), args.string("gender"),
-                                        args.boolean("backup")});
+                                        args.boolean("backup")},
+                       run_engine_job);
 }
 
 CommandAnswer run_open_link(const CommandArgs& args, CommandContext& context) {
-  return open_link(context.session, args.string("kind"), args.optional_string("url"), system_link_services());
+  return open_link(context.session, args.string("kind"), args.optional_string("url"), context.services);
 }
-CommandAnswer run_open_game_folder(const CommandArgs& args, CommandContext&) {
-  return open_game_folder(args.string("path"), system_link_services());
+CommandAnswer run_open_game_folder(const CommandArgs& args, CommandContext& context) {
+  return open_game_folder(args.string("path"), context.services);
 }
-CommandAnswer run_launch_game(const CommandArgs&, CommandContext& context) { return launch_game(context.session); }
+CommandAnswer run_launch_game(const CommandArgs&, CommandContext& context) {
+  return launch_game(context.session, launch_services(context.services));
+}
 
 CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context) {
-  return inspect_game(context.session, context.events, args.string("path"));
+  return inspect_game(inspection_input(context.session, args.string("path")), context.events,
+                      store_sources(context.services), run_engine_job);
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
@@ -63,8 +67,8 @@ constexpr std::array<ArgSpec, 4> kRunOperationArgs{{
     {"backup", ArgType::boolean},
 }};
 
-// Commands join this table as they are built; a name not listed here is
-// refused like any unknown name.
+// Every page command; a name not listed here is refused like any unknown
+// name.
 const std::array<CommandRow, 10> kCommands{{
     {"package_info", CommandThread::window, kNoArgs, run_package_info},
     {"close_window", CommandThread::window, kNoArgs, run_close_window},

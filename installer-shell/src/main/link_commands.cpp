@@ -1,12 +1,11 @@
 #include "main/link_commands.h"
 
 #include "kernel/package_files.h"
-#include "platform/shell_open.h"
 
 namespace installer {
 namespace {
 
-CommandAnswer open_address(std::string_view address, const LinkServices& services) {
+CommandAnswer open_address(std::string_view address, const SystemServices& services) {
   if (!has_web_prefix(address)) return std::unexpected(std::string(kInvalidLink));
   const auto opened = services.open_with_shell(address);
   if (!opened) return std::unexpected(opened.error());
@@ -14,14 +13,6 @@ CommandAnswer open_address(std::string_view address, const LinkServices& service
 }
 
 }  // namespace
-
-LinkServices system_link_services() {
-  return {
-      [](std::string_view target) { return platform::open_with_shell(target); },
-      [](std::string_view path) { return platform::final_path(path); },
-      [](std::string_view path) { return platform::file_kind(path); },
-  };
-}
 
 bool has_web_prefix(std::string_view address) {
   return address.starts_with("https://") || address.starts_with("http://");
@@ -39,7 +30,7 @@ std::optional<std::string> link_address(const Json& package, std::string_view ki
 }
 
 CommandAnswer open_link(const Session& session, std::string_view kind, const std::optional<std::string>& url,
-                        const LinkServices& services) {
+                        const SystemServices& services) {
   // A preview run has no package to trust: only an address the caller gives.
   if (session.preview) {
     if (!url) return std::unexpected(std::string(kLinkUnavailable));
@@ -54,9 +45,9 @@ CommandAnswer open_link(const Session& session, std::string_view kind, const std
   return open_address(*address, services);
 }
 
-CommandAnswer open_game_folder(std::string_view path, const LinkServices& services) {
-  const auto folder = services.final_path(path);
-  if (!folder || services.file_kind(*folder) != platform::FileKind::directory) {
+CommandAnswer open_game_folder(std::string_view path, const SystemServices& services) {
+  const auto folder = services.files.final_path(path);
+  if (!folder || services.files.file_kind(*folder) != platform::FileKind::directory) {
     return std::unexpected(std::string(kFolderUnavailable));
   }
   const auto opened = services.open_with_shell(*folder);

@@ -4,13 +4,11 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "kernel/command_context.h"
-#include "platform/directories.h"
 
 namespace installer {
 
@@ -21,14 +19,6 @@ inline constexpr std::string_view kFolderUnavailable = "Папка игры не
 // Steam Support's Russian article on checking and restoring a game's files.
 inline constexpr std::string_view kSteamRestoreArticle = "https://help.steampowered.com/ru/faqs/view/0C48-FCBD-DA71-93EB";
 
-// What the two commands ask of the system.
-struct LinkServices {
-  std::function<std::expected<void, std::string>(std::string_view target)> open_with_shell;
-  std::function<std::optional<std::string>(std::string_view path)> final_path;
-  std::function<std::optional<platform::FileKind>(std::string_view path)> file_kind;
-};
-LinkServices system_link_services();
-
 // Only web addresses: "https://" or "http://" at the start, exact case.
 bool has_web_prefix(std::string_view address);
 
@@ -37,7 +27,7 @@ bool has_web_prefix(std::string_view address);
 std::optional<std::string> link_address(const Json& package, std::string_view kind);
 
 CommandAnswer open_link(const Session& session, std::string_view kind, const std::optional<std::string>& url,
-                        const LinkServices& services);
-CommandAnswer open_game_folder(std::string_view path, const LinkServices& services);
+                        const SystemServices& services);
+CommandAnswer open_game_folder(std::string_view path, const SystemServices& services);
 
 }  // namespace installer

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  installer::HostServices services{.folder_picker = &(*host)->folder_picker(),
-                                   .page_capture = &(*host)->page_capture()};
+  installer::SystemServices services = installer::system_services(&(*host)->folder_picker());
+  services.page_capture = &(*host)->page_capture();
   installer::TaskPool pool(8);
   installer::CommandDispatcher dispatcher(session, (*host)->events(), services, pool);
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     return installer::handle_window_event(event, kind, session, window);
   };
   handlers.on_page_call = [&dispatcher](const std::string& command, const installer::Json& call_args,
-                                        installer::WindowControl& window, platform::WindowHostHandlers::Reply reply) {
+                                        installer::WindowControl& window, installer::PageReply reply) {
     dispatcher.dispatch(command, call_args, &window, std::move(reply));
   };
 

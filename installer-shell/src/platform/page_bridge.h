@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -37,12 +38,16 @@ std::string event_script(std::string_view event, const Json& payload);
 // `post` is the JavaScript expression that sends one text to the host.
 std::string bridge_script(std::string_view post);
 
-// Emits a named event to the page; callable from any thread. Returns false
-// when the event could not be delivered.
+// Settles one page call: ok=true with the command's JSON value, ok=false
+// with the error text as a JSON string. May be called from any thread.
+using PageReply = std::function<void(bool ok, Json value)>;
+
+// Emits a named event to the page; callable from any thread. An event the
+// page can no longer receive (the window is gone) is dropped.
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  virtual bool emit(std::string_view event, const Json& payload) = 0;
+  virtual void emit(std::string_view event, const Json& payload) = 0;
 };
 
 }  // namespace installer

@@ -33,9 +33,8 @@ struct WindowHostHandlers {
   // Returns false to veto a close request.
   std::function<bool(installer::WindowEvent, installer::HostWindow&)> on_window_event;
   // A page call; `reply` may be invoked later from any thread.
-  using Reply = std::function<void(bool ok, installer::Json value)>;
   std::function<void(const std::string& command, const installer::Json& args, installer::WindowControl& window,
-                     Reply reply)>
+                     installer::PageReply reply)>
       on_page_call;
 };
 

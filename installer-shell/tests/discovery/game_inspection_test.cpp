@@ -23,10 +23,9 @@ std::string package_json(std::string_view build_id = "12345678") {
 
 class RecordingSink final : public EventSink {
  public:
-  bool emit(std::string_view event, const Json& payload) override {
+  void emit(std::string_view event, const Json& payload) override {
     const std::lock_guard lock(mutex_);
     events.emplace_back(std::string(event), payload);
-    return true;
   }
   std::vector<std::pair<std::string, Json>> events;
 
@@ -316,14 +315,15 @@ TEST(BrowseGame, AnswersTheChosenFolderOrNull) {
     std::expected<std::optional<std::string>, std::string> pick_folder() override { return answer; }
   };
   Picker picker;
-  HostServices services{&picker};
+  SystemServices services;
+  services.folder_picker = &picker;
   picker.answer = std::optional<std::string>("/games/x");
   EXPECT_EQ(browse_game(services), Json("/games/x"));
   picker.answer = std::optional<std::string>();
   EXPECT_EQ(browse_game(services), Json(nullptr));
   picker.answer = std::unexpected(std::string("Access denied (os error 5)"));
   EXPECT_EQ(browse_game(services).error(), "Access denied (os error 5)");
-  HostServices none{};
+  const SystemServices none{};
   EXPECT_FALSE(browse_game(none));
 }
 

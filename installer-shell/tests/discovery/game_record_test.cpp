@@ -14,9 +14,9 @@ struct RecordCase {
   const char* name;
   std::string package;
   bool ok;
-  std::vector<std::string> files;
-  std::string app_id;
-  std::string build_id;
+  std::vector<std::string> files{};
+  std::string app_id{};
+  std::string build_id{};
 };
 
 TEST(GameRecord, ReadsTheGameSectionByItsRules) {

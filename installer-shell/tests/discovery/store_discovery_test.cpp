@@ -119,7 +119,7 @@ TEST(StoreDiscovery, LibraryListIsWalkedInKeyOrderInBothForms) {
 }
 
 TEST(StoreDiscovery, ABrokenLibraryListStillSearchesTheSteamFolder) {
-  for (const std::string list : {std::string(), std::string("\"libraryfolders\" { \"0\" unquoted }"),
+  for (const std::string& list : {std::string(), std::string("\"libraryfolders\" { \"0\" unquoted }"),
                                  std::string("\"libraryfolders\" \"not a table\""), std::string("\xFF\xFE")}) {
     DiscoveryMachine machine(test_name());
     machine.set_registry_text(kUser, kDefault, kSteamKey, u"SteamPath", machine.path("steam"));

@@ -1,5 +1,6 @@
 // The Win32 registry backend against the real registry of the test's Wine
 // prefix: keys are written under HKEY_CURRENT_USER\Software and removed again.
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
 #include "platform/registry.h"
-#include "platform/win32/win32_registry_api.h"
+#include "platform/win32/win32_handle.h"
 
 namespace installer {
 namespace {
@@ -18,21 +19,20 @@ const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const 
 
 class Win32Registry : public ::testing::Test {
  protected:
-  void SetUp() override { win32::RegDeleteTreeW(win32::hkey_current_user(), wide(kTestKey)); }
-  void TearDown() override { win32::RegDeleteTreeW(win32::hkey_current_user(), wide(kTestKey)); }
+  void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, wide(kTestKey)); }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, wide(kTestKey)); }
 
-  win32::RegistryHandle create(const std::u16string& path) {
-    win32::HKEY key = nullptr;
-    EXPECT_EQ(win32::RegCreateKeyExW(win32::hkey_current_user(), wide(path), 0, nullptr, 0, win32::KEY_ALL_ACCESS,
-                                     nullptr, &key, nullptr),
-              win32::ERROR_SUCCESS);
-    return win32::RegistryHandle(key);
+  platform::win32::RegistryKeyHandle create(const std::u16string& path) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    return platform::win32::RegistryKeyHandle(key);
   }
-  static void set(const win32::RegistryHandle& key, const std::u16string& name, win32::DWORD type,
+  static void set(const platform::win32::RegistryKeyHandle& key, const std::u16string& name, DWORD type,
                   const std::string& bytes) {
-    ASSERT_EQ(win32::RegSetValueExW(key.get(), wide(name), 0, type, bytes.data(),
-                                    static_cast<win32::DWORD>(bytes.size())),
-              win32::ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key.get(), wide(name), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size())),
+              ERROR_SUCCESS);
   }
   static std::string units(std::u16string_view text) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
@@ -43,19 +43,19 @@ TEST_F(Win32Registry, ReadsStringValuesWithinTheirLimits) {
   const auto key = create(kTestKey);
   struct ValueCase {
     const char16_t* name;
-    win32::DWORD type;
+    DWORD type;
     std::string bytes;
     std::optional<std::string> text;
   };
   const std::vector<ValueCase> cases = {
-      {u"one byte", win32::REG_SZ, "a", std::nullopt},
-      {u"plain", win32::REG_SZ, units(std::u16string(u"C:\\Games\\X") + u'\0'), "C:\\Games\\X"},
-      {u"cyrillic", win32::REG_SZ, units(std::u16string(u"C:\\Игры") + u'\0'), "C:\\\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B"},
-      {u"65536 bytes", win32::REG_SZ, units(std::u16string(32767, u'x') + u'\0'), std::string(32767, 'x')},
-      {u"65538 bytes", win32::REG_SZ, units(std::u16string(32768, u'x') + u'\0'), std::nullopt},
-      {u"unpaired surrogate", win32::REG_SZ, units(std::u16string(u"a\xDC00") + u'\0'), std::nullopt},
-      {u"empty", win32::REG_SZ, units(std::u16string(1, u'\0')), std::nullopt},
-      {u"dword", win32::REG_DWORD, std::string("\x01\x00\x00\x00", 4), std::nullopt},
+      {u"one byte", REG_SZ, "a", std::nullopt},
+      {u"plain", REG_SZ, units(std::u16string(u"C:\\Games\\X") + u'\0'), "C:\\Games\\X"},
+      {u"cyrillic", REG_SZ, units(std::u16string(u"C:\\Игры") + u'\0'), "C:\\\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B"},
+      {u"65536 bytes", REG_SZ, units(std::u16string(32767, u'x') + u'\0'), std::string(32767, 'x')},
+      {u"65538 bytes", REG_SZ, units(std::u16string(32768, u'x') + u'\0'), std::nullopt},
+      {u"unpaired surrogate", REG_SZ, units(std::u16string(u"a\xDC00") + u'\0'), std::nullopt},
+      {u"empty", REG_SZ, units(std::u16string(1, u'\0')), std::nullopt},
+      {u"dword", REG_DWORD, std::string("\x01\x00\x00\x00", 4), std::nullopt},
   };
   for (const auto& c : cases) set(key, c.name, c.type, c.bytes);
 
@@ -75,7 +75,7 @@ TEST_F(Win32Registry, ReadsStringValuesWithinTheirLimits) {
 TEST_F(Win32Registry, EnumeratesAndOpensSubkeys) {
   create(kTestKey + u"\\Games\\1207658924");
   create(kTestKey + u"\\Games\\42");
-  set(create(kTestKey + u"\\Games\\42"), u"path", win32::REG_SZ, units(std::u16string(u"C:\\GOG\\X") + u'\0'));
+  set(create(kTestKey + u"\\Games\\42"), u"path", REG_SZ, units(std::u16string(u"C:\\GOG\\X") + u'\0'));
   const auto games = platform::system_registry().open_key(platform::RegistryRoot::current_user,
                                                           kTestKey + u"\\Games", platform::RegistryView::default_view);
   ASSERT_TRUE(games);
@@ -94,10 +94,10 @@ TEST_F(Win32Registry, DiscoveryFindsAGogRecordOfTheCurrentUser) {
   const std::string folder = machine.make_game("gog", {"Game.exe"});
   // The GOG key proper is used so that discover_game's own roots find it.
   const std::u16string gog = u"Software\\GOG.com\\Games\\LumetraDiscoveryTest";
-  set(create(gog), u"path", win32::REG_SZ, units(utf8_to_utf16(folder) + u'\0'));
+  set(create(gog), u"path", REG_SZ, units(utf8_to_utf16(folder) + u'\0'));
   const StoreSources sources{platform::system_registry(), std::nullopt};
   const auto found = discover_game(GameRecord{{"Game.exe"}, "", ""}, std::nullopt, sources);
-  win32::RegDeleteTreeW(win32::hkey_current_user(), wide(gog));
+  RegDeleteTreeW(HKEY_CURRENT_USER, wide(gog));
   EXPECT_EQ(found, (GameCandidate{folder, "GOG"}));
 }
 

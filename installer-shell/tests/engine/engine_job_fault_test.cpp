@@ -25,10 +25,9 @@ namespace fs = std::filesystem;
 
 class RecordingSink : public EventSink {
  public:
-  bool emit(std::string_view event, const Json& payload) override {
+  void emit(std::string_view event, const Json& payload) override {
     std::lock_guard lock(mutex_);
     events_.push_back(std::string(event) + " " + payload.dump());
-    return true;
   }
   std::vector<std::string> events() {
     std::lock_guard lock(mutex_);
@@ -40,11 +39,8 @@ class RecordingSink : public EventSink {
   std::vector<std::string> events_;
 };
 
-std::string progress(std::string_view phase, int completed, int total) {
-  return "installer-progress " + ProgressReport{std::string(phase), static_cast<std::uint32_t>(completed),
-                                                static_cast<std::uint32_t>(total)}
-                                     .to_json()
-                                     .dump();
+std::string progress(std::string_view phase, std::uint32_t completed, std::uint32_t total) {
+  return "installer-progress " + ProgressReport{std::string(phase), completed, total}.to_json().dump();
 }
 
 fs::path scripted_engine() { return fs::current_path() / SCRIPTED_ENGINE; }
@@ -121,8 +117,9 @@ TEST_P(EngineJobFaults, ExactTextEventsAndLeftovers) {
   const std::string game_text = c.game_folder.empty() ? game.text() : c.game_folder;
   const auto answer =
       run_operation(session, sink, {"install", game_text, c.gender, true},
-                    [](EventSink& events, const EngineRequest& request) {
-                      return run_engine_job(events, request, JobPacing{std::chrono::milliseconds(20)});
+                    [](EventSink& events, EngineRequest request) {
+                      request.pacing = JobPacing{std::chrono::milliseconds(20)};
+                      return run_engine_job(events, request);
                     });
 
   EXPECT_FALSE(session.busy.load());
@@ -252,8 +249,8 @@ TEST(EngineJob, RequestArgumentsAndResultOfARemovalWorker) {
   RecordingSink sink;
   const auto folders_before = job_folders();
   const EngineRequest request{platform::path_text(scripted_engine()), "uninstall", game.text(), "masculine", false,
-                              true};
-  const auto result = run_engine_job(sink, request, JobPacing{std::chrono::milliseconds(20)});
+                              true, JobPacing{std::chrono::milliseconds(20)}};
+  const auto result = run_engine_job(sink, request);
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(result->to_json().dump(),
             R"({"status":"success","message":"a=b","changes":"","path":"D:\\Other","valid":true,"platform":"",)"
@@ -288,8 +285,8 @@ TEST(EngineJob, RequestFileAsTheEngineSawIt) {
   RecordingSink sink;
   const auto folders_before = job_folders();
   const EngineRequest request{platform::path_text(scripted_engine()), "install", game.text(), "feminine", false,
-                              false};
-  const auto result = run_engine_job(sink, request, JobPacing{std::chrono::milliseconds(20)});
+                              false, JobPacing{std::chrono::milliseconds(20)}};
+  const auto result = run_engine_job(sink, request);
   ASSERT_TRUE(result) << result.error();
   EXPECT_FALSE(result->valid);
   std::set<std::string> left;

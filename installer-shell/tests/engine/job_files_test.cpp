@@ -142,7 +142,9 @@ TEST(EngineResultFromFields, StatusMustAgreeWithExitCode) {
   for (const auto& c : cases) {
     const auto result = engine_result(c.fields, c.exit_code);
     EXPECT_EQ(result.has_value(), c.accepted) << c.name;
-    if (!result) EXPECT_EQ(result.error(), kStatusMismatch) << c.name;
+    if (!result) {
+      EXPECT_EQ(result.error(), kStatusMismatch) << c.name;
+    }
   }
 }
 

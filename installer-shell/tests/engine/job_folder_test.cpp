@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 class NoEvents : public EventSink {
  public:
-  bool emit(std::string_view, const Json&) override { return true; }
+  void emit(std::string_view, const Json&) override {}
 };
 
 fs::path job_folder(std::uint64_t n) {

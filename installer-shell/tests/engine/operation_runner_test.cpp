@@ -10,7 +10,7 @@ namespace {
 
 class SilentSink : public EventSink {
  public:
-  bool emit(std::string_view, const Json&) override { return true; }
+  void emit(std::string_view, const Json&) override {}
 };
 
 // Stands in for the engine job: records what it was asked and answers a
@@ -18,8 +18,8 @@ class SilentSink : public EventSink {
 struct FakeJob {
   std::expected<EngineResult, std::string> outcome;
   bool throws = false;
-  std::vector<EngineRequest> requests;
-  std::vector<bool> busy_while_running;
+  std::vector<EngineRequest> requests{};
+  std::vector<bool> busy_while_running{};
 
   EngineJobRunner runner(Session& session) {
     return [this, &session](EventSink&, const EngineRequest& request) -> std::expected<EngineResult, std::string> {

@@ -22,10 +22,9 @@ namespace fs = std::filesystem;
 
 class PhaseSink : public EventSink {
  public:
-  bool emit(std::string_view event, const Json& payload) override {
+  void emit(std::string_view event, const Json& payload) override {
     std::lock_guard lock(mutex_);
     if (event == "installer-progress") phases_.push_back(payload.at("phase").get<std::string>());
-    return true;
   }
   std::vector<std::string> phases() {
     std::lock_guard lock(mutex_);
@@ -78,7 +77,8 @@ class SampleEngine : public ::testing::Test {
   }
 
   Json run(const std::string& operation, const std::string& gender, bool backup) {
-    const auto answer = run_operation(session_, sink_, {operation, platform::path_text(game_), gender, backup});
+    const auto answer = run_operation(session_, sink_, {operation, platform::path_text(game_), gender, backup},
+                                      run_engine_job);
     EXPECT_TRUE(answer) << answer.error();
     EXPECT_FALSE(session_.busy.load());
     return answer.value_or(Json());

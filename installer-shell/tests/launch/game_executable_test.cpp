@@ -169,7 +169,7 @@ TEST(ResolveGameExecutable, OnTheFileSystem) {
   touch(game / "bin" / "Game.EXE");
   std::filesystem::create_directories(game / "Folder.exe");
   touch(root.path() / "outside.exe");
-  const auto files = system_file_query();
+  const auto files = system_services(nullptr).files;
   const std::string folder = path_text(game);
   const std::string final_folder = files.final_path(folder).value();
 

@@ -260,7 +260,8 @@ TEST(LaunchGameOnThisSystem, StartsTheGameDirectlyAndSeesIt) {
   Session session;
   session.assets_folder = path_text(root.path() / "assets");
   **session.installed_game_folder.lock() = path_text(game);
-  const auto answer = launch_game(session);
+  const SystemServices services = system_services(nullptr);
+  const auto answer = launch_game(session, launch_services(services));
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_TRUE(answer->is_null());
   std::this_thread::sleep_for(std::chrono::seconds(5));  // the probe ends before its folder goes

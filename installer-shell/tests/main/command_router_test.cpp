@@ -51,9 +51,9 @@ TEST(ReadArguments, ByExactNameAndJsonType) {
     ASSERT_EQ(read.has_value(), c.ok) << c.args;
     if (c.ok) {
       class : public EventSink {
-        bool emit(std::string_view, const Json&) override { return true; }
+        void emit(std::string_view, const Json&) override {}
       } events;
-      HostServices services;
+      const SystemServices services;
       CommandContext context{session, events, services};
       EXPECT_EQ(echo(*read, context)->dump(), c.expected) << c.args;
     } else {
@@ -74,13 +74,13 @@ TEST(CommandTable, NamesAreUniqueAndExact) {
 
 class CountingEvents : public EventSink {
  public:
-  bool emit(std::string_view, const Json&) override { return true; }
+  void emit(std::string_view, const Json&) override {}
 };
 
 TEST(Dispatcher, UnknownNamesAreRefusedAndWindowCommandsAnswerAtOnce) {
   Session session;
   CountingEvents events;
-  HostServices services;
+  const SystemServices services;
   TaskPool pool(2);
   CommandDispatcher dispatcher(session, events, services, pool);
 

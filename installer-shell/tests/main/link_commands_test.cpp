@@ -46,24 +46,24 @@ struct RecordingShell {
   std::expected<void, std::string> answer;
   std::map<std::string, std::pair<std::string, FileKind>, std::less<>> files;
 
-  LinkServices services() {
-    return {
-        [this](std::string_view target) {
-          opened.emplace_back(target);
-          return answer;
-        },
-        [this](std::string_view path) -> std::optional<std::string> {
-          const auto it = files.find(path);
-          if (it == files.end()) return std::nullopt;
-          return it->second.first;
-        },
-        [this](std::string_view path) -> std::optional<FileKind> {
-          for (const auto& [key, entry] : files) {
-            if (entry.first == path) return entry.second;
-          }
-          return std::nullopt;
-        },
+  SystemServices services() {
+    SystemServices services;
+    services.open_with_shell = [this](std::string_view target) {
+      opened.emplace_back(target);
+      return answer;
     };
+    services.files.final_path = [this](std::string_view path) -> std::optional<std::string> {
+      const auto it = files.find(path);
+      if (it == files.end()) return std::nullopt;
+      return it->second.first;
+    };
+    services.files.file_kind = [this](std::string_view path) -> std::optional<FileKind> {
+      for (const auto& [key, entry] : files) {
+        if (entry.first == path) return entry.second;
+      }
+      return std::nullopt;
+    };
+    return services;
   }
 };
 
@@ -190,7 +190,7 @@ TEST(OpenGameFolder, OnTheFileSystem) {
   std::filesystem::create_directories(game);
   std::ofstream(root.path() / "file.txt") << "x";
   RecordingShell recording;
-  LinkServices services = system_link_services();
+  SystemServices services = system_services(nullptr);
   services.open_with_shell = recording.services().open_with_shell;
 
   ASSERT_TRUE(open_game_folder(path_text(game), services).has_value());

@@ -101,21 +101,22 @@ TEST(CaptureTimeLimit, EndsARunWhosePageNeverCalls) {
 
 TEST(CaptureScreenshotCommand, TakesAnOptionalTextErrorThroughTheRouter) {
   class : public EventSink {
-    bool emit(std::string_view, const Json&) override { return true; }
+    void emit(std::string_view, const Json&) override {}
   } events;
   const CommandRow* row = find_command("capture_screenshot");
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->thread, CommandThread::window);
 
   Session normal;
-  HostServices none;
+  SystemServices none;
   CommandContext plain{normal, events, none};
   EXPECT_EQ(run_command(*row, Json::object(), plain), std::unexpected(std::string("Захват экрана не запрошен")));
 
   Session screenshot;
   screenshot.screenshot_target = "/tmp/shot.png";
   FakeCapture capture;
-  HostServices services{.page_capture = &capture};
+  SystemServices services;
+  services.page_capture = &capture;
   CommandContext context{screenshot, events, services};
   const auto typed = run_command(*row, Json::parse(R"({"error":5})"), context);
   ASSERT_FALSE(typed.has_value());

@@ -154,13 +154,13 @@ class FakeControl : public WindowControl {
 
 class NoEvents : public EventSink {
  public:
-  bool emit(std::string_view, const Json&) override { return true; }
+  void emit(std::string_view, const Json&) override {}
 };
 
 TEST(WindowCommands, CloseIsRefusedWhileAnOperationRuns) {
   Session session;
   NoEvents events;
-  HostServices services;
+  const SystemServices services;
   FakeControl control;
   CommandContext context{session, events, services, &control};
 

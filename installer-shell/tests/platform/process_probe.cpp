@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   if (argc > 0) {
-    std::ofstream note(std::filesystem::path(argv[0]).string() + ".started", std::ios::binary);
+    const std::filesystem::path program{argv[0]};
+    std::ofstream note(program.string() + ".started", std::ios::binary);
     note << std::filesystem::current_path().string() << '\n' << argc;
   }
   std::this_thread::sleep_for(std::chrono::seconds(4));

@@ -71,6 +71,16 @@ TEST_P(StartHidden, ChildReceivesArgumentTexts) {
   EXPECT_EQ(lines, c.received);
 }
 
+#ifdef _WIN32
+// A verbatim argument reaches the Windows command line unquoted, so the
+// child's parser splits it at the space.
+const ArgumentCase kVerbatimArgumentCase{
+    "verbatim_argument", {{"_?=D:\\My Games\\.RUSIK", true}}, {"_?=D:\\My", "Games\\.RUSIK"}};
+#else
+const ArgumentCase kVerbatimArgumentCase{
+    "verbatim_argument", {{"_?=D:\\My Games\\.RUSIK", true}}, {"_?=D:\\My Games\\.RUSIK"}};
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartHidden,
     ::testing::Values(
@@ -81,14 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"/JOB=C:\\Users\\Иван Петров\\Temp\\x"}},
                      {"/JOB=C:\\Users\\Иван Петров\\Temp\\x"}},
         ArgumentCase{"quote_and_trailing_backslash", {{"a \"b\" c\\"}}, {"a \"b\" c\\"}},
-#ifdef _WIN32
-        // A verbatim argument reaches the Windows command line unquoted, so
-        // the child's parser splits it at the space.
-        ArgumentCase{"verbatim_argument", {{"_?=D:\\My Games\\.RUSIK", true}}, {"_?=D:\\My", "Games\\.RUSIK"}}
-#else
-        ArgumentCase{"verbatim_argument", {{"_?=D:\\My Games\\.RUSIK", true}}, {"_?=D:\\My Games\\.RUSIK"}}
-#endif
-        ),
+        kVerbatimArgumentCase),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartHiddenExit, ReportsExitCodesAndRunningState) {

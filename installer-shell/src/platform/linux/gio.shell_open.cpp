@@ -2,22 +2,13 @@
 // paths) as file:// addresses.
 #include <gio/gio.h>
 
-#include <memory>
 #include <string>
 
+#include "platform/linux/glib_handle.h"
 #include "platform/shell_open.h"
 
 namespace platform {
 namespace {
-
-struct GFreeDeleter {
-  void operator()(gchar* text) const { g_free(text); }
-};
-struct GErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using OwnedText = std::unique_ptr<gchar, GFreeDeleter>;
-using OwnedError = std::unique_ptr<GError, GErrorDeleter>;
 
 std::expected<void, std::string> failed() { return std::unexpected(std::string(kShellOpenFailed)); }
 
@@ -28,14 +19,14 @@ std::expected<void, std::string> open_with_shell(std::string_view target) {
   std::string uri = text;
   if (text.starts_with('/')) {
     GError* raw_error = nullptr;
-    OwnedText file_uri(g_filename_to_uri(text.c_str(), nullptr, &raw_error));
-    OwnedError error(raw_error);
+    const GCharHandle file_uri(g_filename_to_uri(text.c_str(), nullptr, &raw_error));
+    const GErrorHandle error(raw_error);
     if (!file_uri) return failed();
     uri = file_uri.get();
   }
   GError* raw_error = nullptr;
   const gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error);
-  OwnedError error(raw_error);
+  const GErrorHandle error(raw_error);
   if (!launched) return failed();
   return {};
 }

@@ -54,7 +54,8 @@ std::expected<void, std::string> write_png(cairo_surface_t* surface, FileDescrip
                            std::to_string(static_cast<int>(status)) + ")");
   }
   if (::fsync(fd) != 0 && errno != EINVAL) return std::unexpected(system_error_text(errno));
-  if (file.close() != 0) return std::unexpected(system_error_text(errno));
+  // Closing ourselves: a write error may only surface here.
+  if (::close(file.release()) != 0) return std::unexpected(system_error_text(errno));
   return {};
 }
 

@@ -1,39 +1,40 @@
 // The Linux window host: an undecorated GtkWindow holding a WebKitWebView.
-// The page files come from the program itself through the "lumetra" URI
-// scheme; the page bridge is a script message handler plus scripts run in
-// the page, always on the GTK thread.
+// The page files come from the program itself through the page scheme
+// (gtk.page_scheme.cpp); the page bridge is a script message handler plus
+// scripts run in the page, always on the GTK thread; the folder chooser is
+// gtk.folder_picker.cpp.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <future>
 #include <memory>
 
 #include "platform/page_bridge.h"
 #include "platform/page_files.h"
 #include "platform/linux/glib_handle.h"
 #include "platform/linux/gtk.capture.h"
+#include "platform/linux/gtk.folder_picker.h"
+#include "platform/linux/gtk.page_scheme.h"
+#include "platform/linux/gtk_thread.h"
 #include "platform/window_host.h"
 
 namespace platform {
 namespace {
 
-constexpr const char* kScheme = "lumetra";
-constexpr const char* kOrigin = "lumetra://localhost/";
-
-// Runs `work` on the GTK thread (the default main context), from any thread.
-void on_gtk_thread(std::function<void()> work) {
-  auto* heap = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+// Boxed WebKit types released by their own unref functions.
+struct UserScriptTraits {
+  using Value = WebKitUserScript*;
+  static WebKitUserScript* invalid() { return nullptr; }
+  static bool is_valid(WebKitUserScript* script) { return script != nullptr; }
+  static void close(WebKitUserScript* script) { webkit_user_script_unref(script); }
+};
+struct ApplicationInfoTraits {
+  using Value = WebKitApplicationInfo*;
+  static WebKitApplicationInfo* invalid() { return nullptr; }
+  static bool is_valid(WebKitApplicationInfo* info) { return info != nullptr; }
+  static void close(WebKitApplicationInfo* info) { webkit_application_info_unref(info); }
+};
 
 class GtkHost;
 
@@ -52,59 +53,12 @@ struct PageLink {
 class GtkEvents final : public installer::EventSink {
  public:
   explicit GtkEvents(std::shared_ptr<PageLink> link) : link_(std::move(link)) {}
-  bool emit(std::string_view event, const installer::Json& payload) override {
+  void emit(std::string_view event, const installer::Json& payload) override {
     on_gtk_thread([link = link_, script = installer::event_script(event, payload)] { link->run_script(script); });
-    return true;
   }
 
  private:
   std::shared_ptr<PageLink> link_;
-};
-
-// The native folder chooser, shown on the GTK thread while the calling
-// worker waits for the answer.
-class GtkFolderPicker final : public installer::FolderPicker {
- public:
-  explicit GtkFolderPicker(GtkWindow** parent) : parent_(parent) {}
-  std::expected<std::optional<std::string>, std::string> pick_folder() override {
-    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
-    auto future = answer->get_future();
-    on_gtk_thread([answer, parent = parent_] {
-      GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-          "Выберите папку игры", parent ? *parent : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Выбрать",
-          "_Отмена");
-      // Start in the home folder rather than the "recent" list, which
-      // cannot hold folders to select.
-      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
-      gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-      auto* pending = new std::shared_ptr<std::promise<std::optional<std::string>>>(answer);
-      g_signal_connect_data(
-          chooser, "response",
-          G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-            auto& promise = *static_cast<std::shared_ptr<std::promise<std::optional<std::string>>>*>(data);
-            std::optional<std::string> chosen;
-            if (response == GTK_RESPONSE_ACCEPT) {
-              GFilePtr file(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
-              if (file) {
-                GCharPtr path(g_file_get_path(file.get()));
-                if (path) chosen = path.get();
-              }
-            }
-            promise->set_value(std::move(chosen));
-            g_object_unref(dialog);
-          }),
-          pending,
-          [](gpointer data, GClosure*) {
-            delete static_cast<std::shared_ptr<std::promise<std::optional<std::string>>>*>(data);
-          },
-          GConnectFlags(0));
-      gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-    });
-    return future.get();
-  }
-
- private:
-  GtkWindow** parent_;
 };
 
 class GtkHost final : public WindowHost, public installer::HostWindow, public installer::WindowControl {
@@ -133,16 +87,13 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     }
     gtk_main();
     link_->alive = false;
+    picker_.close();
     return capture_.exit_code().value_or(0);
   }
 
   // installer::HostWindow
   std::expected<std::optional<installer::MonitorInfo>, std::string> current_monitor() override {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                                     : gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    GdkMonitor* monitor = own_monitor();
     if (monitor == nullptr) return std::nullopt;
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
@@ -170,14 +121,10 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
 
   std::expected<void, std::string> center() override {
     gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-    auto monitor = current_monitor();
-    if (!monitor || !*monitor) return {};
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    GdkMonitor* gdk_monitor = gdk_display_get_primary_monitor(display);
-    if (gdk_monitor == nullptr) gdk_monitor = gdk_display_get_monitor(display, 0);
-    if (gdk_monitor == nullptr) return {};
+    GdkMonitor* monitor = own_monitor();
+    if (monitor == nullptr) return {};
     GdkRectangle area;
-    gdk_monitor_get_workarea(gdk_monitor, &area);
+    gdk_monitor_get_workarea(monitor, &area);
     int width = 0, height = 0;
     gtk_widget_get_size_request(GTK_WIDGET(view_), &width, &height);
     gtk_window_move(window_, area.x + std::max(0, (area.width - width) / 2),
@@ -201,40 +148,46 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   }
 
  private:
+  // The monitor the window stands on; the display's primary one (or its
+  // first) while the window is not yet realized.
+  GdkMonitor* own_monitor() const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                                     : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    return monitor;
+  }
+
   std::expected<void, std::string> create_window(const WindowSpec& window) {
-    WebKitWebContext* context = nullptr;
     if (window.data_folder) {
-      GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      const GObjectHandle<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
           "base-data-directory", window.data_folder->c_str(), "base-cache-directory", window.data_folder->c_str(),
           nullptr));
-      context = webkit_web_context_new_with_website_data_manager(data.get());
+      context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     } else {
-      context = webkit_web_context_new();
+      context_.reset(webkit_web_context_new());
     }
-    context_.reset(context);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-    webkit_web_context_register_uri_scheme(context, kScheme, &GtkHost::serve, nullptr, nullptr);
+    WebKitWebContext* context = context_.get();
+    register_page_scheme(context);
     if (automation_) {
       webkit_web_context_set_automation_allowed(context, TRUE);
       g_signal_connect(context, "automation-started", G_CALLBACK(&GtkHost::automation_started), this);
     }
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const GObjectHandle<WebKitUserContentManager> content(webkit_user_content_manager_new());
     const std::string bridge = installer::bridge_script("window.webkit.messageHandlers.installer.postMessage");
-    WebKitUserScript* script =
+    const NativeHandle<UserScriptTraits> script(
         webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    g_signal_connect(content, "script-message-received::installer", G_CALLBACK(&GtkHost::page_message), this);
-    webkit_user_content_manager_register_script_message_handler(content, "installer");
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content.get(), script.get());
+    g_signal_connect(content.get(), "script-message-received::installer", G_CALLBACK(&GtkHost::page_message),
+                     this);
+    webkit_user_content_manager_register_script_message_handler(content.get(), "installer");
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                         content, "is-controlled-by-automation", automation_ ? TRUE : FALSE,
+                                         content.get(), "is-controlled-by-automation", automation_ ? TRUE : FALSE,
                                          nullptr));
-    g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
@@ -266,7 +219,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
 
     link_->view = view_;
     link_->alive = true;
-    const std::string uri = std::string(kOrigin) + window.page_address;
+    const std::string uri = std::string(kPageOrigin) + window.page_address;
     webkit_web_view_load_uri(view_, uri.c_str());
     return {};
   }
@@ -274,38 +227,12 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   void set_icon() {
     const std::string_view png = installer::embedded_program_icon();
     if (png.empty()) return;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    if (loader == nullptr) return;
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window_, icon);
+    const GObjectHandle<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) return;
+    if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get())) gtk_window_set_icon(window_, icon);
     }
-    g_object_unref(loader);
-  }
-
-  // The page's own origin: only embedded files, never the file system.
-  static void serve(WebKitURISchemeRequest* request, gpointer) {
-    const gchar* path = webkit_uri_scheme_request_get_path(request);
-    const installer::PageResponse page =
-        installer::serve_page_file(installer::embedded_page_files(), path ? path : "");
-    auto* body = new std::string(page.body);
-    GInputStream* stream = g_memory_input_stream_new_from_data(
-        body->data(), static_cast<gssize>(body->size()), [](gpointer data) {});
-    g_object_set_data_full(G_OBJECT(stream), "body", body, [](gpointer data) { delete static_cast<std::string*>(data); });
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(page.status),
-                                          page.status == 200 ? "OK" : "Not Found");
-    const auto semicolon = page.content_type.find(';');
-    webkit_uri_scheme_response_set_content_type(response, page.content_type.substr(0, semicolon).c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", page.content_type.c_str());
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                std::string(installer::kContentSecurityPolicy).c_str());
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
   }
 
   // Navigation stays on the page's own origin; nothing else is loaded.
@@ -317,7 +244,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const gchar* uri = webkit_uri_request_get_uri(request);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
-        g_str_has_prefix(uri, kOrigin)) {
+        g_str_has_prefix(uri, kPageOrigin)) {
       webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
@@ -329,7 +256,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     auto* self = static_cast<GtkHost*>(self_ptr);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
-    GCharPtr text(jsc_value_to_string(value));
+    const GCharHandle text(jsc_value_to_string(value));
     const installer::BridgeMessage message = installer::parse_bridge_message(text.get());
     if (std::holds_alternative<installer::StartDraggingMessage>(message)) {
       self->start_dragging();
@@ -386,11 +313,10 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   // A WebDriver session drives the one web view of the shell.
   static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
     auto* self = static_cast<GtkHost*>(self_ptr);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "lumetra-installer");
-    webkit_application_info_set_version(info, 0, 1, 0);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    const NativeHandle<ApplicationInfoTraits> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), "lumetra-installer");
+    webkit_application_info_set_version(info.get(), 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
                        return static_cast<GtkHost*>(data)->view_;
                      }),
@@ -404,7 +330,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   GtkFolderPicker picker_;
   GtkPageCapture capture_;
   WebKitWebView* view_ = nullptr;
-  GObjectPtr<WebKitWebContext> context_;
+  GObjectHandle<WebKitWebContext> context_;
   WindowHostHandlers handlers_;
   int last_x_ = INT32_MIN;
   int last_y_ = INT32_MIN;

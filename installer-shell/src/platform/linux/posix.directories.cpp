@@ -6,13 +6,10 @@
 
 #include "text/unicode.h"
 #include "platform/directories.h"
+#include "platform/linux/posix_directory.h"
 
 namespace platform {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // File names are bytes on Linux; invalid UTF-8 becomes U+FFFD for display
 // and comparison, while the entry's path keeps the real bytes.
@@ -50,7 +47,7 @@ std::optional<FileKind> file_kind(std::string_view path) {
 
 std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folder) {
   const std::string folder_text(folder);
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder_text.c_str()));
+  const DirectoryStream dir(::opendir(folder_text.c_str()));
   if (!dir) return std::nullopt;
   std::vector<DirectoryEntry> entries;
   while (const dirent* entry = ::readdir(dir.get())) {

@@ -41,7 +41,8 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path, s
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (fd.close() != 0) return std::unexpected(system_error_text(errno));
+  // Closed here, not by the owner: write errors can surface only now.
+  if (::close(fd.release()) != 0) return std::unexpected(system_error_text(errno));
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/linux/posix_directory.h"
 #include "platform/process_list.h"
 
 extern char** environ;
@@ -59,20 +60,6 @@ std::string snapshot_error_text(int code) {
   return std::string(std::strerror(code)) + " (" + hex + ")";
 }
 
-class Directory {
- public:
-  explicit Directory(const char* path) : dir_(::opendir(path)) {}
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
-
 class SpawnFileActions {
  public:
   SpawnFileActions() { ::posix_spawn_file_actions_init(&actions_); }
@@ -100,8 +87,8 @@ class SpawnAttributes {
 }  // namespace
 
 std::expected<std::vector<ProcessEntry>, std::string> list_processes() {
-  Directory proc("/proc");
-  if (proc.get() == nullptr) return std::unexpected(snapshot_error_text(errno));
+  const DirectoryStream proc(::opendir("/proc"));
+  if (!proc) return std::unexpected(snapshot_error_text(errno));
   std::vector<ProcessEntry> entries;
   while (const dirent* entry = ::readdir(proc.get())) {
     const auto id = process_id_of(entry->d_name);

@@ -1,0 +1,38 @@
+#include "kernel/system_services.h"
+
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/shell_open.h"
+
+namespace installer {
+
+SystemServices system_services(FolderPicker* folder_picker) {
+  SystemServices services;
+  services.files = {
+      [](std::string_view path) { return platform::final_path(path); },
+      [](std::string_view path) { return platform::file_kind(path); },
+  };
+  services.processes = {
+      [] { return platform::list_processes(); },
+      [](std::uint32_t id) -> std::optional<std::string> {
+        auto image = platform::process_image_path(id);
+        if (!image) return std::nullopt;
+        return platform::path_text(*image);
+      },
+  };
+  services.clock = {
+      [] { return std::chrono::steady_clock::now(); },
+      [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+  };
+  services.open_with_shell = [](std::string_view target) { return platform::open_with_shell(target); };
+  services.start_program = [](const std::string& program, const std::string& folder) {
+    return platform::start_program(platform::to_path(program), platform::to_path(folder));
+  };
+  services.registry = &platform::system_registry();
+  services.environment_variable = [](std::string_view name) { return platform::environment_variable(name); };
+  services.folder_picker = folder_picker;
+  return services;
+}
+
+}  // namespace installer

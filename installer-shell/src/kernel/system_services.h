@@ -1,0 +1,63 @@
+// The system services page commands use, as one record of seams. The
+// program builds the machine's own once at start-up (system_services) and
+// hands it to every command through the command context; tests hand in
+// stand-ins the same way.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directories.h"
+#include "platform/folder_picker.h"
+#include "platform/page_capture.h"
+#include "platform/process_list.h"
+#include "platform/registry.h"
+
+namespace installer {
+
+// The file-system questions of links, launch and inspection.
+struct FileQuery {
+  std::function<std::optional<std::string>(std::string_view path)> final_path;
+  std::function<std::optional<platform::FileKind>(std::string_view path)> file_kind;
+};
+
+// The running processes and their images.
+struct ProcessQuery {
+  std::function<std::expected<std::vector<platform::ProcessEntry>, std::string>()> snapshot;
+  std::function<std::optional<std::string>(std::uint32_t id)> image_path;
+};
+
+// A monotonic clock and a way to wait on it.
+struct MonotonicClock {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+struct SystemServices {
+  FileQuery files;
+  ProcessQuery processes;
+  MonotonicClock clock;
+  // Hands an address or a folder to the system's default handler.
+  std::function<std::expected<void, std::string>(std::string_view target)> open_with_shell;
+  // Starts a program the shell lets go of at once, in the given folder.
+  std::function<std::expected<void, std::string>(const std::string& program, const std::string& folder)>
+      start_program;
+  // The stores' records: the registry (empty on Linux) and the environment.
+  const platform::Registry* registry = nullptr;
+  std::function<std::optional<std::string>(std::string_view name)> environment_variable;
+  // The window host's folder chooser; none in runs without a window.
+  FolderPicker* folder_picker = nullptr;
+  // The window host's page capture; used only by screenshot runs.
+  PageCapture* page_capture = nullptr;
+};
+
+// The machine's own services, with the host's folder picker (or none).
+SystemServices system_services(FolderPicker* folder_picker);
+
+}  // namespace installer

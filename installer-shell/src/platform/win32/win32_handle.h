@@ -1,0 +1,37 @@
+// Win32 handles as NativeHandles: kernel objects (files, processes,
+// threads, snapshots), directory searches and registry keys.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/native_handle.h"
+
+namespace platform::win32 {
+
+// CreateFileW and its kin answer INVALID_HANDLE_VALUE on failure, others
+// a null handle; both own nothing.
+struct KernelHandleTraits {
+  using Value = HANDLE;
+  static HANDLE invalid() { return nullptr; }
+  static bool is_valid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+  static void close(HANDLE handle) { ::CloseHandle(handle); }
+};
+using KernelHandle = NativeHandle<KernelHandleTraits>;
+
+struct FindHandleTraits {
+  using Value = HANDLE;
+  static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+  static bool is_valid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+  static void close(HANDLE handle) { ::FindClose(handle); }
+};
+using FindHandle = NativeHandle<FindHandleTraits>;
+
+struct RegistryKeyTraits {
+  using Value = HKEY;
+  static HKEY invalid() { return nullptr; }
+  static bool is_valid(HKEY key) { return key != nullptr; }
+  static void close(HKEY key) { ::RegCloseKey(key); }
+};
+using RegistryKeyHandle = NativeHandle<RegistryKeyTraits>;
+
+}  // namespace platform::win32

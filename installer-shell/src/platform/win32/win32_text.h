@@ -1,0 +1,18 @@
+// Text at the Win32 boundary: the system takes and gives UTF-16 (wchar_t),
+// the shell keeps UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::win32 {
+
+std::wstring wide(std::string_view utf8);
+
+// Invalid UTF-16 (lone surrogates) becomes U+FFFD.
+std::string narrow(std::wstring_view text);
+
+// The system text of the calling thread's last error (GetLastError).
+std::string last_error_text();
+
+}  // namespace platform::win32
