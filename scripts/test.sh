@@ -23,7 +23,13 @@ run "page tests" bash -c 'cd web && npm test --silent'
 run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
 
 windows_tests() {
-  cmake --preset windows >/dev/null && cmake --build --preset windows || return 1
+  local configured
+  configured=$(cmake --preset windows) || { echo "$configured"; return 1; }
+  # Without dotnet the Windows program is skipped; say so.
+  grep -i "skipped" <<<"$configured" || true
+  cmake --build --preset windows || return 1
+  [ -f build/windows/lumetra-installer-windows.zip ] &&
+    echo "windows package: build/windows/lumetra-installer-windows.zip ($(wc -c < build/windows/lumetra-installer-windows.zip) bytes)"
   local prefix
   prefix=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix-XXXXXX")
   # A throw-away prefix, headless: no display, no debug output, and no

@@ -99,8 +99,9 @@ std::expected<Json, std::string> browse_game(const SystemServices& services) {
   if (services.folder_picker == nullptr) return std::unexpected(std::string(kNoFolderPicker));
   auto chosen = services.folder_picker->pick_folder();
   if (!chosen) return std::unexpected(chosen.error());
-  if (!*chosen) return Json(nullptr);
-  return Json(std::move(**chosen));
+  std::optional<std::string>& folder = *chosen;
+  if (!folder.has_value()) return Json(nullptr);
+  return Json(std::move(*folder));
 }
 
 }  // namespace installer

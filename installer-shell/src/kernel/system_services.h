@@ -15,9 +15,9 @@
 
 #include "platform/directories.h"
 #include "platform/folder_picker.h"
-#include "platform/page_capture.h"
 #include "platform/process_list.h"
 #include "platform/registry.h"
+#include "platform/screen_capture.h"
 
 namespace installer {
 
@@ -53,8 +53,9 @@ struct SystemServices {
   std::function<std::optional<std::string>(std::string_view name)> environment_variable;
   // The window host's folder chooser; none in runs without a window.
   FolderPicker* folder_picker = nullptr;
-  // The window host's page capture; used only by screenshot runs.
-  PageCapture* page_capture = nullptr;
+  // The window host's capture of the page for screenshot runs; none where
+  // the host has no capture.
+  ScreenCapture* screen_capture = nullptr;
 };
 
 // The machine's own services, with the host's folder picker (or none).

@@ -1,7 +1,6 @@
 #include "main/command_router.h"
 
 #include <array>
-#include <iostream>
 
 #include "discovery/game_inspection.h"
 #include "engine/operation_runner.h"
@@ -46,19 +45,16 @@ CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context)
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
 CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& context) {
-  if (!context.session.screenshot_target) return std::unexpected(std::string(kCaptureNotRequested));
-  if (context.services.page_capture == nullptr) return std::unexpected(std::string("no page capture in this host"));
-  return capture_screenshot(context.session, args.optional_string("error"), *context.services.page_capture,
-                            std::cerr);
+  return capture_screenshot(context, args.optional_string("error"));
 }
 
 constexpr std::array<ArgSpec, 0> kNoArgs{};
+constexpr std::array<ArgSpec, 1> kCaptureScreenshotArgs{{{"error", ArgType::string, true}}};
 constexpr std::array<ArgSpec, 1> kInspectGameArgs{{{"path", ArgType::string}}};
 constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
     {"kind", ArgType::string},
     {"url", ArgType::string, true},
 }};
-constexpr std::array<ArgSpec, 1> kCaptureScreenshotArgs{{{"error", ArgType::string, true}}};
 constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{"path", ArgType::string}}};
 constexpr std::array<ArgSpec, 4> kRunOperationArgs{{
     {"operation", ArgType::string},

@@ -33,8 +33,9 @@ PhysicalSize fitted_content_size(const MonitorInfo& monitor) {
 std::expected<void, std::string> fit_window_to_monitor(HostWindow& window) {
   auto monitor = window.current_monitor();
   if (!monitor) return std::unexpected(monitor.error());
-  if (!*monitor) return {};
-  const PhysicalSize target = fitted_content_size(**monitor);
+  const std::optional<MonitorInfo>& info = *monitor;
+  if (!info.has_value()) return {};
+  const PhysicalSize target = fitted_content_size(*info);
   auto current = window.content_size();
   if (!current) return std::unexpected(current.error());
   if (*current == target) return {};
@@ -75,13 +76,6 @@ std::string page_address(const std::vector<std::string>& args) {
 LogicalSize creation_size(const std::vector<std::string>& args) {
   const bool compact = run_kind_of(args) != RunKind::screenshot && option_value(args, "--layout") == "compact";
   return compact ? kCompactBase : kFullBase;
-}
-
-std::expected<std::optional<std::string>, std::string> web_view_data_folder(const std::vector<std::string>& args) {
-  if (run_kind_of(args) != RunKind::screenshot) return std::nullopt;
-  auto folder = option_value(args, "--screenshot-profile");
-  if (!folder) return std::unexpected(std::string(kNoScreenshotProfile));
-  return folder;
 }
 
 std::expected<void, std::string> finish_window_setup(HostWindow& window, RunKind kind) {

@@ -28,12 +28,6 @@ std::string page_address(const std::vector<std::string>& args);
 // Logical content size at creation (compact layout only outside screenshot runs).
 LogicalSize creation_size(const std::vector<std::string>& args);
 
-inline constexpr std::string_view kNoScreenshotProfile = "Не задан каталог WebView2 для скриншота";
-
-// The web view's data folder: "--screenshot-profile" in a screenshot run
-// (required there), the toolkit's default (nullopt) in other runs.
-std::expected<std::optional<std::string>, std::string> web_view_data_folder(const std::vector<std::string>& args);
-
 // Upper-case percent-encoding of every UTF-8 byte.
 std::string percent_encode_all(std::string_view text);
 

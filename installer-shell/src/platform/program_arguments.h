@@ -11,4 +11,9 @@ namespace platform {
 // when one is not valid Unicode.
 std::expected<std::vector<std::string>, std::string> program_arguments(int argc, char** argv);
 
+// Windows only (the entry receives no argv there): the arguments of the
+// process's own UTF-16 command line; one holding an unpaired surrogate
+// fails with "invalid utf-16: lone surrogate found".
+std::expected<std::vector<std::string>, std::string> program_arguments();
+
 }  // namespace platform

@@ -11,8 +11,8 @@
 
 #include "platform/folder_picker.h"
 #include "platform/host_window.h"
-#include "platform/page_capture.h"
 #include "platform/page_bridge.h"
+#include "platform/screen_capture.h"
 #include "text/json.h"
 
 namespace platform {
@@ -22,8 +22,10 @@ struct WindowSpec {
   std::string title;
   std::string page_address;  // "installer.html?…"
   installer::LogicalSize size;
-  std::optional<std::string> data_folder;  // the web view's profile; nullopt: the toolkit's default
-  bool offscreen = false;                  // drawn without ever reaching the screen (screenshot runs)
+  // The web view's own data folder; the host's default when absent.
+  std::optional<std::string> data_folder;
+  // Drawn without ever reaching the screen (screenshot runs).
+  bool offscreen = false;
 };
 
 // What the shell registers with the host.
@@ -44,7 +46,8 @@ class WindowHost {
   // Usable from any thread.
   virtual installer::EventSink& events() = 0;
   virtual installer::FolderPicker& folder_picker() = 0;
-  virtual installer::PageCapture& page_capture() = 0;
+  // The page's capture for screenshot runs; nullptr where the host has none.
+  virtual installer::ScreenCapture* screen_capture() { return nullptr; }
   // Creates the window and runs the event loop until the window has closed.
   // Returns the exit status; a set-up failure is reported on stderr by the
   // host and gives a failure status.

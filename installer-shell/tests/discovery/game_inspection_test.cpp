@@ -146,7 +146,7 @@ class InspectCommand : public ::testing::Test {
   DiscoveryMachine machine_;
   RecordingSink sink_;
   std::vector<EngineRequest> requests_;
-  std::expected<EngineResult, std::string> answer_ = EngineResult{"success", "", "none", "", true};
+  std::expected<EngineResult, std::string> answer_ = EngineResult{"success", "", "none", "", true, "", "", "", "", 0, 0};
   EngineJobRunner runner_ = [this](EventSink& events, const EngineRequest& request) {
     requests_.push_back(request);
     events.emit("installer-progress", Json{{"phase", "checking"}, {"completed", 1}, {"total", 1}});
@@ -214,7 +214,7 @@ TEST_F(InspectCommand, JobFailuresAndEngineVerdictsPassThrough) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Движок вернул поврежденный результат");
 
-  answer_ = EngineResult{"error", "В этой папке нет файлов игры", "none", "", false, "", "engine warning"};
+  answer_ = EngineResult{"error", "В этой папке нет файлов игры", "none", "", false, "", "engine warning", "", "", 0, 0};
   const auto invalid = inspect(machine_.path("nowhere"));
   ASSERT_TRUE(invalid);
   EXPECT_EQ((*invalid)["valid"], false);

@@ -1,13 +1,17 @@
 #include "platform/page_files.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#ifndef PAGE_FILES_DECODER_ONLY
+#include <brotli/encode.h>
+#endif
+
 namespace installer {
 namespace {
 
+#ifndef PAGE_FILES_DECODER_ONLY
 std::vector<unsigned char> compress(std::string_view text) {
   std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
   std::size_t size = out.size();
@@ -40,6 +44,8 @@ TEST(PageFiles, ServesOnlyEmbeddedPathsWithTheirTypes) {
     EXPECT_EQ(serve_page_file(files, path).status, 404) << path;
   }
 }
+
+#endif
 
 TEST(PageFiles, TheBuiltPageIsEmbeddedWithItsEntry) {
   const auto files = embedded_page_files();

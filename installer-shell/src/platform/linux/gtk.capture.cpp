@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -15,11 +17,14 @@
 namespace platform {
 namespace {
 
+// The outcome of one capture: nothing, or the failure's text.
+using Done = std::function<void(std::expected<void, std::string>)>;
+
 // A capture in flight: the file created before the snapshot was asked for,
 // and the caller's completion.
 struct PendingCapture {
   FileDescriptor file;
-  installer::PageCapture::Done done;
+  Done done;
 };
 
 std::string glib_error_text(const GError* error, std::string_view fallback) {
@@ -75,7 +80,7 @@ void snapshot_ready(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 // Runs on the GTK thread: the capture task itself.
-void start_capture(WebKitWebView* view, const std::string& target, installer::PageCapture::Done done) {
+void start_capture(WebKitWebView* view, const std::string& target, Done done) {
   FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!file) {
     done(std::unexpected(system_error_text(errno)));
@@ -101,24 +106,41 @@ void invoke_later(guint delay_ms, std::function<void()> work) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Each failure is exactly one line on stderr.
+void write_line(std::string_view text) {
+  std::string line(text);
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
-std::expected<void, std::string> GtkPageCapture::capture_png(std::string target, Done done) {
-  invoke_later(0, [view = view_, target = std::move(target), done = std::move(done)]() mutable {
-    start_capture(*view, target, std::move(done));
+std::expected<void, std::string> GtkPageCapture::capture_and_exit(const std::string& png_path) {
+  invoke_later(0, [this, target = png_path] {
+    start_capture(*view_, target, [this](std::expected<void, std::string> outcome) {
+      if (!outcome) write_line(outcome.error());
+      exit(outcome ? 0 : 1);
+    });
   });
   return {};
 }
 
-void GtkPageCapture::request_exit(int code) {
+void GtkPageCapture::exit(int code) {
   if (exit_code_) return;
   exit_code_ = code;
   gtk_main_quit();
 }
 
-void GtkPageCapture::run_after(std::chrono::milliseconds delay, std::function<void()> work) {
-  const auto ms = std::max<std::chrono::milliseconds::rep>(0, delay.count());
-  invoke_later(static_cast<guint>(std::min<std::chrono::milliseconds::rep>(ms, G_MAXUINT)), std::move(work));
+void GtkPageCapture::arm_time_limit() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(kCaptureTimeLimit).count();
+  invoke_later(static_cast<guint>(ms), [this] {
+    if (exit_code_) return;
+    write_line(kCaptureTimedOut);
+    exit(1);
+  });
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/page_bridge.h"
 #include "platform/page_files.h"
+#include "platform/page_messages.h"
 #include "platform/linux/glib_handle.h"
 #include "platform/linux/gtk.capture.h"
 #include "platform/linux/gtk.folder_picker.h"
@@ -73,7 +74,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
 
   installer::EventSink& events() override { return events_; }
   installer::FolderPicker& folder_picker() override { return picker_; }
-  installer::PageCapture& page_capture() override { return capture_; }
+  installer::ScreenCapture* screen_capture() override { return &capture_; }
 
   int run(const WindowSpec& window, WindowHostHandlers handlers) override {
     handlers_ = std::move(handlers);
@@ -215,7 +216,10 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkHost::configured), this);
     g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&GtkHost::scale_changed), this);
     gtk_widget_realize(GTK_WIDGET(window_));
-    if (window.offscreen) gtk_widget_show_all(GTK_WIDGET(window_));
+    if (window.offscreen) {
+      gtk_widget_show_all(GTK_WIDGET(window_));
+      capture_.arm_time_limit();
+    }
 
     link_->view = view_;
     link_->alive = true;
@@ -257,18 +261,12 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     const GCharHandle text(jsc_value_to_string(value));
-    const installer::BridgeMessage message = installer::parse_bridge_message(text.get());
-    if (std::holds_alternative<installer::StartDraggingMessage>(message)) {
-      self->start_dragging();
-      return;
-    }
-    const auto* invoke = std::get_if<installer::InvokeMessage>(&message);
-    if (invoke == nullptr) return;
-    auto link = self->link_;
-    const std::uint64_t id = invoke->id;
-    self->handlers_.on_page_call(invoke->command, invoke->args, *self, [link, id](bool ok, installer::Json answer) {
-      on_gtk_thread([link, script = installer::answer_script(id, ok, answer)] { link->run_script(script); });
-    });
+    PageMessageTargets targets{&self->handlers_, self,
+                               [link = self->link_](std::string script) {
+                                 on_gtk_thread([link, script = std::move(script)] { link->run_script(script); });
+                               },
+                               [self] { self->start_dragging(); }};
+    route_page_message(text.get(), targets);
   }
 
   void start_dragging() {

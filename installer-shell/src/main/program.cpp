@@ -1,0 +1,53 @@
+#include "main/program.h"
+
+#include <iostream>
+
+#include "main/command_dispatch.h"
+#include "main/screenshot_command.h"
+#include "kernel/session.h"
+#include "main/window_setup.h"
+#include "platform/window_host.h"
+
+namespace installer {
+
+int run_program(const std::vector<std::string>& args) {
+  Session session;
+  read_command_line(args, session);
+  const RunKind kind = run_kind_of(args);
+
+  // The screenshot run's web view needs its own data folder; without it
+  // the run stops before any window (or display) is asked for.
+  auto data_folder = web_view_data_folder(args);
+  if (!data_folder) {
+    std::cerr << data_folder.error() << std::endl;
+    return 1;
+  }
+  auto host = platform::create_window_host(args);
+  if (!host) {
+    std::cerr << "Не удалось открыть установщик: " << host.error() << std::endl;
+    return 1;
+  }
+
+  SystemServices services = system_services(&(*host)->folder_picker());
+  services.screen_capture = (*host)->screen_capture();
+  TaskPool pool(8);
+  CommandDispatcher dispatcher(session, (*host)->events(), services, pool);
+
+  platform::WindowHostHandlers handlers;
+  handlers.finish_setup = [kind](HostWindow& window) { return finish_window_setup(window, kind); };
+  handlers.on_window_event = [kind, &session](WindowEvent event, HostWindow& window) {
+    return handle_window_event(event, kind, session, window);
+  };
+  handlers.on_page_call = [&dispatcher](const std::string& command, const Json& call_args, WindowControl& window,
+                                        PageReply reply) {
+    dispatcher.dispatch(command, call_args, &window, std::move(reply));
+  };
+
+  platform::WindowSpec window{std::string(kWindowLabel), std::string(kProductName), page_address(args),
+                              creation_size(args)};
+  window.data_folder = *data_folder;
+  window.offscreen = kind == RunKind::screenshot;
+  return (*host)->run(window, std::move(handlers));
+}
+
+}  // namespace installer

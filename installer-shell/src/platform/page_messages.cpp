@@ -1,0 +1,24 @@
+#include "platform/page_messages.h"
+
+#include <variant>
+
+#include "platform/page_bridge.h"
+
+namespace platform {
+
+void route_page_message(std::string_view text, const PageMessageTargets& targets) {
+  const installer::BridgeMessage message = installer::parse_bridge_message(text);
+  if (std::holds_alternative<installer::StartDraggingMessage>(message)) {
+    if (targets.start_dragging) targets.start_dragging();
+    return;
+  }
+  const auto* invoke = std::get_if<installer::InvokeMessage>(&message);
+  if (invoke == nullptr || targets.handlers == nullptr || !targets.handlers->on_page_call) return;
+  const std::uint64_t id = invoke->id;
+  targets.handlers->on_page_call(invoke->command, invoke->args, *targets.window,
+                                 [run_script = targets.run_script, id](bool ok, installer::Json answer) {
+                                   run_script(installer::answer_script(id, ok, answer));
+                                 });
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+// The shell's top-level window on Windows: frameless, fixed in size, not
+// maximisable, created hidden. Sizes are client sizes in physical pixels;
+// the process is per-monitor DPI aware, so the window's DPI is its
+// monitor's. Work for the window's thread can be posted from any thread.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/host_window.h"
+
+namespace platform {
+
+// A monitor as the window sees it: work area in physical pixels and DPI.
+struct MonitorArea {
+  RECT work{};
+  UINT dpi = USER_DEFAULT_SCREEN_DPI;
+};
+
+// Pure: the top-left corner that centres `size` in `work`; a window larger
+// than the work area keeps its top-left corner (and so the page's title
+// bar) inside it.
+POINT centred_origin(const RECT& work, SIZE size);
+
+// Work queued for the window's thread. Outlives the window: posting after
+// the window is gone does nothing and returns false.
+class WindowMailbox {
+ public:
+  bool post(std::function<void()> work);
+  void attach(HWND window);
+  void detach();
+  void run_queued();
+
+ private:
+  std::mutex mutex_;
+  HWND window_ = nullptr;
+  std::deque<std::function<void()>> queue_;
+};
+
+class Win32Window final : public installer::HostWindow, public installer::WindowControl {
+ public:
+  struct Callbacks {
+    // Window events; returning false vetoes a close request.
+    std::function<bool(installer::WindowEvent)> on_event;
+    // The client area changed size (physical pixels).
+    std::function<void(SIZE)> on_resized;
+    // The window is being destroyed.
+    std::function<void()> on_destroyed;
+    // The monitor the window is on; tests hand in their own.
+    std::function<std::optional<MonitorArea>(HWND)> monitor_of;
+  };
+
+  // Creates the window hidden with a client area of `size` logical pixels
+  // at the DPI of the monitor it starts on.
+  static std::expected<std::unique_ptr<Win32Window>, std::string> create(const std::string& title,
+                                                                         installer::LogicalSize size,
+                                                                         Callbacks callbacks);
+  ~Win32Window() override;
+  Win32Window(const Win32Window&) = delete;
+  Win32Window& operator=(const Win32Window&) = delete;
+
+  HWND handle() const { return window_; }
+  const std::shared_ptr<WindowMailbox>& mailbox() const { return mailbox_; }
+
+  // installer::HostWindow
+  std::expected<std::optional<installer::MonitorInfo>, std::string> current_monitor() override;
+  std::expected<installer::PhysicalSize, std::string> content_size() override;
+  std::expected<void, std::string> set_content_size(installer::PhysicalSize size) override;
+  std::expected<void, std::string> center() override;
+  std::expected<void, std::string> show() override;
+
+  // installer::WindowControl. close() asks the window to close (the close
+  // request goes through on_event) after the current message.
+  std::expected<void, std::string> minimize() override;
+  std::expected<void, std::string> close() override;
+
+  // Hands the system a caption drag, as if the user had pressed on a title
+  // bar: the window follows the pointer until the button is released.
+  void start_dragging();
+
+ private:
+  explicit Win32Window(Callbacks callbacks);
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  std::optional<MonitorArea> monitor() const;
+
+  Callbacks callbacks_;
+  HWND window_ = nullptr;
+  std::shared_ptr<WindowMailbox> mailbox_ = std::make_shared<WindowMailbox>();
+};
+
+// The real monitor of a window: MonitorFromWindow's work area, and the
+// window's DPI.
+std::optional<MonitorArea> monitor_of_window(HWND window);
+
+}  // namespace platform

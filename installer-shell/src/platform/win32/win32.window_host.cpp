@@ -1,0 +1,430 @@
+// The Windows window host: the frameless Win32 window holding a WebView2
+// controller. The page files are answered from the program itself through
+// WebResourceRequested under https://lumetra.localhost; the page bridge is
+// chrome.webview.postMessage in, ExecuteScript out, always on the window
+// thread.
+#include <windows.h>
+#include <WebView2.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/page_bridge.h"
+#include "platform/page_files.h"
+#include "platform/page_requests.h"
+#include "platform/page_messages.h"
+#include "platform/win32/win32.com.h"
+#include "platform/win32/win32.folder_picker.h"
+#include "platform/win32/win32.missing_runtime.h"
+#include "platform/win32/win32.webview2_options.h"
+#include "platform/win32/win32.window.h"
+#include "platform/win32/win32_text.h"
+#include "platform/window_host.h"
+
+#ifndef WEBVIEW2_TARGET_VERSION
+#error "WEBVIEW2_TARGET_VERSION names the runtime version of the WebView2 SDK"
+#endif
+
+namespace platform {
+namespace {
+
+constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
+
+using win32::wide;
+
+std::string narrow(const wchar_t* text) { return text == nullptr ? std::string() : win32::narrow(text); }
+
+// A COM string handed out by WebView2, freed with CoTaskMemFree.
+class CoString {
+ public:
+  CoString() = default;
+  CoString(const CoString&) = delete;
+  CoString& operator=(const CoString&) = delete;
+  ~CoString() { CoTaskMemFree(text_); }
+  LPWSTR* put() { return &text_; }
+  std::string utf8() const { return narrow(text_); }
+
+ private:
+  LPWSTR text_ = nullptr;
+};
+
+// A failure's text: the system's message for it, then its code.
+std::string failure_text(std::string_view what, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string message = length != 0 ? narrow(buffer) : std::string();
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  std::string text(what);
+  if (!message.empty()) text += ": " + message;
+  return text + " (" + code + ")";
+}
+
+// Normal runs keep the web view's data under the user's local application
+// data, in a folder named by the program's identifier.
+std::expected<std::wstring, std::string> default_data_folder() {
+  PWSTR local = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local);
+  if (FAILED(found)) {
+    CoTaskMemFree(local);
+    return std::unexpected(failure_text("local application data folder", found));
+  }
+  std::wstring folder = std::wstring(local) + L"\\" + kIdentifier;
+  CoTaskMemFree(local);
+  return folder;
+}
+
+class Win32Host;
+
+class Win32Events final : public installer::EventSink {
+ public:
+  explicit Win32Events(Win32Host& host) : host_(host) {}
+  void emit(std::string_view event, const installer::Json& payload) override;
+
+ private:
+  Win32Host& host_;
+};
+
+class Win32Capture final : public installer::ScreenCapture {
+ public:
+  explicit Win32Capture(Win32Host& host) : host_(host) {}
+  std::expected<void, std::string> capture_and_exit(const std::string& png_path) override;
+  void exit(int code) override;
+
+ private:
+  Win32Host& host_;
+};
+
+class Win32Host final : public WindowHost, public installer::HostWindow, public installer::WindowControl {
+ public:
+  Win32Host() : events_(*this), capture_(*this) {}
+  ~Win32Host() override {
+    webview_.reset();
+    controller_.reset();
+    environment_.reset();
+    window_.reset();
+  }
+
+  installer::EventSink& events() override { return events_; }
+  installer::FolderPicker& folder_picker() override { return picker_; }
+  installer::ScreenCapture* screen_capture() override { return &capture_; }
+
+  int run(const WindowSpec& spec, WindowHostHandlers handlers) override {
+    handlers_ = std::move(handlers);
+    page_address_ = std::string(installer::kPageOrigin) + "/" + spec.page_address;
+    Win32Window::Callbacks callbacks;
+    // Events from before the window is fully made (its first size) are not
+    // the user's.
+    callbacks.on_event = [this](installer::WindowEvent event) {
+      return !window_ || handlers_.on_window_event(event, *this);
+    };
+    callbacks.on_resized = [this](SIZE) { fit_web_view(); };
+    callbacks.on_destroyed = [this] {
+      if (controller_) controller_->Close();
+      PostQuitMessage(exit_code_);
+    };
+    auto window = Win32Window::create(spec.title, spec.size, std::move(callbacks));
+    if (!window) return fail(window.error());
+    window_ = std::move(*window);
+    picker_.set_owner(window_->handle());
+
+    std::wstring data_folder;
+    if (spec.data_folder) {
+      data_folder = wide(*spec.data_folder);
+    } else if (auto folder = default_data_folder()) {
+      data_folder = *folder;
+    } else {
+      return fail(folder.error());
+    }
+    if (auto started = create_environment(data_folder); !started) return fail(started.error());
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+  }
+
+  // installer::HostWindow and installer::WindowControl: the window's own.
+  std::expected<std::optional<installer::MonitorInfo>, std::string> current_monitor() override {
+    return window_->current_monitor();
+  }
+  std::expected<installer::PhysicalSize, std::string> content_size() override { return window_->content_size(); }
+  std::expected<void, std::string> set_content_size(installer::PhysicalSize size) override {
+    return window_->set_content_size(size);
+  }
+  std::expected<void, std::string> center() override { return window_->center(); }
+  std::expected<void, std::string> show() override { return window_->show(); }
+  std::expected<void, std::string> minimize() override { return window_->minimize(); }
+  std::expected<void, std::string> close() override { return window_->close(); }
+
+  // Runs `work` on the window thread; false once the window is gone.
+  bool on_window_thread(std::function<void()> work) {
+    return window_ && window_->mailbox()->post(std::move(work));
+  }
+
+  void run_script(const std::string& script) {
+    if (webview_) webview_->ExecuteScript(wide(script).c_str(), nullptr);
+  }
+
+  // Ends the application with `code`: the window is destroyed after the
+  // current message (never inside a web view callback), then the loop ends.
+  void exit(int code) {
+    exit_code_ = code;
+    const bool posted = on_window_thread([this] {
+      if (window_ && IsWindow(window_->handle())) DestroyWindow(window_->handle());
+    });
+    if (!posted) PostQuitMessage(code);
+  }
+
+  // Captures the page as PNG into `path`, then ends the application.
+  void capture(const std::string& path) {
+    ComPtr<IStream> stream;
+    HRESULT result = SHCreateStreamOnFileW(wide(path).c_str(), STGM_CREATE | STGM_WRITE, stream.put());
+    if (FAILED(result)) return capture_failed(failure_text("cannot create " + path, result));
+    if (!webview_) return capture_failed("the web view does not exist");
+    auto done = make_handler<ICoreWebView2CapturePreviewCompletedHandler>(
+        IID_ICoreWebView2CapturePreviewCompletedHandler, [this, stream](HRESULT captured) -> HRESULT {
+          HRESULT outcome = captured;
+          if (SUCCEEDED(outcome)) outcome = stream->Commit(STGC_DEFAULT);
+          if (FAILED(outcome)) {
+            std::cerr << failure_text("capture failed", outcome) << '\n' << std::flush;
+            exit(1);
+          } else {
+            exit(0);
+          }
+          return S_OK;
+        });
+    result = webview_->CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG, stream.get(), done.get());
+    if (FAILED(result)) capture_failed(failure_text("capture failed", result));
+  }
+
+ private:
+  void capture_failed(const std::string& text) {
+    std::cerr << text << '\n' << std::flush;
+    exit(1);
+  }
+
+  int fail(const std::string& text) {
+    std::cerr << text << '\n' << std::flush;
+    window_.reset();
+    return 1;
+  }
+
+  // A failure after the loop started: one line, and the application ends.
+  void fail_setup(const std::string& text) {
+    std::cerr << text << '\n' << std::flush;
+    exit(1);
+  }
+
+  std::expected<void, std::string> create_environment(const std::wstring& data_folder) {
+    auto options = ComPtr<ICoreWebView2EnvironmentOptions>::adopt(new WebViewOptions(WEBVIEW2_TARGET_VERSION));
+    auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [this](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+          if (FAILED(result) || environment == nullptr) {
+            fail_setup(failure_text("cannot create the WebView2 environment", result));
+            return S_OK;
+          }
+          environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+          create_controller();
+          return S_OK;
+        });
+    const HRESULT result =
+        CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder.c_str(), options.get(), created.get());
+    if (FAILED(result)) return std::unexpected(failure_text("cannot create the WebView2 environment", result));
+    return {};
+  }
+
+  void create_controller() {
+    auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+        [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+          if (FAILED(result) || controller == nullptr) {
+            fail_setup(failure_text("cannot create the web view", result));
+            return S_OK;
+          }
+          controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+          if (auto ready = set_up_web_view(); !ready) {
+            fail_setup(ready.error());
+            return S_OK;
+          }
+          if (auto finished = handlers_.finish_setup(*this); !finished) fail_setup(finished.error());
+          return S_OK;
+        });
+    const HRESULT result = environment_->CreateCoreWebView2Controller(window_->handle(), created.get());
+    if (FAILED(result)) fail_setup(failure_text("cannot create the web view", result));
+  }
+
+  std::expected<void, std::string> set_up_web_view() {
+    HRESULT result = controller_->get_CoreWebView2(webview_.put());
+    if (FAILED(result)) return std::unexpected(failure_text("cannot reach the web view", result));
+
+    ComPtr<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(webview_->get_Settings(settings.put()))) {
+#ifdef NDEBUG
+      settings->put_AreDefaultContextMenusEnabled(FALSE);
+      settings->put_AreDevToolsEnabled(FALSE);
+#endif
+      settings->put_IsStatusBarEnabled(FALSE);
+      settings->put_IsZoomControlEnabled(FALSE);
+      settings->put_AreHostObjectsAllowed(FALSE);
+      settings->put_IsWebMessageEnabled(TRUE);
+    }
+
+    const std::string bridge = installer::bridge_script("window.chrome.webview.postMessage");
+    webview_->AddScriptToExecuteOnDocumentCreated(wide(bridge).c_str(), nullptr);
+
+    const std::wstring filter = wide(std::string(installer::kPageOrigin) + "/*");
+    webview_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    EventRegistrationToken token{};
+    webview_->add_WebResourceRequested(
+        make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            IID_ICoreWebView2WebResourceRequestedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return serve(args); })
+            .get(),
+        &token);
+    webview_->add_WebMessageReceived(
+        make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            IID_ICoreWebView2WebMessageReceivedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return page_message(args); })
+            .get(),
+        &token);
+    // The page stays on its own origin; nothing opens a window of its own.
+    webview_->add_NavigationStarting(
+        make_handler<ICoreWebView2NavigationStartingEventHandler>(
+            IID_ICoreWebView2NavigationStartingEventHandler,
+            [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+              CoString uri;
+              if (FAILED(args->get_Uri(uri.put())) || !installer::page_path_of(uri.utf8(), installer::kPageOrigin)) {
+                args->put_Cancel(TRUE);
+              }
+              return S_OK;
+            })
+            .get(),
+        &token);
+    webview_->add_NewWindowRequested(
+        make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler,
+            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+              args->put_Handled(TRUE);
+              return S_OK;
+            })
+            .get(),
+        &token);
+
+    controller_->put_IsVisible(TRUE);
+    fit_web_view();
+    result = webview_->Navigate(wide(page_address_).c_str());
+    if (FAILED(result)) return std::unexpected(failure_text("cannot load the page", result));
+    return {};
+  }
+
+  void fit_web_view() {
+    if (!controller_ || !window_) return;
+    RECT client{};
+    GetClientRect(window_->handle(), &client);
+    controller_->put_Bounds(client);
+  }
+
+  // The page's own origin: only embedded files, never disk or network.
+  HRESULT serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    CoString uri;
+    if (FAILED(args->get_Request(request.put())) || FAILED(request->get_Uri(uri.put()))) return S_OK;
+    const auto path = installer::page_path_of(uri.utf8(), installer::kPageOrigin);
+    const installer::PageResponse page =
+        installer::serve_page_file(installer::embedded_page_files(), path.value_or(std::string()));
+    auto body = ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(page.body.data()),
+                                                         static_cast<UINT>(page.body.size())));
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    const HRESULT made = environment_->CreateWebResourceResponse(
+        body.get(), page.status, page.status == 200 ? L"OK" : L"Not Found",
+        wide(installer::page_response_headers(page)).c_str(), response.put());
+    if (SUCCEEDED(made)) args->put_Response(response.get());
+    return S_OK;
+  }
+
+  HRESULT page_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    CoString source;
+    if (FAILED(args->get_Source(source.put())) || !installer::page_path_of(source.utf8(), installer::kPageOrigin)) {
+      return S_OK;
+    }
+    CoString text;
+    if (FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;
+    PageMessageTargets targets{&handlers_, this,
+                               [this](std::string script) {
+                                 on_window_thread([this, script = std::move(script)] { run_script(script); });
+                               },
+                               [this] { on_window_thread([this] { window_->start_dragging(); }); }};
+    route_page_message(text.utf8(), targets);
+    return S_OK;
+  }
+
+  WindowHostHandlers handlers_;
+  Win32Events events_;
+  Win32Capture capture_;
+  Win32FolderPicker picker_;
+  std::string page_address_;
+  std::unique_ptr<Win32Window> window_;
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> webview_;
+  int exit_code_ = 0;
+};
+
+void Win32Events::emit(std::string_view event, const installer::Json& payload) {
+  // Dropped once the window is gone: nobody is listening any more.
+  host_.on_window_thread(
+      [host = &host_, script = installer::event_script(event, payload)] { host->run_script(script); });
+}
+
+std::expected<void, std::string> Win32Capture::capture_and_exit(const std::string& png_path) {
+  if (!host_.on_window_thread([host = &host_, png_path] { host->capture(png_path); })) {
+    return std::unexpected(std::string("the window is gone"));
+  }
+  return {};
+}
+
+void Win32Capture::exit(int code) {
+  if (!host_.on_window_thread([host = &host_, code] { host->exit(code); })) {
+    // Nothing left to clean up on the window thread: end at once.
+    std::cerr << std::flush;
+    ExitProcess(static_cast<UINT>(code));
+  }
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args) {
+  // Per-monitor (v2) DPI awareness before any window: the window is sized
+  // in physical pixels for the monitor it is on.
+  if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+  }
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(com)) return std::unexpected(failure_text("COM", com));
+  if (!installed_webview_runtime()) {
+    // A screenshot run ("--screenshot" with its value) has nobody to read
+    // a dialog.
+    const auto screenshot = std::find(args.begin(), args.end(), "--screenshot");
+    const bool screenshot_run = screenshot != args.end() && std::next(screenshot) != args.end();
+    if (!screenshot_run) show_missing_runtime_dialog();
+    return std::unexpected(std::string(kRuntimeMissing));
+  }
+  return std::make_unique<Win32Host>();
+}
+
+}  // namespace platform

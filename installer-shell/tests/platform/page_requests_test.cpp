@@ -1,0 +1,42 @@
+#include "platform/page_requests.h"
+
+#include <gtest/gtest.h>
+
+namespace installer {
+namespace {
+
+TEST(PageRequests, PathOfAnAddressOnThePageOrigin) {
+  struct Case {
+    std::string_view address;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"https://lumetra.localhost/installer.html", "/installer.html"},
+      {"https://lumetra.localhost/installer.html?preview=1&title=%D0%90", "/installer.html"},
+      {"https://lumetra.localhost/assets/a.js#top", "/assets/a.js"},
+      {"https://lumetra.localhost", "/"},
+      {"https://lumetra.localhost/", "/"},
+      {"https://lumetra.localhost/../installer.html", "/../installer.html"},  // not normalised: 404 later
+      {"https://lumetra.localhost.example.com/installer.html", std::nullopt},
+      {"https://lumetra.localhost:8443/installer.html", std::nullopt},
+      {"http://lumetra.localhost/installer.html", std::nullopt},
+      {"https://example.com/installer.html", std::nullopt},
+      {"file:///C:/installer.html", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(page_path_of(test.address, kPageOrigin), test.path) << test.address;
+  }
+}
+
+TEST(PageRequests, EveryAnswerCarriesTypePolicyAndNoCaching) {
+  const PageResponse found{200, "text/html; charset=utf-8", "<!doctype html>"};
+  EXPECT_EQ(page_response_headers(found),
+            "Content-Type: text/html; charset=utf-8\r\nContent-Security-Policy: " +
+                std::string(kContentSecurityPolicy) + "\r\nCache-Control: no-store");
+  const PageResponse missing{};
+  EXPECT_NE(page_response_headers(missing).find("Content-Security-Policy: default-src 'self'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace installer

@@ -1,0 +1,31 @@
+#!/bin/sh
+# The Windows package holds what a player needs to run it, and the program
+# in it is the one just built.
+zip="$1"
+program="$2"
+listing=$(cmake -E tar tf "$zip") || { echo "cannot read $zip"; exit 1; }
+status=0
+for entry in \
+  lumetra-installer-windows/lumetra-installer.exe \
+  lumetra-installer-windows/WebView2Loader.dll \
+  lumetra-installer-windows/engine/lumetra-sample-engine.exe \
+  lumetra-installer-windows/package/package.json \
+  lumetra-installer-windows/package/art.webp \
+  lumetra-installer-windows/package/worker-uninstall.exe \
+  lumetra-installer-windows/sample-game/bin/Game.exe \
+  lumetra-installer-windows/sample-game/data/core.pak \
+  lumetra-installer-windows/install.cmd \
+  lumetra-installer-windows/uninstall.cmd \
+  lumetra-installer-windows/README.txt
+do
+  printf '%s\n' "$listing" | grep -qx "$entry" || { echo "missing: $entry"; status=1; }
+done
+work=$(mktemp -d)
+(cd "$work" && cmake -E tar xf "$zip") || status=1
+cmp "$work/lumetra-installer-windows/lumetra-installer.exe" "$program" || { echo "the packed program differs"; status=1; }
+for exe in lumetra-installer.exe engine/lumetra-sample-engine.exe package/worker-uninstall.exe sample-game/bin/Game.exe; do
+  head -c 2 "$work/lumetra-installer-windows/$exe" | grep -q MZ || { echo "not a Windows program: $exe"; status=1; }
+done
+rm -rf "$work"
+[ $status -eq 0 ] && echo "package: $(wc -c < "$zip") bytes, $(printf '%s\n' "$listing" | wc -l) entries"
+exit $status
