@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libbrotli-dev brotli
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  xvfb xauth x11-utils x11-apps xdotool imagemagick
+  xvfb xauth x11-utils x11-apps xdotool imagemagick time python3
   chromium librsvg2-bin webp fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   clang-tidy-16

@@ -15,15 +15,16 @@ int run_program(const std::vector<std::string>& args) {
   read_command_line(args, session);
   const RunKind kind = run_kind_of(args);
 
-  auto host = platform::create_window_host(args);
-  if (!host) {
-    std::cerr << "Не удалось открыть установщик: " << host.error() << std::endl;
-    return 1;
-  }
-  // The screenshot run's web view needs its own data folder.
+  // The screenshot run's web view needs its own data folder; without it
+  // the run stops before any window (or display) is asked for.
   auto data_folder = web_view_data_folder(args);
   if (!data_folder) {
     std::cerr << data_folder.error() << std::endl;
+    return 1;
+  }
+  auto host = platform::create_window_host(args);
+  if (!host) {
+    std::cerr << "Не удалось открыть установщик: " << host.error() << std::endl;
     return 1;
   }
 
@@ -43,7 +44,7 @@ int run_program(const std::vector<std::string>& args) {
   };
 
   platform::WindowSpec window{std::string(kWindowLabel), std::string(kProductName), page_address(args),
-                              creation_size(args), *data_folder};
+                              creation_size(args), *data_folder, kind == RunKind::screenshot};
   return (*host)->run(window, std::move(handlers));
 }
 

@@ -24,6 +24,8 @@ struct WindowSpec {
   installer::LogicalSize size;
   // The web view's own data folder; the host's default when absent.
   std::optional<std::string> data_folder;
+  // Drawn without ever reaching the screen (screenshot runs).
+  bool offscreen = false;
 };
 
 // What the shell registers with the host.

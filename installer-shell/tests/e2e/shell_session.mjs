@@ -207,3 +207,6 @@ export async function startShell({ args = [], env = {} } = {}) {
 export function scratchFolder(prefix = 'installer-e2e-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
+
+// The private Xvfb display, for tests that start the shell themselves.
+export const privateDisplay = ensureDisplay;

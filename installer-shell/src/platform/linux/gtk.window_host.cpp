@@ -14,6 +14,7 @@
 #include "platform/page_files.h"
 #include "platform/page_messages.h"
 #include "platform/linux/glib_handle.h"
+#include "platform/linux/gtk.capture.h"
 #include "platform/linux/gtk.folder_picker.h"
 #include "platform/linux/gtk.page_scheme.h"
 #include "platform/linux/gtk_thread.h"
@@ -64,11 +65,16 @@ class GtkEvents final : public installer::EventSink {
 class GtkHost final : public WindowHost, public installer::HostWindow, public installer::WindowControl {
  public:
   explicit GtkHost(bool automation)
-      : automation_(automation), link_(std::make_shared<PageLink>()), events_(link_), picker_(&window_) {}
+      : automation_(automation),
+        link_(std::make_shared<PageLink>()),
+        events_(link_),
+        picker_(&window_),
+        capture_(&view_) {}
   ~GtkHost() override = default;
 
   installer::EventSink& events() override { return events_; }
   installer::FolderPicker& folder_picker() override { return picker_; }
+  installer::ScreenCapture* screen_capture() override { return &capture_; }
 
   int run(const WindowSpec& window, WindowHostHandlers handlers) override {
     handlers_ = std::move(handlers);
@@ -83,7 +89,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     gtk_main();
     link_->alive = false;
     picker_.close();
-    return 0;
+    return capture_.exit_code().value_or(0);
   }
 
   // installer::HostWindow
@@ -155,7 +161,14 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   }
 
   std::expected<void, std::string> create_window(const WindowSpec& window) {
-    context_.reset(webkit_web_context_new());
+    if (window.data_folder) {
+      const GObjectHandle<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+          "base-data-directory", window.data_folder->c_str(), "base-cache-directory", window.data_folder->c_str(),
+          nullptr));
+      context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    } else {
+      context_.reset(webkit_web_context_new());
+    }
     WebKitWebContext* context = context_.get();
     register_page_scheme(context);
     if (automation_) {
@@ -184,7 +197,9 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
                                                           WebKitHitTestResult*, gpointer) { return TRUE; }),
                      nullptr);
 
-    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    // An offscreen window lays out and paints the page like a shown one but
+    // never reaches the screen.
+    window_ = GTK_WINDOW(window.offscreen ? gtk_offscreen_window_new() : gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, window.title.c_str());
     gtk_widget_set_name(GTK_WIDGET(window_), window.label.c_str());
     gtk_window_set_role(window_, window.label.c_str());
@@ -201,6 +216,10 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkHost::configured), this);
     g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&GtkHost::scale_changed), this);
     gtk_widget_realize(GTK_WIDGET(window_));
+    if (window.offscreen) {
+      gtk_widget_show_all(GTK_WIDGET(window_));
+      capture_.arm_time_limit();
+    }
 
     link_->view = view_;
     link_->alive = true;
@@ -307,6 +326,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   GtkEvents events_;
   GtkWindow* window_ = nullptr;
   GtkFolderPicker picker_;
+  GtkPageCapture capture_;
   WebKitWebView* view_ = nullptr;
   GObjectHandle<WebKitWebContext> context_;
   WindowHostHandlers handlers_;

@@ -1,0 +1,127 @@
+// Screenshot runs of the real shell under a private Xvfb: the picture, the
+// exit status and the one line on the standard error stream, for the sample
+// package and for each way the run can fail.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { privateDisplay, repoRoot, scratchFolder, shellBinary, startShell } from './shell_session.mjs';
+
+const samplePackage = join(repoRoot, 'samples/package');
+
+// Runs the shell to its end; resolves with its status and standard error.
+async function screenshotRun(args, { display = true, timeoutMs = 90000 } = {}) {
+  const env = { ...process.env, NO_AT_BRIDGE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
+  delete env.WAYLAND_DISPLAY;
+  if (display) env.DISPLAY = await privateDisplay();
+  else delete env.DISPLAY;
+  const child = spawn(shellBinary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  let stdout = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  child.stdout.on('data', (chunk) => (stdout += chunk));
+  const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+  const status = await new Promise((done) => child.on('exit', (code, signal) => done(code ?? signal)));
+  clearTimeout(timer);
+  return { status, stderr, stdout };
+}
+
+// Width and height from the PNG header.
+function pngSize(file) {
+  const bytes = readFileSync(file);
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG', `${file} is not a PNG`);
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+// The colour of one pixel as "#rrggbb".
+function pixel(file, x, y) {
+  const out = execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'rgb:-']);
+  return `#${[...out.subarray(0, 3)].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
+}
+
+function packageCopy(change) {
+  const folder = scratchFolder('installer-shot-package-');
+  cpSync(samplePackage, folder, { recursive: true });
+  change?.(folder);
+  return folder;
+}
+
+test('the sample package becomes a 1280 x 860 picture, replacing an older file, and the run ends with 0', async () => {
+  const folder = scratchFolder('installer-shot-');
+  const target = join(folder, 'снимок.png');
+  writeFileSync(target, 'an older file that is not a picture');
+  // The profile folder does not exist yet: the web view makes it.
+  const profile = join(folder, 'profile');
+  // Neither --layout compact nor --preview changes a screenshot run.
+  const run = await screenshotRun([
+    '--preview', '--layout', 'compact', '--assets', samplePackage,
+    '--screenshot', target, '--screenshot-profile', profile, '--engine', '/bin/false',
+  ]);
+  assert.equal(run.stderr, '');
+  assert.equal(run.status, 0);
+  assert.deepEqual(pngSize(target), { width: 1280, height: 860 });
+  assert.ok(existsSync(profile), 'the web view keeps its data in the profile folder');
+  // The full layout's title bar, metadata strip and primary button.
+  assert.equal(pixel(target, 640, 5), '#0b151d');
+  assert.equal(pixel(target, 860, 345), '#142530');
+  assert.equal(pixel(target, 1230, 720), '#f47732');
+});
+
+test('failed runs end with 1 and exactly one line on standard error', async (t) => {
+  const folder = scratchFolder('installer-shot-fail-');
+  const cases = [
+    {
+      name: 'broken package.json: its error text',
+      assets: packageCopy((dir) => writeFileSync(join(dir, 'package.json'), '{"title": "x",\n  oops}')),
+      line: /^.+ at line 2 column 3$/,
+    },
+    {
+      name: 'missing package folder: the package error',
+      assets: join(folder, 'no-such-package'),
+      line: /^Не удалось прочитать пакет: No such file or directory \(os error 2\)$/,
+    },
+    {
+      name: 'picture that cannot be decoded',
+      assets: packageCopy((dir) => writeFileSync(join(dir, 'art.webp'), 'RIFF not really a picture')),
+      line: /^Не удалось показать картинку art$/,
+    },
+    {
+      name: 'target folder missing',
+      assets: samplePackage,
+      target: join(folder, 'no-such-folder', 'shot.png'),
+      line: /^No such file or directory \(os error 2\)$/,
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const target = c.target ?? join(folder, `${c.name.replace(/\W+/g, '-')}.png`);
+      const run = await screenshotRun(['--assets', c.assets, '--screenshot', target, '--screenshot-profile', join(folder, 'profile')]);
+      assert.equal(run.status, 1, run.stderr);
+      assert.equal(run.stderr.split('\n').length, 2, JSON.stringify(run.stderr));
+      assert.match(run.stderr.trimEnd(), c.line);
+      assert.equal(existsSync(target), false);
+    });
+  }
+});
+
+test('without the profile folder the run stops before any window, even without a display', async () => {
+  const folder = scratchFolder('installer-shot-noprofile-');
+  const target = join(folder, 'shot.png');
+  for (const display of [true, false]) {
+    const run = await screenshotRun(['--assets', samplePackage, '--screenshot', target], { display });
+    assert.equal(run.status, 1);
+    assert.equal(run.stderr, 'Не задан каталог WebView2 для скриншота\n');
+    assert.equal(existsSync(target), false);
+  }
+});
+
+test('a normal run refuses capture_screenshot and keeps running', async (t) => {
+  const shell = await startShell({ args: ['--assets', samplePackage] });
+  t.after(() => shell.close());
+  for (const args of [{}, { error: 'from the page' }]) {
+    assert.deepEqual(await shell.invoke('capture_screenshot', args), { ok: false, error: 'Захват экрана не запрошен' });
+  }
+  const info = await shell.invoke('package_info');
+  assert.equal(info.ok, true);
+});
