@@ -74,6 +74,16 @@ TEST_F(PackageFolder, ErrorsComeInStepOrder) {
   EXPECT_FALSE(no_art.error().starts_with("Не удалось")) << no_art.error();
 }
 
+// 100,000 nested arrays read fine as a tree, but writing the answer out
+// for the page would recurse once per level and overflow the stack.
+TEST_F(PackageFolder, DeeplyNestedPackageIsRefusedWithThePosition) {
+  write("package.json", "{\"title\": \"x\",\n\"extra\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+  write("art.webp", "RIFF");
+  const auto summary = package_info(session_);
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error(), "nesting deeper than 128 levels at line 2 column 137");
+}
+
 TEST_F(PackageFolder, TopLevelThatIsNotAnObjectIsRefusedBeforeTheArtwork) {
   for (const char* document : {"[]", "\"text\"", "12", "true"}) {
     write("package.json", document);
