@@ -35,9 +35,14 @@ bool has_forbidden_character(std::string_view text) {
 std::expected<std::filesystem::path, std::string> create_job_folder() {
   const auto temporary = platform::temporary_folder();
   if (!temporary) return std::unexpected(temporary.error());
+  // A relative temporary folder (TMPDIR=tmp) is resolved against the
+  // current folder now, so the engine is always handed an absolute path.
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::absolute(*temporary, error);
+  if (error) return std::unexpected(platform::system_error_text(error.value()));
   const std::uint32_t pid = platform::current_process_id();
   for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-    const std::filesystem::path folder = *temporary / platform::to_path(job_folder_name(pid, job_counter++));
+    const std::filesystem::path folder = base / platform::to_path(job_folder_name(pid, job_counter++));
     const auto created = platform::create_directory(folder);
     if (!created) return std::unexpected(created.error());
     if (*created == platform::DirectoryCreation::created) return folder;
