@@ -170,7 +170,7 @@ TEST_F(SampleEngine, ReinstallingWithBackupStillCountsFilesReplacedWithoutCopy) 
   EXPECT_EQ(game["data/fonts/main.fnt"], translated("common", "data/fonts/main.fnt"));
   EXPECT_FALSE(game.contains("data/text/credits_ru.txt"));
   EXPECT_FALSE(game.contains(".RUSIK"));
-  for (const std::string& untouched : {"data/settings.cfg", "data/core.pak", "bin/Game.exe"}) {
+  for (const char* untouched : {"data/settings.cfg", "data/core.pak", "bin/Game.exe"}) {
     EXPECT_EQ(game[untouched], pristine_[untouched]) << untouched;
   }
 }

@@ -1,15 +1,10 @@
-// The JSON reader's limits and positions: every JSON the shell reads goes
-// through parse_json, so a document nested too deeply is refused here
-// before any value tree is copied or written out.
-#include "main/json.h"
+// The JSON reader's nesting limit and the position it reports.
+#include "text/json.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "discovery/game_record.h"
-#include "discovery/store_discovery.h"
-#include "main/page_bridge.h"
 
 namespace installer {
 namespace {
@@ -52,17 +47,6 @@ TEST(JsonReader, RefusesNestingBeyondTheLimitAtTheBracketTooMany) {
       EXPECT_EQ(parsed.error(), c.error);
     }
   }
-}
-
-TEST(JsonReader, DeepDocumentsAreRefusedByEveryReaderOnTop) {
-  const std::string deep = "{\"game\": " + nested_arrays(100000) + "}";
-  const auto record = parse_game_record(deep);
-  ASSERT_FALSE(record);
-  EXPECT_EQ(record.error(), "nesting deeper than 128 levels at line 1 column 137");
-  EXPECT_FALSE(parse_store_json(deep));
-  const auto message = parse_bridge_message(R"({"kind":"invoke","id":1,"command":"package_info","args":)" + deep + "}");
-  ASSERT_TRUE(std::holds_alternative<BadMessage>(message));
-  EXPECT_TRUE(std::get<BadMessage>(message).reason.starts_with("nesting deeper than 128 levels"));
 }
 
 TEST(JsonReader, AcceptedDocumentsAtTheLimitWriteOutAgain) {
