@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
@@ -127,13 +126,14 @@ std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const
   std::uint32_t exit_code = 0;
   for (;;) {
     forward_progress(events, progress_file, remembered_line);
-    const auto exited = engine->poll_exit_code();
+    // Waits on the engine itself between two looks at the progress file,
+    // so its exit is seen at once.
+    const auto exited = engine->wait_exit_code(pacing.poll_interval);
     if (!exited) return std::unexpected(exited.error());
     if (*exited) {
       exit_code = **exited;
       break;
     }
-    std::this_thread::sleep_for(pacing.poll_interval);
   }
 
   const auto bytes = platform::read_file(*folder / platform::to_path(kResultFile));

@@ -45,8 +45,9 @@ inline constexpr std::string_view kTempFolderUnavailable = "Не удалось 
 inline constexpr std::string_view kInvalidGameFolder = "Недопустимый путь к папке игры";
 inline constexpr std::string_view kEngineStartFailed = "Не удалось запустить установку: ";
 
-// How often the job looks at progress.log and asks whether the engine has
-// ended. The shell always uses the default; tests and benchmarks may not.
+// How often the job looks at progress.log. Between two looks it waits on
+// the engine itself, so an exit is seen at once. The shell always uses the
+// default; tests and benchmarks may not.
 struct JobPacing {
   std::chrono::milliseconds poll_interval{100};
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "text/unicode.h"
@@ -44,10 +45,12 @@ class ChildProcess::Native {
  public:
   Native(win32::HANDLE process, win32::HANDLE thread) : process_(process), thread_(thread) {}
 
-  std::expected<std::optional<std::uint32_t>, std::string> poll() {
-    // A zero wait tells a running child from an ended one; the exit code
+  std::expected<std::optional<std::uint32_t>, std::string> poll(std::chrono::milliseconds limit) {
+    // The wait tells a running child from an ended one; the exit code
     // alone cannot, since a child may end with the code STILL_ACTIVE.
-    const win32::DWORD state = win32::WaitForSingleObject(process_.get(), 0);
+    const auto milliseconds = static_cast<win32::DWORD>(std::clamp<std::chrono::milliseconds::rep>(
+        limit.count(), 0, std::chrono::milliseconds::rep{0x7FFFFFFF}));
+    const win32::DWORD state = win32::WaitForSingleObject(process_.get(), milliseconds);
     if (state == win32::WAIT_TIMEOUT) return std::nullopt;
     if (state != win32::WAIT_OBJECT_0) return std::unexpected(last_error_text());
     win32::DWORD code = 0;
@@ -65,7 +68,14 @@ ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 ChildProcess::~ChildProcess() = default;
 
-std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::poll_exit_code() { return native_->poll(); }
+std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::poll_exit_code() {
+  return native_->poll(std::chrono::milliseconds(0));
+}
+
+std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::wait_exit_code(
+    std::chrono::milliseconds limit) {
+  return native_->poll(limit);
+}
 
 std::expected<ChildProcess, std::string> start_hidden(const std::string& program,
                                                       std::span<const ProgramArgument> arguments) {
