@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "text/unicode.h"
@@ -24,7 +25,8 @@ std::string system_error_text(int code) {
   return text + " (os error " + std::to_string(code) + ")";
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::optional<std::string>, std::string> read_file_at_most(const std::filesystem::path& path,
+                                                                         std::size_t limit) {
   win32::Handle file(win32::CreateFileW(path.c_str(), win32::GENERIC_READ,
                                         win32::FILE_SHARE_READ | win32::FILE_SHARE_WRITE | win32::FILE_SHARE_DELETE,
                                         nullptr, win32::OPEN_EXISTING, win32::FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -37,9 +39,16 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
       return std::unexpected(system_error_text(static_cast<int>(win32::GetLastError())));
     }
     if (got == 0) break;
+    if (got > limit - bytes.size()) return std::nullopt;
     bytes.append(buffer, got);
   }
   return bytes;
+}
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+  auto bytes = read_file_at_most(path, std::numeric_limits<std::size_t>::max());
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::move(**bytes);
 }
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
