@@ -135,6 +135,9 @@ std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const
       break;
     }
   }
+  // The exit is seen at once, so the engine's last line, written just
+  // before it, is looked at once more rather than lost.
+  forward_progress(events, progress_file, remembered_line);
 
   const auto bytes = platform::read_file(*folder / platform::to_path(kResultFile));
   if (!bytes) return std::unexpected(bytes.error());
