@@ -74,6 +74,18 @@ std::expected<Json, std::string> parse_json(std::string_view bytes) {
     return Json::parse(bytes.begin(), bytes.end(), limit_depth);
   } catch (const nlohmann::json::parse_error& error) {
     return std::unexpected(description_of(error) + position_text(bytes, error.byte));
+  } catch (const nlohmann::json::out_of_range& error) {
+    // A number too large for a double ("1e999") is refused by the reader
+    // with the number's text but without its place; the place is the
+    // first stretch of the input equal to that text.
+    const std::string what = error.what();
+    const std::size_t open = what.find('\'');
+    const std::size_t close = what.rfind('\'');
+    const std::string number = open < close ? what.substr(open + 1, close - open - 1) : std::string();
+    const std::size_t at = number.empty() ? std::string_view::npos : bytes.find(number);
+    const std::size_t prefix_end = what.find("] ");
+    return std::unexpected((prefix_end == std::string::npos ? what : what.substr(prefix_end + 2)) +
+                           position_text(bytes, at == std::string_view::npos ? bytes.size() : at + 1));
   } catch (const NestingTooDeep&) {
     return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels" +
                            position_text(bytes, too_deep_offset(bytes)));

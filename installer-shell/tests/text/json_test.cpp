@@ -34,6 +34,9 @@ TEST(JsonReader, RefusesNestingBeyondTheLimitAtTheBracketTooMany) {
       // Brackets inside strings, escaped quotes included, are text.
       {"[\"\\\"" + std::string(300, '[') + "\", \"" + std::string(300, '{') + "\"]", nullptr},
       {"[\"\\\\\"," + std::string(200, '['), "nesting deeper than 128 levels at line 1 column 134"},
+      // A number beyond a double's range is an error with its place, never an exception.
+      {"{\"a\": [1,\n  1e999]}", "number overflow parsing '1e999' at line 2 column 3"},
+      {"-2e400", "number overflow parsing '-2e400' at line 1 column 1"},
       // An error before the limit is reached is the one reported.
       {"[1 2" + std::string(200, '['), "syntax error while parsing array - unexpected number literal; expected ']'"
                                        " at line 1 column 4"},
