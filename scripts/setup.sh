@@ -11,6 +11,7 @@ APT_PACKAGES=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth x11-utils x11-apps xdotool imagemagick
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

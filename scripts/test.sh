@@ -17,6 +17,8 @@ run() {
 run "linux unit tests" ctest --preset linux --output-on-failure -j2
 run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
 run "page tests" bash -c 'cd web && npm test --silent'
+# Every libFuzzer target once over its committed corpus (no fuzzing time).
+run "fuzz corpus regression" bash scripts/fuzz.sh 0
 
 windows_tests() {
   cmake --preset windows >/dev/null && cmake --build --preset windows || return 1

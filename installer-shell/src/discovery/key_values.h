@@ -21,9 +21,10 @@ class KeyValueNode {
  public:
   using Table = std::vector<KeyValueEntry>;
 
-  KeyValueNode() : value_(Table{}) {}
-  explicit KeyValueNode(std::string text) : value_(std::move(text)) {}
-  explicit KeyValueNode(Table table) : value_(std::move(table)) {}
+  // Defined below, where KeyValueEntry is complete.
+  KeyValueNode();
+  explicit KeyValueNode(std::string text);
+  explicit KeyValueNode(Table table);
 
   bool is_text() const { return std::holds_alternative<std::string>(value_); }
   bool is_table() const { return std::holds_alternative<Table>(value_); }
@@ -40,6 +41,10 @@ struct KeyValueEntry {
   std::string key;
   KeyValueNode value;
 };
+
+inline KeyValueNode::KeyValueNode() : value_(Table{}) {}
+inline KeyValueNode::KeyValueNode(std::string text) : value_(std::move(text)) {}
+inline KeyValueNode::KeyValueNode(Table table) : value_(std::move(table)) {}
 
 inline std::span<const KeyValueEntry> KeyValueNode::entries() const {
   const Table* table = std::get_if<Table>(&value_);
