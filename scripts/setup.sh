@@ -13,6 +13,7 @@ APT_PACKAGES=(
   chromium librsvg2-bin webp fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   clang-tidy-16
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

@@ -21,6 +21,8 @@ run "clang-tidy on the portable floors" bash scripts/tidy.sh
 run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
 run "page tests" bash -c 'cd web && npm test --silent'
 run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
+# Every libFuzzer target once over its committed corpus (no fuzzing time).
+run "fuzz corpus regression" bash scripts/fuzz.sh 0
 
 windows_tests() {
   local configured

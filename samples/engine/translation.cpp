@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -225,19 +226,27 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
 
   bool changed = false;
   try {
+    Manifest manifest{work.package.version, gender, false, {}, {}, {}, {}};
     // A new installation over an old one starts from the original files.
+    // Files an earlier one replaced without a copy keep its text: they stay
+    // on the list, and that text is never taken for an original to back up.
     if (const auto previous = read_manifest(game)) {
       changed = true;
       restore(work, *previous);
+      manifest.replaced_without_copy = previous->replaced_without_copy;
+      write_manifest(game, manifest);
     }
-    Manifest manifest{work.package.version, gender, false, {}, {}, {}, {}};
+    const std::set<std::string> already_translated(manifest.replaced_without_copy.begin(),
+                                                   manifest.replaced_without_copy.end());
     const auto total = static_cast<std::uint32_t>(files.size());
     std::uint32_t done = 0;
     for (const auto& [relative, source] : files) {
       work.report("copy", done, total);
       const fs::path target = game / utf8_path(relative);
       // Record first, then change: an interrupted run still knows what it touched.
-      if (fs::exists(target)) {
+      if (already_translated.contains(relative)) {
+        // Still listed as replaced without a copy; nothing original to keep.
+      } else if (fs::exists(target)) {
         if (backup) {
           const fs::path copy = game / kRecoveryFolder / "backup" / utf8_path(relative);
           fs::create_directories(copy.parent_path());

@@ -190,9 +190,9 @@ std::optional<std::string> read_registry_text(const RegistryKey& key, std::u16st
 std::optional<Json> parse_store_json(std::string_view bytes) {
   if (!is_valid_utf8(bytes)) return std::nullopt;
   while (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  auto value = parse_json(bytes);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 std::optional<Json> read_store_json(std::string_view path) {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
@@ -35,9 +34,14 @@ bool has_forbidden_character(std::string_view text) {
 std::expected<std::filesystem::path, std::string> create_job_folder() {
   const auto temporary = platform::temporary_folder();
   if (!temporary) return std::unexpected(temporary.error());
+  // A relative temporary folder (TMPDIR=tmp) is resolved against the
+  // current folder now, so the engine is always handed an absolute path.
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::absolute(*temporary, error);
+  if (error) return std::unexpected(platform::system_error_text(error.value()));
   const std::uint32_t pid = platform::current_process_id();
   for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-    const std::filesystem::path folder = *temporary / platform::to_path(job_folder_name(pid, job_counter++));
+    const std::filesystem::path folder = base / platform::to_path(job_folder_name(pid, job_counter++));
     const auto created = platform::create_directory(folder);
     if (!created) return std::unexpected(created.error());
     if (*created == platform::DirectoryCreation::created) return folder;
@@ -117,14 +121,18 @@ std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const
   std::uint32_t exit_code = 0;
   for (;;) {
     forward_progress(events, progress_file, remembered_line);
-    const auto exited = engine->poll_exit_code();
+    // Waits on the engine itself between two looks at the progress file,
+    // so its exit is seen at once.
+    const auto exited = engine->wait_exit_code(request.pacing.poll_interval);
     if (!exited) return std::unexpected(exited.error());
     if (const std::optional<std::uint32_t> code = *exited; code.has_value()) {
       exit_code = *code;
       break;
     }
-    std::this_thread::sleep_for(request.pacing.poll_interval);
   }
+  // The exit is seen at once, so the engine's last line, written just
+  // before it, is looked at once more rather than lost.
+  forward_progress(events, progress_file, remembered_line);
 
   const auto bytes = platform::read_file(*folder / platform::to_path(kResultFile));
   if (!bytes) return std::unexpected(bytes.error());

@@ -1,7 +1,6 @@
 #include "main/package_info.h"
 
 #include "kernel/package_files.h"
-#include "platform/files.h"
 #include "text/base64.h"
 
 namespace installer {
@@ -29,7 +28,7 @@ std::expected<Json, std::string> package_info(const Session& session) {
   if (!package->is_object() && !package->is_null()) {
     return std::unexpected(std::string(kPackageNotObject));
   }
-  auto artwork = platform::read_file(package_file(session.assets_folder, kPackageArtwork));
+  auto artwork = read_package_artwork(session.assets_folder);
   if (!artwork) return std::unexpected(artwork.error());
   return package_summary(std::move(*package), *artwork, session);
 }

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ std::string system_error_text(int code);
 
 // The whole file as bytes, or the system text of the failure.
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+
+// The whole file when it holds at most `limit` bytes; nullopt for a bigger
+// file, of which no more than `limit` bytes and one read's worth are taken
+// into memory.
+std::expected<std::optional<std::string>, std::string> read_file_at_most(const std::filesystem::path& path,
+                                                                         std::size_t limit);
 
 // Creates or truncates the file and writes all bytes.
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes);

@@ -27,7 +27,9 @@ std::string script_literal(const Json& value) {
 }  // namespace
 
 BridgeMessage parse_bridge_message(std::string_view text) {
-  const Json message = Json::parse(text.begin(), text.end(), nullptr, false);
+  const auto parsed = parse_json(text);
+  if (!parsed) return BadMessage{parsed.error()};
+  const Json& message = *parsed;
   if (!message.is_object()) return BadMessage{"not a JSON object"};
   const auto kind = message.find("kind");
   if (kind == message.end() || !kind->is_string()) return BadMessage{"no kind"};

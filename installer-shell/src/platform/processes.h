@@ -2,6 +2,7 @@
 // their exit code without waiting, and the shell's own process id.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -42,6 +43,12 @@ class ChildProcess {
   // system text when the query itself fails. Never blocks. A child ended by
   // a signal (POSIX) reports 128 + the signal number.
   std::expected<std::optional<std::uint32_t>, std::string> poll_exit_code();
+
+  // Like poll_exit_code, but waits up to `limit` for the child to end and
+  // returns as soon as it has: the exit is seen at once, not at the next
+  // poll. Waits on the child itself (the process handle on Windows, a
+  // pidfd on Linux), never on other children of the shell.
+  std::expected<std::optional<std::uint32_t>, std::string> wait_exit_code(std::chrono::milliseconds limit);
 
  private:
   std::unique_ptr<Native> native_;

@@ -56,6 +56,17 @@ TEST(KeyValues, AcceptsOrRefusesWholeFiles) {
       {"key without value at end", "\"a\" \"b\" \"c\"", false},
       {"key without value before brace", "\"t\" { \"a\" }", false},
       {"nul byte outside quotes", std::string("\"a\" \"b\"\0", 8), false},
+      // UTF-8 is checked in every part of the file, escapes and comments too.
+      {"four-byte scalar in quotes and escaped", "\"a\" \"\xF0\x9F\x8E\xAE\\\xF0\x9F\x8E\xAE\"", true},
+      {"cyrillic in a comment", "// \xD0\x91\xD0\xB8\n\"a\" \"b\"", true},
+      {"invalid utf-8 in a comment", "// \xC3\x28\n\"a\" \"b\"", false},
+      {"invalid utf-8 after a backslash", "\"a\" \"\\\xFF\"", false},
+      {"invalid utf-8 after an escape", "\"a\" \"\\\"\xC3\"", false},
+      {"above U+10FFFF", "\"a\" \"\xF4\x90\x80\x80\"", false},
+      {"lead byte F5", "\"a\" \"\xF5\x80\x80\x80\"", false},
+      {"sequence cut by the end", "\"a\" \"b\" \xE3\x80", false},
+      {"lone continuation byte outside quotes", "\"a\" \"b\" \x80", false},
+      {"overlong white space", "\"a\"\xE0\x80\xA0\"b\"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -279,6 +279,26 @@ TEST(EngineJob, RequestArgumentsAndResultOfARemovalWorker) {
   EXPECT_EQ(recovery, "_?=" + game.text() + "\\.RUSIK");
 }
 
+// Also registered with a relative TMPDIR: the engine must still be handed
+// an absolute job folder, one that means the same folder wherever it runs.
+TEST(EngineJob, JobFolderArgumentIsAbsolute) {
+  GameFolder game;
+  game.write_script("record-arguments\n" + kSuccess);
+  RecordingSink sink;
+  const EngineRequest request{platform::path_text(scripted_engine()), "inspect", game.text(), "", false, false,
+                              JobPacing{std::chrono::milliseconds(20)}};
+  const auto result = run_engine_job(sink, request);
+  ASSERT_TRUE(result) << result.error();
+  const std::string arguments = platform::read_file(game.path() / "engine-arguments.txt").value();
+  const std::size_t job = arguments.find("/JOB=");
+  ASSERT_NE(job, std::string::npos) << arguments;
+  const std::string folder = arguments.substr(job + 5, arguments.find('\n', job) - job - 5);
+  EXPECT_TRUE(platform::to_path(folder).is_absolute()) << folder;
+  // Joined and split again, so a trailing separator of the folder does not count.
+  const fs::path expected = (fs::absolute(platform::temporary_folder().value()) / "x").parent_path();
+  EXPECT_EQ(platform::to_path(folder).parent_path(), expected) << folder;
+}
+
 TEST(EngineJob, RequestFileAsTheEngineSawIt) {
   GameFolder game;
   game.write_script(with_exit("status=error", 3));

@@ -155,6 +155,26 @@ TEST_F(SampleEngine, ReinstallingAnotherVariantStartsFromTheOriginals) {
   EXPECT_EQ(tree(game_), pristine_);
 }
 
+// A later installation with backup must not take the text an earlier one
+// left without a copy for the game's own: those files stay unrestorable.
+TEST_F(SampleEngine, ReinstallingWithBackupStillCountsFilesReplacedWithoutCopy) {
+  EXPECT_EQ(run("install", "masculine", false)["status"], "success");
+  EXPECT_EQ(run("install", "feminine", true)["status"], "success");
+  const Json removed = run("uninstall", "", false);
+  EXPECT_EQ(removed["status"], "success") << removed.dump();
+  EXPECT_EQ(removed["unrestorableCount"], 3);
+
+  auto game = tree(game_);
+  EXPECT_EQ(game["data/text/dialogues.txt"], translated("feminine", "data/text/dialogues.txt"));
+  EXPECT_EQ(game["data/text/ui.txt"], translated("common", "data/text/ui.txt"));
+  EXPECT_EQ(game["data/fonts/main.fnt"], translated("common", "data/fonts/main.fnt"));
+  EXPECT_FALSE(game.contains("data/text/credits_ru.txt"));
+  EXPECT_FALSE(game.contains(".RUSIK"));
+  for (const char* untouched : {"data/settings.cfg", "data/core.pak", "bin/Game.exe"}) {
+    EXPECT_EQ(game[untouched], pristine_[untouched]) << untouched;
+  }
+}
+
 TEST_F(SampleEngine, RefusalsLeaveTheFolderAlone) {
   const Json not_installed = run("uninstall", "", false);
   EXPECT_EQ(not_installed["status"], "error");

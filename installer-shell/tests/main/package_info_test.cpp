@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kernel/package_files.h"
 #include "text/base64.h"
 #include "text/json.h"
 
@@ -72,6 +73,46 @@ TEST_F(PackageFolder, ErrorsComeInStepOrder) {
   ASSERT_FALSE(no_art);
   EXPECT_TRUE(no_art.error().ends_with(" (os error 2)")) << no_art.error();
   EXPECT_FALSE(no_art.error().starts_with("Не удалось")) << no_art.error();
+}
+
+// 100,000 nested arrays read fine as a tree, but writing the answer out
+// for the page would recurse once per level and overflow the stack.
+TEST_F(PackageFolder, DeeplyNestedPackageIsRefusedWithThePosition) {
+  write("package.json", "{\"title\": \"x\",\n\"extra\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+  write("art.webp", "RIFF");
+  const auto summary = package_info(session_);
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error(), "nesting deeper than 128 levels at line 2 column 137");
+}
+
+// Files far bigger than any real package's are refused after a bounded
+// read, never taken whole into memory.
+TEST_F(PackageFolder, OversizedFilesAreRefusedWithoutReadingThemWhole) {
+  const std::string at_limit = "{\"a\":\"" + std::string(kMaxPackageJsonBytes - 8, 'a') + "\"}";
+  write("package.json", at_limit);
+  write("art.webp", "");
+  fs::resize_file(folder_ / "art.webp", kMaxArtworkBytes);
+  const auto accepted = package_info(session_);
+  ASSERT_TRUE(accepted) << accepted.error();
+  EXPECT_EQ((*accepted)["a"].get_ref<const std::string&>().size(), kMaxPackageJsonBytes - 8);
+
+  write("package.json", at_limit + " ");
+  auto big_package = package_info(session_);
+  ASSERT_FALSE(big_package);
+  EXPECT_EQ(big_package.error(), "Не удалось прочитать пакет: " + std::string(kPackageJsonTooLarge));
+
+  write("package.json", "{}");
+  fs::resize_file(folder_ / "art.webp", kMaxArtworkBytes + 1);
+  auto big_artwork = package_info(session_);
+  ASSERT_FALSE(big_artwork);
+  EXPECT_EQ(big_artwork.error(), kArtworkTooLarge);
+#ifndef _WIN32
+  // A sparse gigabyte costs the test no disk space.
+  fs::resize_file(folder_ / "art.webp", std::uintmax_t{1} << 30);
+  big_artwork = package_info(session_);
+  ASSERT_FALSE(big_artwork);
+  EXPECT_EQ(big_artwork.error(), kArtworkTooLarge);
+#endif
 }
 
 TEST_F(PackageFolder, TopLevelThatIsNotAnObjectIsRefusedBeforeTheArtwork) {

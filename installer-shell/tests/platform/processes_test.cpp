@@ -110,6 +110,21 @@ TEST(StartHiddenExit, ReportsExitCodesAndRunningState) {
   }
 }
 
+// A wait limited far beyond the child's life ends with its exit code, not
+// with "still running"; a short limit on a running child ends with nullopt.
+TEST(StartHiddenExit, WaitEndsWithTheChildsExit) {
+  ScratchFolder folder("processes-test");
+  auto child = start_hidden(probe_program(), probe_arguments(folder.path() / "record.txt", 5, 300, {}));
+  ASSERT_TRUE(child) << child.error();
+  const auto running = child->wait_exit_code(std::chrono::milliseconds(20));
+  ASSERT_TRUE(running) << running.error();
+  EXPECT_FALSE(running->has_value()) << "a child that sleeps 300 ms is still running";
+  const auto ended = child->wait_exit_code(std::chrono::seconds(60));
+  ASSERT_TRUE(ended) << ended.error();
+  EXPECT_EQ(*ended, std::optional<std::uint32_t>(5));
+  EXPECT_EQ(child->wait_exit_code(std::chrono::seconds(60)).value_or(std::nullopt), std::optional<std::uint32_t>(5));
+}
+
 TEST(StartHiddenFailure, MissingProgramGivesSystemText) {
   ScratchFolder folder("processes-test");
   const auto missing = path_text(folder.path() / "no-such-engine.exe");

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "platform/files.h"
 #include "platform/linux/posix_handle.h"
@@ -13,7 +14,8 @@ std::string system_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::optional<std::string>, std::string> read_file_at_most(const std::filesystem::path& path,
+                                                                         std::size_t limit) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(system_error_text(errno));
   std::string bytes;
@@ -25,9 +27,16 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
       return std::unexpected(system_error_text(errno));
     }
     if (n == 0) break;
+    if (static_cast<std::size_t>(n) > limit - bytes.size()) return std::nullopt;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return bytes;
+}
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+  auto bytes = read_file_at_most(path, std::numeric_limits<std::size_t>::max());
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::move(**bytes);
 }
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "platform/files.h"
@@ -25,7 +26,8 @@ std::string system_error_text(int code) {
   return text + " (os error " + std::to_string(code) + ")";
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::optional<std::string>, std::string> read_file_at_most(const std::filesystem::path& path,
+                                                                         std::size_t limit) {
   const win32::KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -38,9 +40,16 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
       return std::unexpected(win32::last_error_text());
     }
     if (got == 0) break;
+    if (got > limit - bytes.size()) return std::nullopt;
     bytes.append(buffer, got);
   }
   return bytes;
+}
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+  auto bytes = read_file_at_most(path, std::numeric_limits<std::size_t>::max());
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::move(**bytes);
 }
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/files.h"
@@ -13,10 +14,12 @@ class ChildProcess::Native {
  public:
   Native(HANDLE process, HANDLE thread) : process_(process), thread_(thread) {}
 
-  std::expected<std::optional<std::uint32_t>, std::string> poll() {
-    // A zero wait tells a running child from an ended one; the exit code
+  std::expected<std::optional<std::uint32_t>, std::string> poll(std::chrono::milliseconds limit) {
+    // The wait tells a running child from an ended one; the exit code
     // alone cannot, since a child may end with the code STILL_ACTIVE.
-    const DWORD state = ::WaitForSingleObject(process_.get(), 0);
+    const auto milliseconds = static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(
+        limit.count(), 0, std::chrono::milliseconds::rep{0x7FFFFFFF}));
+    const DWORD state = ::WaitForSingleObject(process_.get(), milliseconds);
     if (state == WAIT_TIMEOUT) return std::nullopt;
     if (state != WAIT_OBJECT_0) return std::unexpected(win32::last_error_text());
     DWORD code = 0;
@@ -34,7 +37,14 @@ ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 ChildProcess::~ChildProcess() = default;
 
-std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::poll_exit_code() { return native_->poll(); }
+std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::poll_exit_code() {
+  return native_->poll(std::chrono::milliseconds(0));
+}
+
+std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::wait_exit_code(
+    std::chrono::milliseconds limit) {
+  return native_->poll(limit);
+}
 
 std::expected<ChildProcess, std::string> start_hidden(const std::string& program,
                                                       std::span<const ProgramArgument> arguments) {
