@@ -1,8 +1,18 @@
 #include "main/screenshot_command.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace installer {
+namespace {
+
+// The run's failure is one line on standard error, whatever the page sent.
+std::string one_line(std::string text) {
+  std::ranges::replace_if(text, [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+}  // namespace
 
 std::expected<std::optional<std::string>, std::string> web_view_data_folder(const std::vector<std::string>& args) {
   if (run_kind_of(args) != RunKind::screenshot) return std::nullopt;
@@ -16,7 +26,7 @@ CommandAnswer capture_screenshot(CommandContext& context, const std::optional<st
   ScreenCapture* capture = context.services.screen_capture;
   if (capture == nullptr) return std::unexpected(std::string("this window host cannot capture the page"));
   if (error) {
-    std::cerr << *error << '\n' << std::flush;
+    std::cerr << one_line(*error) << '\n' << std::flush;
     capture->exit(1);
     return Json(nullptr);
   }

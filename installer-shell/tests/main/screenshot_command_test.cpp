@@ -63,6 +63,10 @@ TEST(CaptureScreenshot, HandsTheCaptureOverOrEndsTheRunWithTheError) {
   EXPECT_EQ(run.capture.exits, std::vector<int>{1});
   EXPECT_EQ(run.capture.captured.size(), 1u);
 
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(capture_screenshot(run.context, "TypeError: x\r\n  at load\nat start"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "TypeError: x    at load at start\n");
+
   run.capture.refuse = true;
   const CommandAnswer refused = capture_screenshot(run.context, std::nullopt);
   ASSERT_FALSE(refused);
