@@ -13,7 +13,9 @@ target_compile_options(installer_warnings INTERFACE -Wall -Wextra -Wpedantic)
 if(INSTALLER_WERROR)
   target_compile_options(installer_warnings INTERFACE -Werror)
 endif()
-# GCC 12 reports a false -Wrestrict inside libstdc++'s char_traits when
-# std::string is inlined with optimisation (GCC bug 105329); it can go with
-# a newer GCC.
-target_compile_options(installer_warnings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+# mingw-w64's GCC 12 reports a false -Wrestrict inside libstdc++'s
+# char_traits when std::string is inlined with optimisation (GCC bug
+# 105329); it can go with a newer GCC.
+if(MINGW)
+  target_compile_options(installer_warnings INTERFACE -Wno-restrict)
+endif()

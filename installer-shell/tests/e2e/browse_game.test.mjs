@@ -43,7 +43,7 @@ test('browse_game answers the chosen folder, or null when cancelled', async (t) 
   // selects the open folder.
   xdotool(shell.display, 'key', '--clearmodifiers', 'ctrl+l');
   await sleep(200);
-  xdotool(shell.display, 'type', '--delay', '20', `${chosen}/`);
+  xdotool(shell.display, 'type', '--delay', '60', `${chosen}/`);
   await sleep(500);
   xdotool(shell.display, 'key', 'Return');
   await sleep(500);
