@@ -14,8 +14,9 @@ std::expected<std::string, std::string> read_bounded(const std::filesystem::path
                                                      std::string_view too_large) {
   auto bytes = platform::read_file_at_most(path, limit);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) return std::unexpected(std::string(too_large));
-  return std::move(**bytes);
+  std::optional<std::string>& contents = *bytes;
+  if (!contents) return std::unexpected(std::string(too_large));
+  return std::move(*contents);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 namespace installer {
 
+// The JSON value's copy may allocate; the message is built once per call.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct InvokeMessage {
   std::uint64_t id = 0;
   std::string command;

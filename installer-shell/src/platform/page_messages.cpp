@@ -16,7 +16,7 @@ void route_page_message(std::string_view text, const PageMessageTargets& targets
   if (invoke == nullptr || targets.handlers == nullptr || !targets.handlers->on_page_call) return;
   const std::uint64_t id = invoke->id;
   targets.handlers->on_page_call(invoke->command, invoke->args, *targets.window,
-                                 [run_script = targets.run_script, id](bool ok, installer::Json answer) {
+                                 [run_script = targets.run_script, id](bool ok, const installer::Json& answer) {
                                    run_script(installer::answer_script(id, ok, answer));
                                  });
 }
