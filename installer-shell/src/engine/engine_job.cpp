@@ -101,7 +101,8 @@ std::string job_folder_name(std::uint32_t pid, std::uint64_t n) {
   return "lumetra-installer-" + std::to_string(pid) + "-" + std::to_string(n);
 }
 
-std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request) {
+std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request,
+                                                        std::stop_token stop) {
   if (!has_allowed_parameters(request)) return std::unexpected(std::string(kInvalidParameters));
 
   const auto folder = create_job_folder();
@@ -129,6 +130,7 @@ std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const
       exit_code = *code;
       break;
     }
+    if (stop.stop_requested()) return std::unexpected(std::string(kEngineLeftRunning));
   }
   // The exit is seen at once, so the engine's last line, written just
   // before it, is looked at once more rather than lost.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -66,10 +67,15 @@ bool has_allowed_texts(const EngineRequest& request);
 // "lumetra-installer-{pid}-{n}"
 std::string job_folder_name(std::uint32_t pid, std::uint64_t n);
 
+inline constexpr std::string_view kEngineLeftRunning = "Установщик закрыт, движок продолжает работу";
+
 // Blocks until the engine has exited. Progress lines are emitted to
 // `events` as "installer-progress" while it runs. The job folder is removed
 // after a successful job and left in the temporary folder after a failure.
-std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request);
+// A stop request ends the wait within one polling interval: the engine is
+// left running with its job folder, never killed in the middle of its work.
+std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request,
+                                                        std::stop_token stop = {});
 
 // The engine job as the commands that run one take it: run_engine_job
 // itself in the shell, a stand-in in tests.

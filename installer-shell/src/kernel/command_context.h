@@ -1,9 +1,10 @@
 // What a page command receives besides its arguments: the Session, the way
 // to emit events to the page, the system services and, for window-thread
-// commands, the calling window.
+// commands, the calling window; for task commands, the request to stop.
 #pragma once
 
 #include <expected>
+#include <stop_token>
 #include <string>
 
 #include "kernel/session.h"
@@ -21,6 +22,8 @@ struct CommandContext {
   EventSink& events;
   const SystemServices& services;
   WindowControl* window = nullptr;  // set for window-thread commands
+  // Requested when the window has closed: a task's long waits end early.
+  std::stop_token stop{};
 };
 
 }  // namespace installer

@@ -29,7 +29,7 @@ std::expected<ProcessIds, std::string> find_game_processes(std::string_view exec
 
 std::expected<void, std::string> confirm_game_start(const std::function<std::expected<ProcessIds, std::string>()>& find,
                                                     std::span<const std::uint32_t> baseline,
-                                                    const MonotonicClock& clock) {
+                                                    const MonotonicClock& clock, const std::stop_token& stop) {
   const auto deadline = clock.now() + kConfirmDeadline;
   for (;;) {
     const auto ids = find();
@@ -39,6 +39,7 @@ std::expected<void, std::string> confirm_game_start(const std::function<std::exp
     if (started) return {};
     // Tested only after a look, so a start just before the deadline is seen.
     if (clock.now() >= deadline) return std::unexpected(std::string(kStartNotConfirmed));
+    if (stop.stop_requested()) return std::unexpected(std::string(kLaunchWaitEnded));
     clock.sleep(kConfirmPollInterval);
   }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +36,13 @@ bool same_executable_name(std::string_view a, std::string_view b);
 std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const FileQuery& files,
                                                             const ProcessQuery& processes);
 
+inline constexpr std::string_view kLaunchWaitEnded = "Установщик закрыт до подтверждения запуска игры";
+
 // Looks at once, then every 100 ms, for an id not in `baseline`; gives up
-// when a look after the 30-second deadline still finds none.
+// when a look after the 30-second deadline still finds none, or at once
+// when `stop` is requested (the game, if it starts, is not the shell's).
 std::expected<void, std::string> confirm_game_start(const std::function<std::expected<ProcessIds, std::string>()>& find,
                                                     std::span<const std::uint32_t> baseline,
-                                                    const MonotonicClock& clock);
+                                                    const MonotonicClock& clock, const std::stop_token& stop = {});
 
 }  // namespace installer

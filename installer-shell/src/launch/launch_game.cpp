@@ -1,12 +1,13 @@
 #include "launch/launch_game.h"
 
 #include <exception>
+#include <utility>
 
 #include "kernel/package_files.h"
 
 namespace installer {
 
-LaunchServices launch_services(const SystemServices& services) {
+LaunchServices launch_services(const SystemServices& services, std::stop_token stop) {
   return {
       [&services](const GameRecord& record, const std::string& folder) {
         return discover_game(record, std::optional<std::string>(folder), store_sources(services));
@@ -16,6 +17,7 @@ LaunchServices launch_services(const SystemServices& services) {
       services.open_with_shell,
       services.start_program,
       services.clock,
+      std::move(stop),
   };
 }
 
@@ -61,7 +63,7 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
     const auto started = services.start_program(*executable, *working_folder);
     if (!started) return std::unexpected(std::string(kGameStartFailed) + started.error());
   }
-  return confirm_game_start(find, *baseline, services.clock);
+  return confirm_game_start(find, *baseline, services.clock, services.stop);
 }
 
 CommandAnswer launch_game(Session& session, const LaunchServices& services) {

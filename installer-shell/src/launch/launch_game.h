@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <stop_token>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,8 +36,9 @@ struct LaunchServices {
   std::function<std::expected<void, std::string>(const std::string& program, const std::string& folder)>
       start_program;
   MonotonicClock clock;
+  std::stop_token stop;  // ends the wait for the game when the window has closed
 };
-LaunchServices launch_services(const SystemServices& services);
+LaunchServices launch_services(const SystemServices& services, std::stop_token stop = {});
 
 // "steam://run/{id}" for a folder labelled "Steam" when the package's
 // Steam application id is all digits; otherwise the game starts directly.

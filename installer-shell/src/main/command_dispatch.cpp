@@ -1,6 +1,7 @@
 #include "main/command_dispatch.h"
 
 #include <exception>
+#include <memory>
 
 namespace installer {
 
@@ -34,10 +35,13 @@ void CommandDispatcher::dispatch(const std::string& name, const Json& args, Wind
     finish(reply, run_command(*row, args, context));
     return;
   }
-  pool_.submit([this, row, args, reply = std::move(reply), finish] {
-    CommandContext context{session_, events_, services_, nullptr};
-    finish(reply, run_command(*row, args, context));
+  // The reply is shared so that a refused start can still answer.
+  auto shared_reply = std::make_shared<PageReply>(std::move(reply));
+  const bool started = tasks_.start([this, row, args, shared_reply, finish](std::stop_token stop) {
+    CommandContext context{session_, events_, services_, nullptr, std::move(stop)};
+    finish(*shared_reply, run_command(*row, args, context));
   });
+  if (!started) (*shared_reply)(false, Json(std::string(kTooManyTasks)));
 }
 
 }  // namespace installer

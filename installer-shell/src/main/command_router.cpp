@@ -13,6 +13,14 @@
 namespace installer {
 namespace {
 
+// The engine job of a task command, given up (the engine left running)
+// when the window has closed.
+EngineJobRunner engine_jobs(const CommandContext& context) {
+  return [stop = context.stop](EventSink& events, const EngineRequest& request) {
+    return run_engine_job(events, request, stop);
+  };
+}
+
 CommandAnswer run_package_info(const CommandArgs&, CommandContext& context) {
   return package_info(context.session);
 }
@@ -25,7 +33,7 @@ CommandAnswer run_run_operation(const CommandArgs& args, CommandContext& context
   return run_operation(context.session, context.events,
                        OperationRequest{args.string("operation"), args.string("path"), args.string("gender"),
                                         args.boolean("backup")},
-                       run_engine_job);
+                       engine_jobs(context));
 }
 
 CommandAnswer run_open_link(const CommandArgs& args, CommandContext& context) {
@@ -35,12 +43,12 @@ CommandAnswer run_open_game_folder(const CommandArgs& args, CommandContext& cont
   return open_game_folder(args.string("path"), context.services);
 }
 CommandAnswer run_launch_game(const CommandArgs&, CommandContext& context) {
-  return launch_game(context.session, launch_services(context.services));
+  return launch_game(context.session, launch_services(context.services, context.stop));
 }
 
 CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context) {
   return inspect_game(inspection_input(context.session, args.string("path")), context.events,
-                      store_sources(context.services), run_engine_job);
+                      store_sources(context.services), engine_jobs(context));
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 

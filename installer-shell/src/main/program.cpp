@@ -30,8 +30,9 @@ int run_program(const std::vector<std::string>& args) {
 
   SystemServices services = system_services(&(*host)->folder_picker());
   services.screen_capture = (*host)->screen_capture();
-  TaskPool pool(8);
-  CommandDispatcher dispatcher(session, (*host)->events(), services, pool);
+  // Declared after the host, the session and the services, so its tasks
+  // are told to stop and joined before any of those goes.
+  CommandDispatcher dispatcher(session, (*host)->events(), services);
 
   platform::WindowHostHandlers handlers;
   handlers.finish_setup = [kind](HostWindow& window) { return finish_window_setup(window, kind); };

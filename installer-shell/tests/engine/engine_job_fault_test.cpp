@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "engine/job_files.h"
@@ -316,6 +317,39 @@ TEST(EngineJob, RequestFileAsTheEngineSawIt) {
   ASSERT_EQ(left.size(), 1u);
   const fs::path folder = platform::temporary_folder().value() / platform::to_path(*left.begin());
   EXPECT_EQ(platform::read_file(folder / "request.ini").value(), request_file_bytes(request));
+  fs::remove_all(folder);
+}
+
+// The window closing mid-job: the job stops waiting, and the engine goes
+// on with its work to the end in the folder it was given.
+TEST(EngineJob, AStopRequestLeavesTheEngineRunningWithItsFolder) {
+  GameFolder game;
+  game.write_script("write progress utf16 copy\\t1\\t2\\n\nsleep 1500\n" + kSuccess + "exit 0\n");
+  RecordingSink sink;
+  const auto folders_before = job_folders();
+  const EngineRequest request{platform::path_text(scripted_engine()), "install", game.text(), "", false, false,
+                              JobPacing{std::chrono::milliseconds(20)}};
+  std::stop_source closing;
+  std::expected<EngineResult, std::string> result;
+  std::thread job([&] { result = run_engine_job(sink, request, closing.get_token()); });
+  while (sink.events().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  closing.request_stop();
+  job.join();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), kEngineLeftRunning);
+
+  std::set<std::string> left;
+  for (const auto& name : job_folders()) {
+    if (!folders_before.contains(name)) left.insert(name);
+  }
+  ASSERT_EQ(left.size(), 1u);
+  const fs::path folder = platform::temporary_folder().value() / platform::to_path(*left.begin());
+  // Still working: its result comes after the job gave up.
+  EXPECT_FALSE(fs::exists(folder / "result.ini"));
+  for (int i = 0; i < 500 && !fs::exists(folder / "result.ini"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fs::exists(folder / "result.ini"));
   fs::remove_all(folder);
 }
 

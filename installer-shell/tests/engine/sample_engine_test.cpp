@@ -78,7 +78,9 @@ class SampleEngine : public ::testing::Test {
 
   Json run(const std::string& operation, const std::string& gender, bool backup) {
     const auto answer = run_operation(session_, sink_, {operation, platform::path_text(game_), gender, backup},
-                                      run_engine_job);
+                                      [](EventSink& events, const EngineRequest& request) {
+                                        return run_engine_job(events, request);
+                                      });
     EXPECT_TRUE(answer) << answer.error();
     EXPECT_FALSE(session_.busy.load());
     return answer.value_or(Json());

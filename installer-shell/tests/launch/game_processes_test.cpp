@@ -163,5 +163,22 @@ TEST(ConfirmGameStart, AFailedLookEndsTheWaitWithItsText) {
   EXPECT_EQ(looks.at.size(), 2u);
 }
 
+TEST(ConfirmGameStart, AStopRequestEndsTheWaitAfterTheLookInHand) {
+  FakeClock clock;
+  std::stop_source closing;
+  ScriptedLooks looks{{ProcessIds{7}, ProcessIds{7}}, {}, &clock};
+  const ProcessIds baseline{7};
+  // The window closes during the second look.
+  auto find = [&looks, &closing, inner = looks.find()] {
+    if (looks.at.size() == 1) closing.request_stop();
+    return inner();
+  };
+  const auto outcome = confirm_game_start(find, baseline, clock.clock(), closing.get_token());
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error(), kLaunchWaitEnded);
+  EXPECT_EQ(looks.at.size(), 2u);
+  EXPECT_EQ(clock.sleeps.size(), 1u);
+}
+
 }  // namespace
 }  // namespace installer

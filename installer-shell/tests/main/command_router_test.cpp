@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
+#include <condition_variable>
+#include <mutex>
 
+#include "discovery/game_inspection.h"
+#include "launch/launch_game.h"
 #include "main/command_dispatch.h"
 #include "platform/page_bridge.h"
 
@@ -81,8 +84,7 @@ TEST(Dispatcher, UnknownNamesAreRefusedAndWindowCommandsAnswerAtOnce) {
   Session session;
   CountingEvents events;
   const SystemServices services;
-  TaskPool pool(2);
-  CommandDispatcher dispatcher(session, events, services, pool);
+  CommandDispatcher dispatcher(session, events, services);
 
   std::vector<std::pair<bool, Json>> answers;
   auto collect = [&answers](bool ok, Json value) { answers.emplace_back(ok, std::move(value)); };
@@ -96,13 +98,100 @@ TEST(Dispatcher, UnknownNamesAreRefusedAndWindowCommandsAnswerAtOnce) {
   EXPECT_EQ(answers[1].second, "Дождитесь завершения операции");
 }
 
-TEST(TaskPool, RunsTasksOnOtherThreadsAndJoinsOnDestruction) {
-  std::promise<std::thread::id> ran;
-  auto future = ran.get_future();
+// A chooser the user leaves open until the test lets go; counts the
+// choosers on screen.
+class HeldPicker : public FolderPicker {
+ public:
+  std::expected<std::optional<std::string>, std::string> pick_folder() override {
+    std::unique_lock lock(mutex_);
+    ++open_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    return std::optional<std::string>("/games/chosen");
+  }
+  void wait_for_open(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_ == count; });
+  }
+  void release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int open_ = 0;
+  bool released_ = false;
+};
+
+// Collects answers from any thread.
+class Answers {
+ public:
+  PageReply reply() {
+    return [this](bool ok, Json value) {
+      const std::lock_guard lock(mutex_);
+      answers_.emplace_back(ok, std::move(value));
+      changed_.notify_all();
+    };
+  }
+  std::vector<std::pair<bool, Json>> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return answers_.size() >= count; });
+    return answers_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<bool, Json>> answers_;
+};
+
+TEST(Dispatcher, TaskCommandsStartAtOnceHoweverManyOthersWait) {
+  Session session;
+  CountingEvents events;
+  HeldPicker picker;
+  SystemServices services;
+  services.folder_picker = &picker;
+  Answers held;
+  Answers quick;
   {
-    TaskPool pool(2);
-    pool.submit([&ran] { ran.set_value(std::this_thread::get_id()); });
-    EXPECT_NE(future.get(), std::this_thread::get_id());
+    CommandDispatcher dispatcher(session, events, services);
+    // More open choosers than a small fixed pool would have threads.
+    constexpr int kOpen = 20;
+    for (int i = 0; i < kOpen; ++i) dispatcher.dispatch("browse_game", Json::object(), nullptr, held.reply());
+    picker.wait_for_open(kOpen);
+    // A launch with nothing installed answers while every chooser is open.
+    dispatcher.dispatch("launch_game", Json::object(), nullptr, quick.reply());
+    const auto launch = quick.wait_for(1);
+    EXPECT_EQ(launch[0], std::make_pair(false, Json(std::string(kFinishInstallationFirst))));
+    picker.release();
+    const auto chosen = held.wait_for(kOpen);
+    for (const auto& answer : chosen) EXPECT_EQ(answer, std::make_pair(true, Json("/games/chosen")));
+  }
+}
+
+TEST(Dispatcher, TaskCommandsBeyondTheLimitAreRefusedAtOnce) {
+  Session session;
+  CountingEvents events;
+  HeldPicker picker;
+  SystemServices services;
+  services.folder_picker = &picker;
+  Answers held;
+  std::vector<std::pair<bool, Json>> refused;
+  {
+    CommandDispatcher dispatcher(session, events, services, 2);
+    dispatcher.dispatch("browse_game", Json::object(), nullptr, held.reply());
+    dispatcher.dispatch("browse_game", Json::object(), nullptr, held.reply());
+    picker.wait_for_open(2);
+    // Answered before dispatch returns.
+    dispatcher.dispatch("browse_game", Json::object(), nullptr,
+                        [&refused](bool ok, Json value) { refused.emplace_back(ok, std::move(value)); });
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0], std::make_pair(false, Json(std::string(kTooManyTasks))));
+    picker.release();
+    EXPECT_EQ(held.wait_for(2).size(), 2u);
   }
 }
 

@@ -7,14 +7,16 @@
 
 #include "platform/linux/glib_handle.h"
 #include "platform/linux/gtk_thread.h"
+#include "text/unicode.h"
 
 namespace platform {
 
 using Choice = std::optional<std::string>;
+using Answer = std::expected<Choice, std::string>;
 
 // One chooser shown and not yet answered.
 struct PendingChoice {
-  std::promise<Choice> answer;
+  std::promise<Answer> answer;
 };
 
 // The picker's open waits, shared with the choosers still on screen.
@@ -24,7 +26,7 @@ struct GtkFolderPicker::Waits {
   std::vector<std::shared_ptr<PendingChoice>> pending;  // guarded by mutex
 
   // Answers a wait once: the chooser's response and close() may both try.
-  void settle(const std::shared_ptr<PendingChoice>& choice, Choice value) {
+  void settle(const std::shared_ptr<PendingChoice>& choice, Answer value) {
     const std::lock_guard lock(mutex);
     const auto it = std::find(pending.begin(), pending.end(), choice);
     if (it == pending.end()) return;
@@ -41,19 +43,23 @@ struct ResponseTarget {
   std::shared_ptr<PendingChoice> choice;
 };
 
+// The chosen folder's path as the system spells it: bytes, which must be
+// UTF-8 for the page and the engine to find the folder again.
+Answer chosen_folder(GtkNativeDialog* dialog) {
+  const GObjectHandle<GFile> file(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
+  if (!file) return Choice();
+  const GCharHandle path(g_file_get_path(file.get()));
+  if (!path) return Choice();
+  std::string chosen = path.get();
+  if (!installer::is_valid_utf8(chosen)) return std::unexpected(std::string(installer::kUnreadableFolderName));
+  return chosen;
+}
+
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   // The chooser's only reference, taken at creation, ends with this answer.
   const GObjectHandle<GtkNativeDialog> chooser(dialog);
   const auto& target = *static_cast<ResponseTarget*>(data);
-  Choice chosen;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    const GObjectHandle<GFile> file(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
-    if (file) {
-      const GCharHandle path(g_file_get_path(file.get()));
-      if (path) chosen = path.get();
-    }
-  }
-  target.waits->settle(target.choice, std::move(chosen));
+  target.waits->settle(target.choice, response == GTK_RESPONSE_ACCEPT ? chosen_folder(dialog) : Answer());
 }
 
 void show_chooser(GtkWindow* parent, ResponseTarget target) {
@@ -77,7 +83,7 @@ GtkFolderPicker::GtkFolderPicker(GtkWindow* const* parent) : parent_(parent), wa
 
 GtkFolderPicker::~GtkFolderPicker() { close(); }
 
-std::expected<Choice, std::string> GtkFolderPicker::pick_folder() {
+Answer GtkFolderPicker::pick_folder() {
   auto choice = std::make_shared<PendingChoice>();
   auto answer = choice->answer.get_future();
   {
@@ -94,7 +100,7 @@ std::expected<Choice, std::string> GtkFolderPicker::pick_folder() {
 void GtkFolderPicker::close() {
   const std::lock_guard lock(waits_->mutex);
   waits_->closed = true;
-  for (const auto& choice : waits_->pending) choice->answer.set_value(Choice());
+  for (const auto& choice : waits_->pending) choice->answer.set_value(Answer());
   waits_->pending.clear();
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/win32.com.h"
-#include "platform/win32/win32_text.h"
+#include "text/unicode.h"
 
 namespace platform {
 namespace {
@@ -50,9 +50,13 @@ std::expected<std::optional<std::string>, std::string> Win32FolderPicker::pick_f
   PWSTR path = nullptr;
   result = item->GetDisplayName(SIGDN_FILESYSPATH, &path);
   if (FAILED(result)) return com_error(result);
-  std::string chosen = win32::narrow(path);
+  // A name with a lone surrogate has no UTF-8 form that names it again.
+  const std::wstring_view name(path);
+  auto chosen =
+      installer::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), name.size()));
   CoTaskMemFree(path);
-  return chosen;
+  if (!chosen) return std::unexpected(std::string(installer::kUnreadableFolderName));
+  return std::optional<std::string>(std::move(*chosen));
 }
 
 }  // namespace platform
