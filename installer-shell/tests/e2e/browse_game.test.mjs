@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder, repoRoot } from './shell_session.mjs';
 
@@ -55,4 +56,25 @@ test('browse_game answers the chosen folder, or null when cancelled', async (t) 
   await chooserWindow(shell.display);
   xdotool(shell.display, 'key', 'Escape');
   assert.deepEqual(await shell.settled('cancel'), { ok: true, value: null });
+});
+
+test('browse_game refuses a chosen folder whose name is not UTF-8', async (t) => {
+  // The chooser opens in the home folder; here it holds only that folder.
+  const home = scratchFolder('browse-home-');
+  mkdirSync(Buffer.concat([Buffer.from(`${home}/Игра-`), Buffer.from([0xff, 0xfe])]));
+  const shell = await startShell({ args: ['--assets', samplePackage], env: { HOME: home } });
+  t.after(() => shell.close());
+
+  await shell.invokeLater('pick', 'browse_game');
+  await chooserWindow(shell.display);
+  // Down selects the folder, Enter opens it, Enter again selects it.
+  xdotool(shell.display, 'key', 'Down');
+  await sleep(300);
+  xdotool(shell.display, 'key', 'Return');
+  await sleep(500);
+  xdotool(shell.display, 'key', 'Return');
+  assert.deepEqual(await shell.settled('pick'), {
+    ok: false,
+    error: 'Имя выбранной папки содержит недопустимые символы. Переименуйте папку или выберите другую.',
+  });
 });

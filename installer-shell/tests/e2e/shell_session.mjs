@@ -68,8 +68,9 @@ async function request(base, method, path, body) {
 }
 
 // Starts the shell with `args` (after "--automation") and `env` added to
-// the environment. Returns a handle to talk to its page.
-export async function startShell({ args = [], env = {} } = {}) {
+// the environment; `binary` stands in for the shell's program (a wrapper
+// around it). Returns a handle to talk to its page.
+export async function startShell({ args = [], env = {}, binary = shellBinary } = {}) {
   const shown = await ensureDisplay();
   const port = await freePort();
   const driverEnv = {
@@ -94,7 +95,7 @@ export async function startShell({ args = [], env = {} } = {}) {
   const session = await request(base, 'POST', '/session', {
     capabilities: {
       alwaysMatch: {
-        'webkitgtk:browserOptions': { binary: shellBinary, args: ['--automation', ...args] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
       },
     },
   });

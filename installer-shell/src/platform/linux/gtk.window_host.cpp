@@ -144,7 +144,10 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     return {};
   }
   std::expected<void, std::string> close() override {
-    gtk_window_close(window_);
+    // Destroyed rather than asked to close: GTK drops a close request while
+    // a modal chooser holds the grab, and the caller has already checked
+    // that closing is allowed.
+    gtk_widget_destroy(GTK_WIDGET(window_));
     return {};
   }
 

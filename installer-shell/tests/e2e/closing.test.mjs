@@ -1,0 +1,86 @@
+// Closing the window while commands still wait: an inspection whose engine
+// never ends and an open folder chooser. The program must end at once with
+// status 0, leaving the engine it started running on its own.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmodSync, cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { startShell, scratchFolder, buildDir, shellBinary } from './shell_session.mjs';
+
+const samples = join(buildDir, 'samples');
+const samplePackage = join(samples, 'package');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function script(path, text) {
+  writeFileSync(path, text);
+  chmodSync(path, 0o755);
+  return path;
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function waitForFile(path, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  while (!existsSync(path) || readFileSync(path, 'utf8') === '') {
+    if (Date.now() > end) return false;
+    await sleep(50);
+  }
+  return true;
+}
+
+test('closing the window mid-inspection with a chooser open ends the program with 0; the engine runs on', async (t) => {
+  const scratch = scratchFolder('installer-e2e-closing-');
+  const game = join(scratch, 'Game');
+  cpSync(join(samples, 'game'), game, { recursive: true });
+  // An engine that never finishes, and the shell behind a wrapper that
+  // keeps its exit status.
+  const engine = script(join(scratch, 'hung-engine.sh'), `#!/bin/sh\necho $$ > '${scratch}/engine.pid'\nexec sleep 300\n`);
+  const statusFile = join(scratch, 'status');
+  const wrapper = script(join(scratch, 'shell.sh'), `#!/bin/sh\n'${shellBinary}' "$@"\necho $? > '${statusFile}'\n`);
+  let enginePid = 0;
+  t.after(() => {
+    if (enginePid && alive(enginePid)) process.kill(enginePid, 'SIGKILL');
+  });
+
+  const shell = await startShell({
+    binary: wrapper,
+    args: ['--assets', samplePackage, '--engine', engine],
+    env: { ProgramData: scratchFolder('installer-e2e-empty-') },
+  });
+  t.after(() => shell.close());
+
+  await shell.invokeLater('inspect', 'inspect_game', { path: game });
+  assert.ok(await waitForFile(join(scratch, 'engine.pid'), 15000), 'the engine did not start');
+  enginePid = Number(readFileSync(join(scratch, 'engine.pid'), 'utf8'));
+
+  await shell.invokeLater('pick', 'browse_game');
+  for (let i = 0; ; i += 1) {
+    try {
+      execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Выберите папку игры'], {
+        env: { ...process.env, DISPLAY: shell.display },
+      });
+      break;
+    } catch {
+      if (i > 100) throw new Error('the folder chooser did not appear');
+      await sleep(100);
+    }
+  }
+
+  const closing = Date.now();
+  // The window may be gone before WebDriver hears back.
+  await shell.invokeLater('close', 'close_window').catch(() => {});
+  // A hang shows as no status at all; the limit only bounds the wait.
+  assert.ok(await waitForFile(statusFile, 10000), 'the program did not end after its window closed');
+  const took = Date.now() - closing;
+  assert.equal(readFileSync(statusFile, 'utf8').trim(), '0');
+  assert.ok(alive(enginePid), 'the engine was stopped with the program');
+  t.diagnostic(`window closed to program ended: ${took} ms`);
+});
