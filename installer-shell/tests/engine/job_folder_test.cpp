@@ -2,6 +2,7 @@
 // the job counter starts at 0 here.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "engine/engine_job.h"
@@ -45,6 +46,52 @@ TEST(JobFolder, HundredTakenNamesGiveUpAndTheCounterMovesOn) {
   for (std::uint64_t n = 0; n <= 100; ++n) fs::remove_all(job_folder(n));
 }
 
+// Names already taken by a link (to a folder someone wants written) or by
+// a file are passed over like any taken name: never followed, never
+// changed.
+TEST(JobFolder, ALinkOrAFileInTheWayIsPassedOverNeverFollowed) {
+  const fs::path temporary = platform::temporary_folder().value();
+  if (!fs::exists(temporary)) GTEST_SKIP() << "no temporary folder";
+  const fs::path victim = temporary / "job-folder-victim";
+  fs::remove_all(victim);
+  fs::create_directory(victim);
+  // Every third name stays free, whatever the counter stands at.
+  constexpr std::uint64_t kNames = 600;
+  bool links = true;
+  for (std::uint64_t n = 0; n < kNames; ++n) {
+    fs::remove_all(job_folder(n));
+    if (n % 3 == 0) {
+      std::error_code error;
+      fs::create_directory_symlink(victim, job_folder(n), error);
+      if (error) links = false;  // no links here (Wine): a file instead
+    }
+    if (n % 3 == 1 || (n % 3 == 0 && !fs::is_symlink(job_folder(n)))) {
+      ASSERT_TRUE(platform::write_file(job_folder(n), "keep"));
+    }
+  }
+  NoEvents events;
+  const auto result = run_engine_job(events, {"no-engine", "inspect", "D:\\G\"", "", false, false});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), kInvalidGameFolder);
+
+  EXPECT_TRUE(fs::is_empty(victim));
+  int made = 0;
+  for (std::uint64_t n = 0; n < kNames; ++n) {
+    const fs::path name = job_folder(n);
+    if (n % 3 == 0 && links) {
+      EXPECT_TRUE(fs::is_symlink(name)) << n;
+    } else if (n % 3 != 2) {
+      EXPECT_EQ(platform::read_file(name).value_or(""), "keep") << n;
+    } else if (fs::exists(fs::symlink_status(name))) {
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(name))) << n;
+      ++made;
+    }
+  }
+  EXPECT_EQ(made, 1);
+  for (std::uint64_t n = 0; n < kNames; ++n) fs::remove_all(job_folder(n));
+  fs::remove_all(victim);
+}
+
 // Runs where TMPDIR names a folder that does not exist (a second
 // registration of this program); skipped elsewhere.
 TEST(JobFolderCreationError, IsTheSystemText) {
@@ -53,6 +100,19 @@ TEST(JobFolderCreationError, IsTheSystemText) {
   const auto result = run_engine_job(events, {"no-engine", "inspect", "D:\\G", "", false, false});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), platform::system_error_text(2));
+}
+
+// Runs where TMPDIR names a file (a third registration of this program): a
+// temporary folder nothing can be created in ends the job with the system's
+// text before anything else happens.
+TEST(JobFolderCreationError, ATemporaryFolderThatIsAFile) {
+  const fs::path temporary = platform::temporary_folder().value();
+  if (!fs::is_regular_file(temporary)) GTEST_SKIP() << "the temporary folder is not a file";
+  NoEvents events;
+  const auto result = run_engine_job(events, {"no-engine", "inspect", "D:\\G", "", false, false});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), platform::system_error_text(ENOTDIR));
+  EXPECT_TRUE(fs::is_regular_file(temporary));
 }
 
 }  // namespace
