@@ -4,6 +4,8 @@
 //   write <progress|result> <utf16|utf16bom|utf8|bytes> <text>
 //   append <progress|result> <utf16|utf16bom|utf8|bytes> <text>
 //   sleep <milliseconds>
+//   wait-file <name>          (until the file appears in the game folder;
+//                              gives up after a minute)
 //   record-arguments          (argv after the program to engine-arguments.txt
 //                              in the game folder, one per line)
 //   crash                     (std::abort)
@@ -146,6 +148,12 @@ int run(const std::vector<std::string>& args) {
       int ms = 0;
       words >> ms;
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    } else if (command == "wait-file") {
+      std::string name;
+      words >> name;
+      for (int i = 0; i < 6000 && !fs::exists(game / name); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     } else if (command == "record-arguments") {
       std::string record;
       for (std::size_t i = 1; i < args.size(); ++i) record += args[i] + "\n";
