@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The portable floors' unit tests built and run twice more: with
 # AddressSanitizer + UndefinedBehaviorSanitizer ("asan" preset) and with
-# ThreadSanitizer ("tsan" preset). Kept out of scripts/test.sh so that the
-# CI run stays short; run it after changes to threads, buffers or parsers.
+# ThreadSanitizer ("tsan" preset). scripts/test.sh runs both.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 failed=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, then every test: the C++ tests under CTest on Linux, the shell
 # end to end through WebDriver, the page's tests (rules in Vitest, flows in
-# Debian's Chromium, screenshots left in build/page-screens), and the Windows build's
+# Debian's Chromium, screenshots left in build/page-screens), the fuzz
+# targets over their corpora, the sanitizer builds, and the Windows build's
 # tests under Wine. Runs all groups and fails if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,9 @@ run "page tests" bash -c 'cd web && npm test --silent'
 run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
 # Every libFuzzer target once over its committed corpus (no fuzzing time).
 run "fuzz corpus regression" bash scripts/fuzz.sh 0
+# The portable floors' tests again with AddressSanitizer + UBSan and with
+# ThreadSanitizer (the hundred-command stress test among them).
+run "sanitizer builds" bash scripts/sanitizers.sh asan tsan
 
 windows_tests() {
   local configured

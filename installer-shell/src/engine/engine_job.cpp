@@ -102,7 +102,7 @@ std::string job_folder_name(std::uint32_t pid, std::uint64_t n) {
 }
 
 std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request,
-                                                        std::stop_token stop) {
+                                                        const std::stop_token& stop) {
   if (!has_allowed_parameters(request)) return std::unexpected(std::string(kInvalidParameters));
 
   const auto folder = create_job_folder();

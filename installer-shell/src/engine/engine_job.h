@@ -75,7 +75,7 @@ inline constexpr std::string_view kEngineLeftRunning = "Установщик з�
 // A stop request ends the wait within one polling interval: the engine is
 // left running with its job folder, never killed in the middle of its work.
 std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request,
-                                                        std::stop_token stop = {});
+                                                        const std::stop_token& stop = {});
 
 // The engine job as the commands that run one take it: run_engine_job
 // itself in the shell, a stand-in in tests.
