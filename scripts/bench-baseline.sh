@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The job and discovery benchmarks of this tree against those of a baseline
+# commit, in one run: both are built (the baseline in a detached work tree
+# under build/baseline), then run in turns, and each benchmark's mean is
+# printed with its ratio to the baseline.
+# Usage: scripts/bench-baseline.sh [baseline commit, default: the tree before
+#        the engine-wait and key-value reader changes] [rounds, default 3]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+baseline=${1:-0eb1deb}
+rounds=${2:-3}
+root=$PWD
+source_dir=build/baseline/src
+build_dir=build/baseline/build
+
+git worktree remove --force "$source_dir" 2>/dev/null || rm -rf "$source_dir"
+git worktree prune
+git worktree add --detach "$source_dir" "$baseline" >/dev/null
+targets=(engine_job_bench discovery_bench trivial_engine)
+cmake --no-warn-unused-cli -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINSTALLER_BUILD_SHELL=OFF \
+  -DINSTALLER_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j2 --target "${targets[@]}" >/dev/null
+cmake --build --preset linux -j2 --target "${targets[@]}" >/dev/null
+
+out=$(mktemp -d)
+filters=(
+  "engine_job_bench:BM_EngineExitToAnswer/100|BM_ProgressWriteToEvent/100"
+  "discovery_bench:BM_ParseGeneratedKeyValues|BM_ParseRealFixtures"
+)
+for round in $(seq 1 "$rounds"); do
+  for entry in "${filters[@]}"; do
+    program=${entry%%:*}
+    filter=${entry#*:}
+    for side in baseline current; do
+      if [ $side = baseline ]; then dir=$build_dir; else dir=build/linux; fi
+      "$dir/installer-shell/bench/$program" --benchmark_filter="$filter" --benchmark_format=json \
+        >"$out/$side-$program-$round.json" 2>/dev/null
+    done
+  done
+done
+
+python3 - "$out" "$baseline" <<'PY'
+import glob, json, os, statistics, sys
+out, baseline = sys.argv[1], sys.argv[2]
+runs = {}
+for path in sorted(glob.glob(os.path.join(out, "*.json"))):
+    side = os.path.basename(path).split("-")[0]
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            continue
+        value = b.get("bytes_per_second")
+        unit = "MB/s"
+        if value is None:
+            value, unit = b["real_time"], b["time_unit"]
+        else:
+            value /= 1e6
+        runs.setdefault(b["name"], {}).setdefault(side, []).append((value, unit))
+print(f"baseline {baseline} against this tree, median of the rounds")
+print(f"{'benchmark':<56} {'baseline':>14} {'this tree':>14} {'ratio':>8}")
+for name, sides in runs.items():
+    if "baseline" not in sides or "current" not in sides:
+        continue
+    unit = sides["current"][0][1]
+    base = statistics.median(v for v, _ in sides["baseline"])
+    cur = statistics.median(v for v, _ in sides["current"])
+    print(f"{name:<56} {base:>10.2f} {unit:<4}{cur:>10.2f} {unit:<4}{cur / base:>7.2f}x")
+PY
+rm -rf "$out"
+git worktree remove --force "$source_dir"
