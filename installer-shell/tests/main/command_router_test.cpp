@@ -148,13 +148,18 @@ class Answers {
   std::vector<std::pair<bool, Json>> answers_;
 };
 
-TEST(Dispatcher, TaskCommandsStartAtOnceHoweverManyOthersWait) {
+// A dispatcher's world whose folder chooser stays open until released.
+class HeldChooser : public testing::Test {
+ protected:
+  HeldChooser() { services.folder_picker = &picker; }
   Session session;
   CountingEvents events;
   HeldPicker picker;
   SystemServices services;
-  services.folder_picker = &picker;
   Answers held;
+};
+
+TEST_F(HeldChooser, TaskCommandsStartAtOnceHoweverManyOthersWait) {
   Answers quick;
   {
     CommandDispatcher dispatcher(session, events, services);
@@ -172,13 +177,7 @@ TEST(Dispatcher, TaskCommandsStartAtOnceHoweverManyOthersWait) {
   }
 }
 
-TEST(Dispatcher, TaskCommandsBeyondTheLimitAreRefusedAtOnce) {
-  Session session;
-  CountingEvents events;
-  HeldPicker picker;
-  SystemServices services;
-  services.folder_picker = &picker;
-  Answers held;
+TEST_F(HeldChooser, TaskCommandsBeyondTheLimitAreRefusedAtOnce) {
   std::vector<std::pair<bool, Json>> refused;
   {
     CommandDispatcher dispatcher(session, events, services, 2);
