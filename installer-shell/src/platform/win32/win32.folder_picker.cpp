@@ -3,6 +3,9 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/files.h"
 #include "platform/win32/win32.com.h"
 #include "text/unicode.h"
@@ -29,9 +32,59 @@ class Apartment {
   HRESULT result_;
 };
 
+// Asks every shown dialog window of a thread to close, as its Cancel would.
+BOOL CALLBACK close_dialog(HWND window, LPARAM) {
+  wchar_t name[16]{};
+  GetClassNameW(window, name, 16);
+  if (IsWindowVisible(window) && std::wstring_view(name) == L"#32770") PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
 }  // namespace
 
+class Win32FolderPicker::Choosing {
+ public:
+  explicit Choosing(Win32FolderPicker& picker) : picker_(picker) {
+    const std::lock_guard lock(picker_.mutex_);
+    refused_ = picker_.closed_;
+    if (!refused_) picker_.choosing_.push_back(GetCurrentThreadId());
+  }
+  Choosing(const Choosing&) = delete;
+  Choosing& operator=(const Choosing&) = delete;
+  ~Choosing() {
+    const std::lock_guard lock(picker_.mutex_);
+    if (refused_) return;
+    auto& threads = picker_.choosing_;
+    threads.erase(std::find(threads.begin(), threads.end(), GetCurrentThreadId()));
+  }
+  bool refused() const { return refused_; }
+
+ private:
+  Win32FolderPicker& picker_;
+  bool refused_ = false;
+};
+
+void Win32FolderPicker::close() {
+  {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  // A chooser may still be on its way up: ask again until none is left.
+  for (int round = 0; round < 250; ++round) {
+    std::vector<DWORD> threads;
+    {
+      const std::lock_guard lock(mutex_);
+      threads = choosing_;
+    }
+    if (threads.empty()) return;
+    for (DWORD thread : threads) EnumThreadWindows(thread, close_dialog, 0);
+    Sleep(20);
+  }
+}
+
 std::expected<std::optional<std::string>, std::string> Win32FolderPicker::pick_folder() {
+  const Choosing choosing(*this);
+  if (choosing.refused()) return std::nullopt;
   const Apartment apartment;
   if (FAILED(apartment.result())) return com_error(apartment.result());
   ComPtr<IFileOpenDialog> dialog;

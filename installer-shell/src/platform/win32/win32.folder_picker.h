@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "platform/folder_picker.h"
 
@@ -17,8 +19,19 @@ class Win32FolderPicker final : public installer::FolderPicker {
   void set_owner(HWND owner) { owner_.store(owner); }
   std::expected<std::optional<std::string>, std::string> pick_folder() override;
 
+  // The window's loop has ended: every chooser still up is cancelled and
+  // its wait ends (this waits for that, up to a few seconds); later calls
+  // answer "cancelled" at once.
+  void close();
+
  private:
+  // Registers the calling thread's chooser for the time it is up.
+  class Choosing;
+
   std::atomic<HWND> owner_{nullptr};
+  std::mutex mutex_;
+  bool closed_ = false;             // guarded by mutex_
+  std::vector<DWORD> choosing_;     // threads with a chooser up; guarded by mutex_
 };
 
 }  // namespace platform

@@ -154,6 +154,8 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
+    // A chooser still up would keep its task, and so the program, waiting.
+    picker_.close();
     return static_cast<int>(message.wParam);
   }
 
