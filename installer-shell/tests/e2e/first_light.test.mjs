@@ -2,6 +2,7 @@
 // refusals and the page's content security policy, on the real shell.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder, repoRoot } from './shell_session.mjs';
@@ -92,4 +93,21 @@ test('minimize_window answers null and close_window closes the shell', async (t)
     }
   }
   assert.equal(gone, true);
+});
+
+test('browser keys do not reload the page', async (t) => {
+  const shell = await startShell({ args: ['--assets', samplePackage] });
+  t.after(() => shell.close());
+  // Keys seen by the page prove they arrived; the list survives only if
+  // the page was not loaded again.
+  await shell.script("window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push(e.key));");
+  const press = (...keys) =>
+    execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Русификатор', 'windowfocus', '--sync', 'key', ...keys], {
+      env: { ...process.env, DISPLAY: shell.display },
+    });
+  press('F5');
+  press('ctrl+r');
+  press('ctrl+shift+r');
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.deepEqual(await shell.script('return window.__keys;'), ['F5', 'Control', 'r', 'Control', 'Shift', 'R']);
 });

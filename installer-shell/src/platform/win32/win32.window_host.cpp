@@ -279,6 +279,14 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
 #ifdef NDEBUG
       settings->put_AreDefaultContextMenusEnabled(FALSE);
       settings->put_AreDevToolsEnabled(FALSE);
+      // No browser keys: F5 or Ctrl+R would reload the page in the middle
+      // of an operation and lose its progress view; Ctrl+P, Ctrl+F and the
+      // zoom keys mean nothing here either.
+      ComPtr<ICoreWebView2Settings3> browser_keys;
+      void** keys_out = reinterpret_cast<void**>(browser_keys.put());
+      if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, keys_out))) {
+        browser_keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+      }
 #endif
       settings->put_IsStatusBarEnabled(FALSE);
       settings->put_IsZoomControlEnabled(FALSE);
