@@ -44,7 +44,7 @@ int run_program(const std::vector<std::string>& args) {
     dispatcher.dispatch(command, call_args, &window, std::move(reply));
   };
 
-  platform::WindowSpec window{std::string(kWindowLabel), std::string(kProductName), page_address(args),
+  platform::WindowSettings window{std::string(kWindowLabel), std::string(kProductName), page_address(args),
                               creation_size(args), *data_folder, kind == RunKind::screenshot};
   return (*host)->run(window, std::move(handlers));
 }

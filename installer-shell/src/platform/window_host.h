@@ -17,7 +17,7 @@
 
 namespace platform {
 
-struct WindowSpec {
+struct WindowSettings {
   std::string label;         // "main"
   std::string title;
   std::string page_address;  // "installer.html?…"
@@ -51,7 +51,7 @@ class WindowHost {
   // Creates the window and runs the event loop until the window has closed.
   // Returns the exit status; a set-up failure is reported on stderr by the
   // host and gives a failure status.
-  virtual int run(const WindowSpec& window, WindowHostHandlers handlers) = 0;
+  virtual int run(const WindowSettings& window, WindowHostHandlers handlers) = 0;
 };
 
 // Builds the host (e.g. connects to the display). `args` is the program's

@@ -7,9 +7,8 @@ import { chmodSync, cpSync, existsSync, readFileSync, writeFileSync } from 'node
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { startShell, scratchFolder, buildDir, shellBinary } from './shell_session.mjs';
+import { samplePackage, samples } from './sample_files.mjs';
 
-const samples = join(buildDir, 'samples');
-const samplePackage = join(samples, 'package');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function script(path, text) {

@@ -5,17 +5,9 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame } from './sample_files.mjs';
 
-const samples = join(buildDir, 'samples');
-const samplePackage = join(samples, 'package');
-const sampleEngine = join(samples, 'engine/lumetra-sample-engine');
 const skip = !existsSync(sampleEngine) && 'the sample engine is not built';
-
-function sampleGame() {
-  const folder = join(scratchFolder('installer-e2e-game-'), 'Game');
-  cpSync(join(samples, 'game'), folder, { recursive: true });
-  return folder;
-}
 
 // A ProgramData folder whose Epic manifests name `locations`.
 function programData(locations) {

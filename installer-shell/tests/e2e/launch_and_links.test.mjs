@@ -6,18 +6,10 @@ import assert from 'node:assert/strict';
 import { chmodSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, processesOf } from './sample_files.mjs';
 
-const samples = join(buildDir, 'samples');
-const samplePackage = join(samples, 'package');
-const sampleEngine = join(samples, 'engine/lumetra-sample-engine');
 const sampleProgram = join(samples, 'game/bin/Game.exe');
 const skip = !(existsSync(sampleEngine) && existsSync(sampleProgram)) && 'the sample engine or game is not built';
-
-function sampleGame() {
-  const folder = join(scratchFolder('installer-e2e-game-'), 'Game');
-  cpSync(join(samples, 'game'), folder, { recursive: true });
-  return folder;
-}
 
 // Private XDG folders whose default handler for web addresses and folders
 // writes each argument it gets as one line of `record`.
@@ -50,18 +42,6 @@ function recordingHandler() {
       return existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : [];
     },
   };
-}
-
-// Ids of the running processes whose image is `program`.
-function processesOf(program) {
-  const wanted = realpathSync(program);
-  return readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
-    try {
-      return readlinkSync(`/proc/${pid}/exe`) === wanted;
-    } catch {
-      return false;
-    }
-  }).map(Number);
 }
 
 async function shellWith(t, { env = {} } = {}) {

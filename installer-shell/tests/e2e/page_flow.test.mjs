@@ -8,47 +8,10 @@ import assert from 'node:assert/strict';
 import { cpSync, existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, tree, processesOf } from './sample_files.mjs';
 
-const samples = join(buildDir, 'samples');
-const samplePackage = join(samples, 'package');
-const sampleEngine = join(samples, 'engine/lumetra-sample-engine');
 const skip = !(existsSync(join(samplePackage, 'worker-uninstall.exe')) && existsSync(join(samples, 'game/bin/Game.exe')))
   && 'the sample package or game is not built';
-
-function sampleGame() {
-  const folder = join(scratchFolder('installer-e2e-game-'), 'Game');
-  cpSync(join(samples, 'game'), folder, { recursive: true });
-  return folder;
-}
-
-// relative path -> content (base64) or '<folder>', for the whole tree.
-function tree(root) {
-  const files = {};
-  const walk = (folder) => {
-    for (const name of readdirSync(folder)) {
-      const path = join(folder, name);
-      if (statSync(path).isDirectory()) {
-        files[relative(root, path)] = '<folder>';
-        walk(path);
-      } else {
-        files[relative(root, path)] = readFileSync(path).toString('base64');
-      }
-    }
-  };
-  walk(root);
-  return files;
-}
-
-function processesOf(program) {
-  const wanted = realpathSync(program);
-  return readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
-    try {
-      return readlinkSync(`/proc/${pid}/exe`) === wanted;
-    } catch {
-      return false;
-    }
-  }).map(Number);
-}
 
 async function openInstaller(t, args = []) {
   const shell = await startShell({

@@ -6,35 +6,9 @@ import assert from 'node:assert/strict';
 import { cpSync, existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, tree } from './sample_files.mjs';
 
-const samples = join(buildDir, 'samples');
-const samplePackage = join(samples, 'package');
-const sampleEngine = join(samples, 'engine/lumetra-sample-engine');
 const skip = !existsSync(join(samplePackage, 'worker-uninstall.exe')) && 'the sample package is not built';
-
-function sampleGame() {
-  const folder = join(scratchFolder('installer-e2e-game-'), 'Game');
-  cpSync(join(samples, 'game'), folder, { recursive: true });
-  return folder;
-}
-
-// relative path -> content (base64) or '<folder>', for the whole tree.
-function tree(root) {
-  const files = {};
-  const walk = (folder) => {
-    for (const name of readdirSync(folder)) {
-      const path = join(folder, name);
-      if (statSync(path).isDirectory()) {
-        files[relative(root, path)] = '<folder>';
-        walk(path);
-      } else {
-        files[relative(root, path)] = readFileSync(path).toString('base64');
-      }
-    }
-  };
-  walk(root);
-  return files;
-}
 
 async function shellWith(t, temporary) {
   const shell = await startShell({

@@ -76,7 +76,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   installer::FolderPicker& folder_picker() override { return picker_; }
   installer::ScreenCapture* screen_capture() override { return &capture_; }
 
-  int run(const WindowSpec& window, WindowHostHandlers handlers) override {
+  int run(const WindowSettings& window, WindowHostHandlers handlers) override {
     handlers_ = std::move(handlers);
     if (auto created = create_window(window); !created) {
       g_printerr("%s\n", created.error().c_str());
@@ -163,7 +163,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     return monitor;
   }
 
-  std::expected<void, std::string> create_window(const WindowSpec& window) {
+  std::expected<void, std::string> create_window(const WindowSettings& window) {
     if (window.data_folder) {
       const GObjectHandle<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
           "base-data-directory", window.data_folder->c_str(), "base-cache-directory", window.data_folder->c_str(),

@@ -120,9 +120,9 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
   installer::FolderPicker& folder_picker() override { return picker_; }
   installer::ScreenCapture* screen_capture() override { return &capture_; }
 
-  int run(const WindowSpec& spec, WindowHostHandlers handlers) override {
+  int run(const WindowSettings& settings, WindowHostHandlers handlers) override {
     handlers_ = std::move(handlers);
-    page_address_ = std::string(installer::kPageOrigin) + "/" + spec.page_address;
+    page_address_ = std::string(installer::kPageOrigin) + "/" + settings.page_address;
     Win32Window::Callbacks callbacks;
     // Events from before the window is fully made (its first size) are not
     // the user's.
@@ -134,14 +134,14 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
       if (controller_) controller_->Close();
       PostQuitMessage(exit_code_);
     };
-    auto window = Win32Window::create(spec.title, spec.size, std::move(callbacks));
+    auto window = Win32Window::create(settings.title, settings.size, std::move(callbacks));
     if (!window) return fail(window.error());
     window_ = std::move(*window);
     picker_.set_owner(window_->handle());
 
     std::wstring data_folder;
-    if (spec.data_folder) {
-      data_folder = wide(*spec.data_folder);
+    if (settings.data_folder) {
+      data_folder = wide(*settings.data_folder);
     } else if (auto folder = default_data_folder()) {
       data_folder = *folder;
     } else {

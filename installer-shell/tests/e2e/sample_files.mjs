@@ -1,0 +1,46 @@
+// The built samples and what the end-to-end tests do with files: a fresh
+// copy of the sample game, a whole tree as data, the processes of a program.
+import { cpSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { scratchFolder, buildDir } from './shell_session.mjs';
+
+export const samples = join(buildDir, 'samples');
+export const samplePackage = join(samples, 'package');
+export const sampleEngine = join(samples, 'engine/lumetra-sample-engine');
+
+// A copy of the sample game in a scratch folder of its own.
+export function sampleGame() {
+  const folder = join(scratchFolder('installer-e2e-game-'), 'Game');
+  cpSync(join(samples, 'game'), folder, { recursive: true });
+  return folder;
+}
+
+// relative path -> content (base64) or '<folder>', for the whole tree.
+export function tree(root) {
+  const files = {};
+  const walk = (folder) => {
+    for (const name of readdirSync(folder)) {
+      const path = join(folder, name);
+      if (statSync(path).isDirectory()) {
+        files[relative(root, path)] = '<folder>';
+        walk(path);
+      } else {
+        files[relative(root, path)] = readFileSync(path).toString('base64');
+      }
+    }
+  };
+  walk(root);
+  return files;
+}
+
+// Ids of the running processes whose image is `program`.
+export function processesOf(program) {
+  const wanted = realpathSync(program);
+  return readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === wanted;
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
