@@ -134,11 +134,11 @@ void GtkPageCapture::exit(int code) {
   gtk_main_quit();
 }
 
-void GtkPageCapture::arm_time_limit() {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(kCaptureTimeLimit).count();
-  invoke_later(static_cast<guint>(ms), [this] {
+void GtkPageCapture::arm_time_limit(std::chrono::seconds limit) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+  invoke_later(static_cast<guint>(ms), [this, limit] {
     if (exit_code_) return;
-    write_line(kCaptureTimedOut);
+    write_line(installer::capture_timed_out_text(limit));
     exit(1);
   });
 }

@@ -13,9 +13,6 @@
 
 namespace platform {
 
-inline constexpr std::chrono::seconds kCaptureTimeLimit{60};
-inline constexpr std::string_view kCaptureTimedOut = "Страница не запросила захват экрана за 60 секунд";
-
 class GtkPageCapture final : public installer::ScreenCapture {
  public:
   // `view` is the host's web view slot; it is read on the GTK thread when
@@ -28,8 +25,8 @@ class GtkPageCapture final : public installer::ScreenCapture {
   // Ends the event loop; the first code asked for is the program's.
   void exit(int code) override;
 
-  // After kCaptureTimeLimit without an exit: kCaptureTimedOut and exit 1.
-  void arm_time_limit();
+  // After `limit` without an exit: one line saying so, and exit 1.
+  void arm_time_limit(std::chrono::seconds limit);
 
   std::optional<int> exit_code() const { return exit_code_; }
 

@@ -221,7 +221,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     gtk_widget_realize(GTK_WIDGET(window_));
     if (window.offscreen) {
       gtk_widget_show_all(GTK_WIDGET(window_));
-      capture_.arm_time_limit();
+      capture_.arm_time_limit(installer::capture_time_limit_from_environment());
     }
 
     link_->view = view_;
