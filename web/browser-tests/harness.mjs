@@ -56,6 +56,14 @@ export function inspected(path, fields = {}) {
   };
 }
 
+// A call's arguments without the job token the page adds to the engine
+// commands (checked to be there and to be text).
+export function withoutJob(args) {
+  const { job, ...rest } = args;
+  if (typeof job !== 'string' || job === '') throw new Error(`no job token in ${JSON.stringify(args)}`);
+  return rest;
+}
+
 export function operationResult(fields = {}) {
   return { ...inspected('', { platform: '' }), ...fields };
 }
@@ -203,6 +211,11 @@ class PageDriver {
     }, [command, outcome]);
   }
 
+  // A progress event of the engine job that `call` started.
+  progressOf(call, fields) {
+    return this.emit('installer-progress', { ...fields, job: call.args.job });
+  }
+
   emit(event, payload) {
     return this.page.evaluate(([name, p]) => {
       for (const handler of window.__bridge.handlers[name] ?? []) handler({ event: name, payload: p });
@@ -227,7 +240,7 @@ class PageDriver {
   }
 
   // Runs axe-core on the page as it is now; returns the violations of
-  // impact "serious" or "critical".
+  // impact "moderate", "serious" or "critical".
   async seriousViolations() {
     await this.page.evaluate(axeSource);
     const violations = await this.page.evaluate(async () => {
@@ -239,7 +252,7 @@ class PageDriver {
         targets: v.nodes.map((n) => n.target.join(' ')),
       }));
     });
-    return violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    return violations.filter((v) => ['moderate', 'serious', 'critical'].includes(v.impact));
   }
 
   // Elements of the canvas that stick out of it, or that overlap a sibling
@@ -253,7 +266,7 @@ class PageDriver {
       // Every visible element with text or a picture must lie in the canvas
       // and must not be cut off by its own box.
       for (const el of document.querySelectorAll('.installer *')) {
-        if (el.closest('dialog, .tooltip, .completion-backdrop, .art, .art-fade, .bottom-fade')) continue;
+        if (el.closest('dialog, .tooltip, .completion-backdrop, .art, .art-fade, .bottom-fade, .visually-hidden')) continue;
         const style = getComputedStyle(el);
         if (style.display === 'none' || style.visibility === 'hidden') continue;
         const r = el.getBoundingClientRect();

@@ -1,0 +1,55 @@
+// The last line of defence: an error in the page's own script must never
+// leave a blank, frameless window. The page is replaced by a minimal view
+// with the error's text and a working close button; in a capture run the
+// error goes to the shell instead, so the run fails with that one line.
+import { failureText, invoke } from './bridge.js';
+
+export const pageErrorText = 'Ошибка страницы установщика';
+
+// Shows the minimal view in `root` (built without the view layer, which may
+// be the part that failed). Returns the text shown.
+export function showPageError(root, error, { captureMode = false } = {}) {
+  const text = `${pageErrorText}: ${failureText(error)}`;
+  if (captureMode) {
+    invoke('capture_screenshot', { error: text }).catch(() => {});
+    return text;
+  }
+  const view = document.createElement('div');
+  view.className = 'page-error';
+  view.setAttribute('role', 'alert');
+  const line = document.createElement('p');
+  line.textContent = text;
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.textContent = 'Закрыть';
+  close.addEventListener('click', () => {
+    invoke('close_window').catch(() => {});
+  });
+  view.append(line, close);
+  root.replaceChildren(view);
+  close.focus();
+  return text;
+}
+
+// Routes every uncaught error of `app` and of the page to showPageError,
+// once: the first error is the one worth reading.
+export function guardPage(app, root, options) {
+  let shown = false;
+  const fail = (error) => {
+    if (shown) return;
+    shown = true;
+    // Out of the failing render or handler first.
+    setTimeout(() => {
+      try {
+        app.unmount();
+      } catch {
+        // The view layer is what failed; the minimal view does without it.
+      }
+      showPageError(root, error, options);
+    }, 0);
+  };
+  app.config.errorHandler = fail;
+  window.addEventListener('error', (event) => fail(event.error ?? event.message));
+  window.addEventListener('unhandledrejection', (event) => fail(event.reason));
+  return fail;
+}
