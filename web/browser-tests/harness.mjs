@@ -13,7 +13,8 @@ import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const web = resolve(here, '..');
-const dist = join(web, 'installer-dist');
+// PAGE_DIST runs the flows against another build of the page.
+const dist = process.env.PAGE_DIST ?? join(web, 'installer-dist');
 const repoRoot = resolve(web, '..');
 export const screensFolder = process.env.PAGE_SCREENS_DIR ?? join(repoRoot, 'build/page-screens');
 
