@@ -244,6 +244,7 @@ describe('faults at the edges', () => {
     assert.ok((await box(page, '.component-list')).bottom <= settings.bottom + 0.5);
     assert.deepEqual(await page.page.locator('.segment').allTextContents(), ['Мужчина', 'Женщина']);
     await shot(page, 'ready-five-components');
+    assert.deepEqual(await page.seriousViolations(), [], 'accessibility of a scrolling component list');
   });
 
   test('a 200,000-character title is fitted from a bounded text', async (t) => {
