@@ -182,8 +182,9 @@ describe('keyboard and screen reader', () => {
     await page.screenshot('forced-colors-running');
   });
 
-  test('structure: the metadata strip is a named region; the fonts lock says it is always installed', async (t) => {
+  test('structure: both title lines form the heading; the metadata strip is a named region; the fonts lock says it is always installed', async (t) => {
     const page = await openReady(t);
+    assert.equal(await page.page.getByRole('heading', { level: 1, name: 'Туманный берег: Хроники маяка' }).count(), 1);
     assert.equal(await page.page.getByRole('region', { name: 'Сведения о переводе' }).count(), 1);
     assert.equal(await page.text('.component .locked'), 'Устанавливается всегда');
   });

@@ -252,7 +252,7 @@ describe('faults at the edges', () => {
     const page = await openReady(t, {}, { pkg: { title } });
     await page.page.waitForFunction(() => document.fonts.status === 'loaded');
     const main = await page.page.locator('.game-title h1').evaluate((e) => e.textContent.length);
-    assert.ok(main <= 301, `banner main line of ${main} characters`);
+    assert.ok(main <= 320, `banner heading of ${main} characters`);
     assert.ok((await page.page.locator('.titlebar-text').evaluate((e) => e.textContent.length)) > 200000);
     await shot(page, 'ready-huge-title');
   });
