@@ -39,7 +39,7 @@ test('every progress event of a job carries the token the page gave it', { skip 
   const ofInstall = events.filter((e) => e.job === 'install-42');
   assert.ok(ofInstall.length >= 2, JSON.stringify(events));
   for (const event of events) {
-    assert.deepEqual(Object.keys(event), ['phase', 'completed', 'total', 'job']);
+    assert.deepEqual(Object.keys(event).sort(), ['completed', 'job', 'phase', 'total']);
     assert.ok(['inspect-41', 'install-42'].includes(event.job), JSON.stringify(event));
   }
   // The token must be text; the command is refused before any job starts.
