@@ -34,10 +34,10 @@ CommandAnswer run_minimize_window(const CommandArgs&, CommandContext& context) {
 // command's engine job.
 CommandAnswer run_run_operation(const CommandArgs& args, CommandContext& context) {
   JobTaggedEvents events(context.events, args.optional_string("job"));
-  return run_operation(context.session, events,
-                       OperationRequest{args.string("operation"), args.string("path"), args.string("gender"),
-                                        args.boolean("backup")},
-                       engine_jobs(context));
+  return run_operation(
+      context.session, events,
+      OperationRequest{args.string("operation"), args.string("path"), args.string("gender"), args.boolean("backup")},
+      engine_jobs(context));
 }
 
 CommandAnswer run_open_link(const CommandArgs& args, CommandContext& context) {
@@ -52,8 +52,8 @@ CommandAnswer run_launch_game(const CommandArgs&, CommandContext& context) {
 
 CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context) {
   JobTaggedEvents events(context.events, args.optional_string("job"));
-  return inspect_game(inspection_input(context.session, args.string("path")), events,
-                      store_sources(context.services), engine_jobs(context));
+  return inspect_game(inspection_input(context.session, args.string("path")), events, store_sources(context.services),
+                      engine_jobs(context));
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
