@@ -231,6 +231,7 @@ describe('faults at the edges', () => {
     await page.page.waitForSelector('.page-error');
     assert.match(await page.text('.page-error p'), /сбой обработчика/);
     await page.screenshot('page-error');
+    assert.deepEqual(await page.seriousViolations(), [], 'accessibility of the page-error view');
     await page.page.getByRole('button', { name: 'Закрыть' }).click();
     await page.waitForCall('close_window');
   });

@@ -487,5 +487,6 @@ describe('package variants and layouts', () => {
     await page.page.locator('.footer-links .site').click();
     assert.equal(await page.text('.load-error'), 'Страница открыта вне установщика');
     await shot(page, 'outside-shell');
+    await accessible(page, 'load view');
   });
 });

@@ -14,18 +14,22 @@ export function showPageError(root, error, { captureMode = false } = {}) {
     invoke('capture_screenshot', { error: text }).catch(() => {});
     return text;
   }
-  const view = document.createElement('div');
+  const view = document.createElement('main');
   view.className = 'page-error';
-  view.setAttribute('role', 'alert');
+  const message = document.createElement('div');
+  message.setAttribute('role', 'alert');
+  const heading = document.createElement('h1');
+  heading.textContent = pageErrorText;
   const line = document.createElement('p');
-  line.textContent = text;
+  line.textContent = failureText(error);
+  message.append(heading, line);
   const close = document.createElement('button');
   close.type = 'button';
   close.textContent = 'Закрыть';
   close.addEventListener('click', () => {
     invoke('close_window').catch(() => {});
   });
-  view.append(line, close);
+  view.append(message, close);
   root.replaceChildren(view);
   close.focus();
   return text;

@@ -88,7 +88,8 @@ describe('page errors', () => {
     const root = document.createElement('div');
     document.body.append(root);
     showPageError(root, 'сбой');
-    expect(root.querySelector('[role=alert] p').textContent).toBe('Ошибка страницы установщика: сбой');
+    expect(root.querySelector('[role=alert] h1').textContent).toBe('Ошибка страницы установщика');
+    expect(root.querySelector('[role=alert] p').textContent).toBe('сбой');
     root.querySelector('button').click();
     expect(window.installer.invoke).toHaveBeenCalledWith('close_window', {});
   });
