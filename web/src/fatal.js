@@ -53,7 +53,11 @@ export function guardPage(app, root, options) {
     }, 0);
   };
   app.config.errorHandler = fail;
-  window.addEventListener('error', (event) => fail(event.error ?? event.message));
+  // Only thrown errors: the browser's own notices (a resize observer's
+  // undelivered loop, for one) come without an error object.
+  window.addEventListener('error', (event) => {
+    if (event.error !== undefined && event.error !== null) fail(event.error);
+  });
   window.addEventListener('unhandledrejection', (event) => fail(event.reason));
   return fail;
 }
