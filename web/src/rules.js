@@ -275,7 +275,7 @@ export function shownComponents(list) {
     }));
 }
 
-const packageTexts = ['title', 'version', 'author', 'mode', 'gameRoot', 'genderHint', 'postInstall', 'licenseText'];
+const packageTexts = ['title', 'version', 'author', 'mode', 'genderHint', 'postInstall', 'licenseText'];
 
 // The package summary as the page keeps it: its texts plain (absent or
 // non-text fields read as empty), components and genders the page can show.
@@ -284,6 +284,9 @@ export function readPackage(info) {
   const cleaned = { ...source };
   for (const name of packageTexts) cleaned[name] = plainText(source[name]);
   cleaned.artwork = typeof source.artwork === 'string' ? source.artwork : '';
+  // A folder path, not a text to read: kept as it is, so that the folder it
+  // names is the one inspected.
+  cleaned.gameRoot = typeof source.gameRoot === 'string' ? source.gameRoot : '';
   cleaned.components = shownComponents(source.components);
   cleaned.genders = offeredGenders(source.genders);
   return cleaned;

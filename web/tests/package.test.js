@@ -30,7 +30,9 @@ describe('package texts', () => {
       components: [null, 'text', [1], { id: 'text', label: '\u202Eлейбл', description: 5, selected: 'yes' }, { id: 'text' }],
       genders: ['masculine', 'masculine'],
       postInstall: 7,
+      gameRoot: '/games/\u202Eevil',
     });
+    expect(info.gameRoot).toBe('/games/\u202Eevil');
     expect(info.title).toBe('Игра abc');
     expect(info.components).toEqual([
       { key: 0, id: 'text', label: 'лейбл', description: '', selected: false },
