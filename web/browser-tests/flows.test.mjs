@@ -4,7 +4,7 @@
 // ready, running, dialog and completion states are checked with axe-core.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { inspected, operationResult, samplePackage, startBrowser } from './harness.mjs';
+import { inspected, operationResult, samplePackage, startBrowser, withoutJob } from './harness.mjs';
 
 const gameFolder = '/home/player/Games/Туманный берег';
 let browser;
@@ -46,6 +46,16 @@ async function accessible(page, name) {
 
 const isDisabled = (page, selector) => page.page.locator(selector).first().isDisabled();
 
+// The settings that lock during a run and after an unfinished one: the
+// folder row, the backup box and the gender switch.
+async function settingsLocked(page) {
+  const states = await page.page
+    .locator('.path-field, .browse, .find, .backup input, .segment input')
+    .evaluateAll((controls) => controls.map((c) => c.disabled));
+  assert.ok(states.every((s) => s === states[0]), `settings partly locked: ${states}`);
+  return states[0];
+}
+
 async function typeInField(page, text) {
   await page.page.locator('.path-field').click();
   await page.page.keyboard.type(text);
@@ -55,7 +65,7 @@ describe('inspection', () => {
   test('start without a game root: search, its failure, a typed folder, and find retrying with the typed text', async (t) => {
     const page = await openPage(t);
     const search = await page.waitForCall('inspect_game');
-    assert.deepEqual(search.args, { path: '' });
+    assert.deepEqual(withoutJob(search.args), { path: '' });
     await page.waitForText('.status-title', 'Проверяем папку игры');
     assert.equal(await page.text('.path-status'), 'Проверяем папку игры…');
     await shot(page, 'checking');
@@ -63,14 +73,14 @@ describe('inspection', () => {
     await page.answer(search.id, { ...inspected('', { valid: false, platform: 'Игра не найдена' }), status: 'error', message: 'Игра не найдена. Выберите папку игры вручную' });
     await page.waitForText('.status-title', 'Не удалось продолжить');
     assert.equal(await page.text('.detail'), 'Игра не найдена. Выберите папку игры вручную');
-    assert.equal(await page.page.locator('.detail').getAttribute('role'), 'alert');
+    assert.equal(await page.page.getByRole('alert').filter({ hasText: 'Игра не найдена. Выберите папку игры вручную' }).count(), 1);
     assert.equal(await page.text('.meta-value.platform'), 'Игра не найдена');
     await shot(page, 'refused');
 
     // What the user types is inspected once typing stops.
     await typeInField(page, '/games/x');
     const typed = await page.waitForCall('inspect_game', 2);
-    assert.deepEqual(typed.args, { path: '/games/x' });
+    assert.deepEqual(withoutJob(typed.args), { path: '/games/x' });
     await page.answer(typed.id, inspected('/games/x', { platform: '' }));
     await page.waitForText('.status-title', 'Готово к установке');
     assert.equal(await page.text('.meta-value.platform'), 'Отдельная игра');
@@ -78,10 +88,10 @@ describe('inspection', () => {
     // Find searches the stores; when that fails, the typed folder is tried.
     await page.page.locator('button.find').click();
     const again = await page.waitForCall('inspect_game', 3);
-    assert.deepEqual(again.args, { path: '' });
+    assert.deepEqual(withoutJob(again.args), { path: '' });
     await page.answer(again.id, { ...inspected(''), status: 'error', valid: false, message: 'Игра не найдена. Выберите папку игры вручную' });
     const retry = await page.waitForCall('inspect_game', 4);
-    assert.deepEqual(retry.args, { path: '/games/x' });
+    assert.deepEqual(withoutJob(retry.args), { path: '/games/x' });
     await page.answer(retry.id, inspected('/games/x', { platform: 'GOG' }));
     await page.waitForText('.meta-value.platform', 'GOG');
     assert.equal(await page.text('.status-title'), 'Готово к установке');
@@ -100,7 +110,7 @@ describe('inspection', () => {
     await page.page.keyboard.type('abc', { delay: 30 });
     const lastKey = await page.page.evaluate(() => window.lastInputAt);
     const typed = await page.waitForCall('inspect_game', 2);
-    assert.deepEqual(typed.args, { path: 'abc' });
+    assert.deepEqual(withoutJob(typed.args), { path: 'abc' });
     const delay = typed.at - lastKey;
     assert.ok(delay >= 380 && delay < 2000, `inspected ${delay} ms after the last keystroke`);
     await page.page.waitForTimeout(500);
@@ -177,7 +187,7 @@ describe('installation', () => {
     await shot(page, 'ready-without-backup');
     await page.page.locator('.primary-area .primary').click();
     const run = await page.waitForCall('run_operation');
-    assert.deepEqual(run.args, { operation: 'install', path: gameFolder, gender: 'feminine', backup: false });
+    assert.deepEqual(withoutJob(run.args), { operation: 'install', path: gameFolder, gender: 'feminine', backup: false });
   });
 
   test('a run with live progress, the completion view, and a launch that closes the window 2 s later', async (t) => {
@@ -189,9 +199,9 @@ describe('installation', () => {
     assert.equal(await page.text('.primary-area .primary'), 'Идет установка');
     assert.equal(await isDisabled(page, '.primary-area .primary'), true);
     assert.equal(await isDisabled(page, '.titlebar .close'), true);
-    assert.equal(await page.page.locator('.settings').evaluate((fieldset) => fieldset.disabled), true);
+    assert.equal(await settingsLocked(page), true);
 
-    await page.emit('installer-progress', { phase: 'copy', completed: 1, total: 3 });
+    await page.progressOf(run, { phase: 'copy', completed: 1, total: 3 });
     await page.waitForText('.percent', '33%');
     assert.equal(await page.text('.detail'), 'Копируем файлы перевода');
     assert.equal(await page.page.locator('.progress-fill').evaluate((fill) => fill.style.width), '33%');
@@ -231,7 +241,7 @@ describe('installation', () => {
     await page.fail(launch.id, 'Запуск игры сейчас недоступен');
     await page.waitForText('.action-error', 'Запуск игры сейчас недоступен');
     assert.equal(await page.page.locator('.result-copy > :first-child').getAttribute('class'), 'action-error');
-    assert.equal(await page.page.locator('.action-error').getAttribute('role'), 'alert');
+    assert.equal(await page.page.getByRole('alert').filter({ hasText: 'Запуск игры сейчас недоступен' }).count(), 1);
     assert.equal(await page.text('.launch-game'), 'Запустить игру');
     assert.equal(await isDisabled(page, '.launch-game'), false);
     await shot(page, 'complete-launch-refused');
@@ -262,7 +272,7 @@ describe('installation', () => {
       await page.waitForText('.status-title', headline);
       assert.equal(await page.text('.primary-area .primary'), label);
       assert.equal(await page.text('.detail'), detail);
-      assert.equal(await page.page.locator('.settings').evaluate((fieldset) => fieldset.disabled), locked);
+      assert.equal(await settingsLocked(page), locked);
       assert.equal(await isDisabled(page, '.consent input'), locked);
       assert.equal(await isDisabled(page, '.text-link'), false);
       assert.match(await page.page.locator('.action-area').getAttribute('class'), /failed/);
@@ -271,7 +281,7 @@ describe('installation', () => {
       // Pressing the primary button again runs the same operation, without a dialog.
       await page.page.locator('.primary-area .primary').click();
       const second = await page.waitForCall('run_operation', 2);
-      assert.deepEqual(second.args, run.args);
+      assert.deepEqual(withoutJob(second.args), withoutJob(run.args));
       assert.equal(await page.page.locator('.remove-dialog').evaluate((dialog) => dialog.open), false);
     });
   }
@@ -295,10 +305,10 @@ describe('removal', () => {
     await page.page.locator('.remove-action').click();
     await dialog.locator('.destructive').click();
     const run = await page.waitForCall('run_operation');
-    assert.deepEqual(run.args, { operation: 'uninstall', path: gameFolder, gender: 'masculine', backup: true });
+    assert.deepEqual(withoutJob(run.args), { operation: 'uninstall', path: gameFolder, gender: 'masculine', backup: true });
     await page.waitForText('.status-title', 'Удаляем перевод');
     assert.equal(await page.text('.primary-area .primary'), 'Идет удаление');
-    await page.emit('installer-progress', { phase: 'restore', completed: 2, total: 4 });
+    await page.progressOf(run, { phase: 'restore', completed: 2, total: 4 });
     await page.waitForText('.detail', 'Удаляем перевод и восстанавливаем доступные оригиналы');
     await page.answer(run.id, operationResult({ unrestorableCount: 0 }));
     await page.waitForText('.result-copy h1', 'Русификатор удален');
@@ -374,13 +384,14 @@ describe('removal', () => {
     assert.equal(await page.page.locator('.remove-dialog').evaluate((d) => d.open), false);
   });
 
-  test('a removal-only package: locked settings, its own texts, removal through the dialog', async (t) => {
+  test('a removal-only package: locked options, a usable folder row, its own texts, removal through the dialog', async (t) => {
     const page = await openReady(t, { installedVersion: '1.2' }, { pkg: { mode: 'uninstall' } });
     await page.waitForText('.status-title', 'Установлена версия 1.2');
     assert.equal(await page.text('.primary-area .primary'), 'Удалить перевод');
     assert.equal(await page.text('.detail'), 'Перед удалением закройте игру');
     assert.equal(await page.page.locator('.remove-action, .consent').count(), 0);
-    assert.equal(await page.page.locator('.settings').evaluate((fieldset) => fieldset.disabled), true);
+    for (const locked of ['.backup input', '.segment input']) assert.equal(await isDisabled(page, locked), true, locked);
+    for (const usable of ['.path-field', '.browse', '.find']) assert.equal(await isDisabled(page, usable), false, usable);
     await page.page.locator('.primary-area .primary').click();
     assert.equal(await page.page.locator('.remove-dialog').evaluate((d) => d.open), true);
   });
@@ -452,7 +463,7 @@ describe('package variants and layouts', () => {
     await shot(page, 'compact-ready');
     await page.page.locator('.primary-area .primary').click();
     const run = await page.waitForCall('run_operation');
-    await page.emit('installer-progress', { phase: 'copy', completed: 2, total: 3 });
+    await page.progressOf(run, { phase: 'copy', completed: 2, total: 3 });
     await page.waitForText('.percent', '66%');
     await shot(page, 'compact-running');
     await page.answer(run.id, operationResult());
@@ -476,5 +487,6 @@ describe('package variants and layouts', () => {
     await page.page.locator('.footer-links .site').click();
     assert.equal(await page.text('.load-error'), 'Страница открыта вне установщика');
     await shot(page, 'outside-shell');
+    await accessible(page, 'load view');
   });
 });

@@ -13,7 +13,8 @@ import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const web = resolve(here, '..');
-const dist = join(web, 'installer-dist');
+// PAGE_DIST runs the flows against another build of the page.
+const dist = process.env.PAGE_DIST ?? join(web, 'installer-dist');
 const repoRoot = resolve(web, '..');
 export const screensFolder = process.env.PAGE_SCREENS_DIR ?? join(repoRoot, 'build/page-screens');
 
@@ -54,6 +55,14 @@ export function inspected(path, fields = {}) {
     missingFiles: 0,
     ...fields,
   };
+}
+
+// A call's arguments without the job token the page adds to the engine
+// commands (checked to be there and to be text).
+export function withoutJob(args) {
+  const { job, ...rest } = args;
+  if (typeof job !== 'string' || job === '') throw new Error(`no job token in ${JSON.stringify(args)}`);
+  return rest;
 }
 
 export function operationResult(fields = {}) {
@@ -203,6 +212,11 @@ class PageDriver {
     }, [command, outcome]);
   }
 
+  // A progress event of the engine job that `call` started.
+  progressOf(call, fields) {
+    return this.emit('installer-progress', { ...fields, job: call.args.job });
+  }
+
   emit(event, payload) {
     return this.page.evaluate(([name, p]) => {
       for (const handler of window.__bridge.handlers[name] ?? []) handler({ event: name, payload: p });
@@ -227,7 +241,7 @@ class PageDriver {
   }
 
   // Runs axe-core on the page as it is now; returns the violations of
-  // impact "serious" or "critical".
+  // impact "moderate", "serious" or "critical".
   async seriousViolations() {
     await this.page.evaluate(axeSource);
     const violations = await this.page.evaluate(async () => {
@@ -239,7 +253,7 @@ class PageDriver {
         targets: v.nodes.map((n) => n.target.join(' ')),
       }));
     });
-    return violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    return violations.filter((v) => ['moderate', 'serious', 'critical'].includes(v.impact));
   }
 
   // Elements of the canvas that stick out of it, or that overlap a sibling
@@ -253,7 +267,7 @@ class PageDriver {
       // Every visible element with text or a picture must lie in the canvas
       // and must not be cut off by its own box.
       for (const el of document.querySelectorAll('.installer *')) {
-        if (el.closest('dialog, .tooltip, .completion-backdrop, .art, .art-fade, .bottom-fade')) continue;
+        if (el.closest('dialog, .tooltip, .completion-backdrop, .art, .art-fade, .bottom-fade, .visually-hidden')) continue;
         const style = getComputedStyle(el);
         if (style.display === 'none' || style.visibility === 'hidden') continue;
         const r = el.getBoundingClientRect();

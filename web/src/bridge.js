@@ -38,10 +38,16 @@ export function startDragging() {
   return Promise.resolve(bridge.startDragging());
 }
 
+// Shown wherever a failure comes without a text of its own.
+export const operationFailedText = 'Не удалось завершить операцию';
+
 // The text to show for a failed call: the bridge rejects with a string, but
-// a thrown Error (or anything else) must still read as text.
+// a thrown Error (or anything else) must still read as text, and an empty
+// one must never leave the player without a reason.
 export function failureText(failure) {
-  if (typeof failure === 'string') return failure;
-  if (failure instanceof Error) return failure.message;
-  return String(failure);
+  let text;
+  if (typeof failure === 'string') text = failure;
+  else if (failure instanceof Error) text = failure.message;
+  else text = failure === undefined || failure === null ? '' : String(failure);
+  return text.trim() === '' ? operationFailedText : text;
 }

@@ -1,5 +1,11 @@
 import { createApp } from 'vue';
 import App from './App.vue';
+import { hasBridge } from './bridge.js';
+import { guardPage } from './fatal.js';
+import { readPageQuery } from './rules.js';
 import './styles.css';
 
-createApp(App).mount('#app');
+const root = document.querySelector('#app');
+const app = createApp(App);
+guardPage(app, root, { captureMode: hasBridge() && readPageQuery(window.location.search).capture });
+app.mount(root);

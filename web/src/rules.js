@@ -180,9 +180,10 @@ export function progressPercent({ completed, total }) {
 
 const hasTwoCapitals = (word) => (word.match(/\p{Lu}/gu) ?? []).length >= 2;
 
-// Splits the package title into a series line and the main line.
+// Splits the package title into a series line and the main line; a title
+// longer than the banner can hold is cut first.
 export function splitTitle(title) {
-  const text = typeof title === 'string' ? title.trim() : '';
+  const text = boundedText(typeof title === 'string' ? title.trim() : '');
   const lines = text
     .split(/[\r\n]+/)
     .map((line) => line.trim())
@@ -237,6 +238,69 @@ export function componentIcon(id) {
 // Label of a gender option.
 export function genderLabel(gender) {
   return gender === 'masculine' ? 'Мужчина' : 'Женщина';
+}
+
+// The genders the switch offers: only the two the engine knows, each once,
+// in the package's order.
+export const knownGenders = ['masculine', 'feminine'];
+
+export function offeredGenders(list) {
+  if (!Array.isArray(list)) return [];
+  return list.filter((gender, index) => knownGenders.includes(gender) && list.indexOf(gender) === index);
+}
+
+// ---- package texts ----
+
+// Embedding, override and isolate controls: a package text holding them
+// could reorder what the player reads ("gnp.exe" shown as "exe.png").
+const directionControls = /[\u202a-\u202e\u2066-\u2069]/g;
+
+// A package text as the page shows it: a string without direction controls.
+export function plainText(value) {
+  return typeof value === 'string' ? value.replace(directionControls, '') : '';
+}
+
+// The component rows the page can show: entries that are objects, their
+// texts plain, their keys unique.
+export function shownComponents(list) {
+  if (!Array.isArray(list)) return [];
+  return list
+    .filter((entry) => entry !== null && typeof entry === 'object' && !Array.isArray(entry))
+    .map((entry, index) => ({
+      key: index,
+      id: plainText(entry.id),
+      label: plainText(entry.label),
+      description: plainText(entry.description),
+      selected: entry.selected === true,
+    }));
+}
+
+const packageTexts = ['title', 'version', 'author', 'mode', 'genderHint', 'postInstall', 'licenseText'];
+
+// The package summary as the page keeps it: its texts plain (absent or
+// non-text fields read as empty), components and genders the page can show.
+export function readPackage(info) {
+  const source = info !== null && typeof info === 'object' ? info : {};
+  const cleaned = { ...source };
+  for (const name of packageTexts) cleaned[name] = plainText(source[name]);
+  cleaned.artwork = typeof source.artwork === 'string' ? source.artwork : '';
+  // A folder path, not a text to read: kept as it is, so that the folder it
+  // names is the one inspected.
+  cleaned.gameRoot = typeof source.gameRoot === 'string' ? source.gameRoot : '';
+  cleaned.components = shownComponents(source.components);
+  cleaned.genders = offeredGenders(source.genders);
+  return cleaned;
+}
+
+// The longest banner title the page lays out; the title bar and the window
+// title keep the whole text. Fitting a longer text would take seconds.
+export const bannerTitleLimit = 300;
+
+// `text` cut to `limit` characters (whole code points), with an ellipsis
+// when anything was cut.
+export function boundedText(text, limit = bannerTitleLimit) {
+  const points = Array.from(text);
+  return points.length <= limit ? text : `${points.slice(0, limit).join('').trimEnd()}…`;
 }
 
 // ---- page address and canvas ----

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "discovery/game_inspection.h"
+#include "engine/job_events.h"
 #include "engine/operation_runner.h"
 #include "launch/launch_game.h"
 #include "main/link_commands.h"
@@ -29,11 +30,14 @@ CommandAnswer run_minimize_window(const CommandArgs&, CommandContext& context) {
   return minimize_window(context);
 }
 
+// The page's optional "job" token goes back in every progress event of the
+// command's engine job.
 CommandAnswer run_run_operation(const CommandArgs& args, CommandContext& context) {
-  return run_operation(context.session, context.events,
-                       OperationRequest{args.string("operation"), args.string("path"), args.string("gender"),
-                                        args.boolean("backup")},
-                       engine_jobs(context));
+  JobTaggedEvents events(context.events, args.optional_string("job"));
+  return run_operation(
+      context.session, events,
+      OperationRequest{args.string("operation"), args.string("path"), args.string("gender"), args.boolean("backup")},
+      engine_jobs(context));
 }
 
 CommandAnswer run_open_link(const CommandArgs& args, CommandContext& context) {
@@ -47,8 +51,9 @@ CommandAnswer run_launch_game(const CommandArgs&, CommandContext& context) {
 }
 
 CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context) {
-  return inspect_game(inspection_input(context.session, args.string("path")), context.events,
-                      store_sources(context.services), engine_jobs(context));
+  JobTaggedEvents events(context.events, args.optional_string("job"));
+  return inspect_game(inspection_input(context.session, args.string("path")), events, store_sources(context.services),
+                      engine_jobs(context));
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
@@ -58,17 +63,21 @@ CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& co
 
 constexpr std::array<ArgSpec, 0> kNoArgs{};
 constexpr std::array<ArgSpec, 1> kCaptureScreenshotArgs{{{"error", ArgType::string, true}}};
-constexpr std::array<ArgSpec, 1> kInspectGameArgs{{{"path", ArgType::string}}};
+constexpr std::array<ArgSpec, 2> kInspectGameArgs{{
+    {"path", ArgType::string},
+    {"job", ArgType::string, true},
+}};
 constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
     {"kind", ArgType::string},
     {"url", ArgType::string, true},
 }};
 constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{"path", ArgType::string}}};
-constexpr std::array<ArgSpec, 4> kRunOperationArgs{{
+constexpr std::array<ArgSpec, 5> kRunOperationArgs{{
     {"operation", ArgType::string},
     {"path", ArgType::string},
     {"gender", ArgType::string},
     {"backup", ArgType::boolean},
+    {"job", ArgType::string, true},
 }};
 
 // Every page command; a name not listed here is refused like any unknown

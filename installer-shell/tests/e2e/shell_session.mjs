@@ -161,6 +161,13 @@ export async function startShell({ args = [], env = {}, binary = shellBinary } =
     async type(selector, text) {
       return request(base, 'POST', `${path}/element/${await shell.element(selector)}/value`, { text });
     },
+    // Presses keys on whatever has the focus, through WebDriver's own
+    // input ("\uE004" is Tab, "\uE007" Enter).
+    async press(...keys) {
+      const actions = keys.flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+      await request(base, 'POST', `${path}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
+      return request(base, 'DELETE', `${path}/actions`);
+    },
     // Collapsed text of the first element matching a selector, or null.
     text: (selector) =>
       shell.script("return document.querySelector(arguments[0])?.textContent.replace(/\\s+/g, ' ').trim() ?? null;", [selector]),

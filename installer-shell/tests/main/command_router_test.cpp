@@ -65,6 +65,34 @@ TEST(ReadArguments, ByExactNameAndJsonType) {
   }
 }
 
+// The engine commands take the page's job token, which their progress
+// events carry back; it is optional and must be text.
+TEST(CommandTable, EngineCommandsTakeAnOptionalJobToken) {
+  struct JobCase {
+    const char* command;
+    const char* args;
+    bool ok;
+  };
+  const JobCase cases[] = {
+      {"inspect_game", R"({"path":""})", true},
+      {"inspect_game", R"({"path":"","job":"inspect-1"})", true},
+      {"inspect_game", R"({"path":"","job":null})", true},
+      {"inspect_game", R"({"path":"","job":1})", false},
+      {"run_operation", R"({"operation":"install","path":"/g","gender":"","backup":true,"job":"install-2"})", true},
+      {"run_operation", R"({"operation":"install","path":"/g","gender":"","backup":true,"job":true})", false},
+  };
+  for (const auto& c : cases) {
+    const CommandRow* row = find_command(c.command);
+    ASSERT_NE(row, nullptr) << c.command;
+    const auto read = read_arguments(*row, Json::parse(c.args));
+    EXPECT_EQ(read.has_value(), c.ok) << c.command << " " << c.args;
+    if (!c.ok) EXPECT_TRUE(read.error().starts_with("invalid args `job`")) << read.error();
+    if (c.ok && std::string_view(c.args).find("-") != std::string_view::npos) {
+      EXPECT_TRUE(read->optional_string("job").has_value()) << c.args;
+    }
+  }
+}
+
 TEST(CommandTable, NamesAreUniqueAndExact) {
   for (const auto& row : command_table()) {
     EXPECT_EQ(find_command(row.name), &row);
