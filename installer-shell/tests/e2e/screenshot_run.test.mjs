@@ -181,11 +181,15 @@ test('a page that never asks for its picture ends the run with 1 and the line wi
   assert.ok(took < 30000, `ended after ${took} ms`);
 });
 
+// The driver gets no session from a shell that does not allow automation
+// (it waits for one that never comes); with --automation a session comes
+// within a few seconds. The shell itself runs on meanwhile, so a shell that
+// failed to start does not pass for one that refused.
 test('without --automation the shell refuses a WebDriver session', async () => {
   await assert.rejects(
-    startShell({ automation: false, args: ['--assets', samplePackage] }),
+    startShell({ automation: false, args: ['--assets', samplePackage], sessionLimitMs: 20000 }),
     (error) => {
-      assert.notEqual(error.name, 'Hang', error.message);
+      assert.equal(error.shellWasRunning, true, `the shell was not running: ${error.message}`);
       return true;
     },
   );

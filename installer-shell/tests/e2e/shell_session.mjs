@@ -136,8 +136,10 @@ function statusWrapper(binary, automation) {
 // Starts the shell with `args` (after "--automation") and `env` added to
 // the environment; `binary` stands in for the shell's program (a wrapper
 // around it); `automation: false` starts it without --automation. Returns
-// a handle to talk to its page.
-export async function startShell({ args = [], env = {}, binary = shellBinary, automation = true } = {}) {
+// a handle to talk to its page. `sessionLimitMs` bounds the wait for the
+// session; when none comes, the error tells whether the program was still
+// running (`shellWasRunning`).
+export async function startShell({ args = [], env = {}, binary = shellBinary, automation = true, sessionLimitMs = callLimitMs } = {}) {
   const shown = await ensureDisplay();
   const run = statusWrapper(binary, automation);
   shells.add(run.pid);
@@ -169,8 +171,10 @@ export async function startShell({ args = [], env = {}, binary = shellBinary, au
           'webkitgtk:browserOptions': { binary: run.wrapper, args: ['--automation', ...args] },
         },
       },
-    }, { what: 'starting the shell' });
+    }, { limitMs: sessionLimitMs, what: 'starting the shell' });
   } catch (error) {
+    const pid = shellPid(run.pid);
+    error.shellWasRunning = pid !== 0 && alive(pid) && !existsSync(run.status);
     driver.kill('SIGTERM');
     killShell(run.pid);
     throw error;
