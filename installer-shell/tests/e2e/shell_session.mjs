@@ -22,11 +22,11 @@ export const shellBinary = process.env.INSTALLER_SHELL ?? join(buildDir, 'instal
 export const callLimitMs = 60000;
 
 const children = new Set();
-// Shells still running when this test file ends (their pid files).
+// Shells that may still run when this test file ends (their wrappers' files).
 const shells = new Set();
 process.on('exit', () => {
   for (const child of children) child.kill('SIGKILL');
-  for (const pidFile of shells) killShell(pidFile);
+  for (const run of shells) killShell(run);
 });
 
 function track(child) {
@@ -114,10 +114,12 @@ function shellPid(pidFile) {
   }
 }
 
-function killShell(pidFile) {
-  const pid = shellPid(pidFile);
-  if (pid && alive(pid)) process.kill(pid, 'SIGKILL');
-  shells.delete(pidFile);
+// Ends a shell that has not ended by itself (no status yet), so a hung
+// shell never outlives its test.
+function killShell(run) {
+  const pid = shellPid(run.pid);
+  if (pid && !existsSync(run.status) && alive(pid)) process.kill(pid, 'SIGKILL');
+  shells.delete(run);
 }
 
 // A script that runs `binary` with its arguments and writes the program's
@@ -142,7 +144,7 @@ function statusWrapper(binary, automation) {
 export async function startShell({ args = [], env = {}, binary = shellBinary, automation = true, sessionLimitMs = callLimitMs } = {}) {
   const shown = await ensureDisplay();
   const run = statusWrapper(binary, automation);
-  shells.add(run.pid);
+  shells.add(run);
   const port = await freePort();
   const driverEnv = {
     ...process.env,
@@ -176,7 +178,7 @@ export async function startShell({ args = [], env = {}, binary = shellBinary, au
     const pid = shellPid(run.pid);
     error.shellWasRunning = pid !== 0 && alive(pid) && !existsSync(run.status);
     driver.kill('SIGTERM');
-    killShell(run.pid);
+    killShell(run);
     throw error;
   }
   const path = `/session/${session.sessionId}`;
@@ -303,7 +305,7 @@ export async function startShell({ args = [], env = {}, binary = shellBinary, au
       }
       driver.kill('SIGTERM');
       // A program that hung on its way out goes with its session.
-      killShell(run.pid);
+      killShell(run);
     },
   };
   return shell;
