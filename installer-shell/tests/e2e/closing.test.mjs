@@ -61,6 +61,7 @@ test('closing the window mid-inspection with a chooser open ends the program wit
     try {
       execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Выберите папку игры'], {
         env: { ...process.env, DISPLAY: shell.display },
+        timeout: 20000,
       });
       break;
     } catch {

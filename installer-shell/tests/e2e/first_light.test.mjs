@@ -122,6 +122,7 @@ test('browser keys do not reload the page', async (t) => {
   const press = (...keys) =>
     execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Русификатор', 'windowfocus', '--sync', 'key', ...keys], {
       env: { ...process.env, DISPLAY: shell.display },
+      timeout: 20000,
     });
   press('F5');
   press('ctrl+r');
