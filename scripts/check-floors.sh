@@ -1,6 +1,8 @@
 #!/bin/sh
-# Fails when a file of the shell includes a floor above its own, or a
-# backend folder's header from outside that folder. The floors, lowest
+# Fails when a file of the shell includes a floor above its own, a
+# backend folder's header from outside that folder, or, outside the backend
+# folders, a system header (anything but the C++ library's own headers and
+# the JSON and Brotli libraries' ones). The floors, lowest
 # first (README, "Architecture"):
 #   text < platform < kernel < engine < discovery < launch < main
 # Usage: check-floors.sh [installer-shell/src]
@@ -29,6 +31,17 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
     status=1
     continue
   fi
+  case "$file" in
+    platform/linux/* | platform/win32/*) ;;
+    *)
+      for system in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
+        case "$system" in
+          nlohmann/json.hpp | brotli/decode.h) ;;
+          */* | *.*) echo "$file: includes the system header <$system> outside platform/linux/ and platform/win32/"; status=1 ;;
+        esac
+      done
+      ;;
+  esac
   for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
     floor=${included%%/*}
     [ "$floor" = "$included" ] && continue  # a file beside the includer
@@ -51,5 +64,5 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
     esac
   done
 done
-[ "$status" -eq 0 ] && echo "floors: every include points to its own floor or one below"
+[ "$status" -eq 0 ] && echo "floors: every include points to its own floor or one below; system headers only in the backends"
 exit $status

@@ -18,8 +18,15 @@ const dist = process.env.PAGE_DIST ?? join(web, 'installer-dist');
 const repoRoot = resolve(web, '..');
 export const screensFolder = process.env.PAGE_SCREENS_DIR ?? join(repoRoot, 'build/page-screens');
 
-const contentSecurityPolicy =
-  "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; connect-src ipc:; font-src 'self'";
+// The shell's policy, read from the one place both window hosts take it
+// from (kContentSecurityPolicy in page_files.h: adjacent string literals).
+function shellContentSecurityPolicy() {
+  const header = readFileSync(join(repoRoot, 'installer-shell/src/platform/page_files.h'), 'utf8');
+  const found = /kContentSecurityPolicy\s*=\s*((?:\s*"[^"\\]*")+)\s*;/.exec(header);
+  if (!found) throw new Error('page_files.h: kContentSecurityPolicy not found');
+  return [...found[1].matchAll(/"([^"\\]*)"/g)].map((m) => m[1]).join('');
+}
+const contentSecurityPolicy = shellContentSecurityPolicy();
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',

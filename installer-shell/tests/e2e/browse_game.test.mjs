@@ -11,7 +11,7 @@ const samplePackage = join(repoRoot, 'samples/package');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function xdotool(display, ...args) {
-  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim();
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 20000 }).trim();
 }
 
 // Waits for the chooser window and gives it the keyboard focus.

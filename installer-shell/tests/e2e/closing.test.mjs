@@ -39,18 +39,14 @@ test('closing the window mid-inspection with a chooser open ends the program wit
   const scratch = scratchFolder('installer-e2e-closing-');
   const game = join(scratch, 'Game');
   cpSync(join(samples, 'game'), game, { recursive: true });
-  // An engine that never finishes, and the shell behind a wrapper that
-  // keeps its exit status.
+  // An engine that never finishes.
   const engine = script(join(scratch, 'hung-engine.sh'), `#!/bin/sh\necho $$ > '${scratch}/engine.pid'\nexec sleep 300\n`);
-  const statusFile = join(scratch, 'status');
-  const wrapper = script(join(scratch, 'shell.sh'), `#!/bin/sh\n'${shellBinary}' "$@"\necho $? > '${statusFile}'\n`);
   let enginePid = 0;
   t.after(() => {
     if (enginePid && alive(enginePid)) process.kill(enginePid, 'SIGKILL');
   });
 
   const shell = await startShell({
-    binary: wrapper,
     args: ['--assets', samplePackage, '--engine', engine],
     env: { ProgramData: scratchFolder('installer-e2e-empty-') },
   });
@@ -65,6 +61,7 @@ test('closing the window mid-inspection with a chooser open ends the program wit
     try {
       execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Выберите папку игры'], {
         env: { ...process.env, DISPLAY: shell.display },
+        timeout: 20000,
       });
       break;
     } catch {
@@ -74,12 +71,13 @@ test('closing the window mid-inspection with a chooser open ends the program wit
   }
 
   const closing = Date.now();
-  // The window may be gone before WebDriver hears back.
-  await shell.invokeLater('close', 'close_window').catch(() => {});
+  // A close that hangs fails here, naming the call.
+  await shell.closeWindow({ limitMs: 10000 });
   // A hang shows as no status at all; the limit only bounds the wait.
-  assert.ok(await waitForFile(statusFile, 10000), 'the program did not end after its window closed');
+  const status = await shell.exitStatus(10000);
   const took = Date.now() - closing;
-  assert.equal(readFileSync(statusFile, 'utf8').trim(), '0');
+  assert.notEqual(status, null, 'the program did not end within 10 s after its window closed');
+  assert.equal(status, 0);
   assert.ok(alive(enginePid), 'the engine was stopped with the program');
   t.diagnostic(`window closed to program ended: ${took} ms`);
 });

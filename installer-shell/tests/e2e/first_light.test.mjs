@@ -54,6 +54,29 @@ test('the router refuses unknown names and wrongly typed arguments', async (t) =
   assert.match(missing.error, /path/);
 });
 
+// The policy the shell must serve, directive by directive: a source added
+// anywhere ('unsafe-eval', connect-src *), or a directive dropped or added,
+// fails.
+const expectedPolicy = {
+  'default-src': ["'self'"],
+  'img-src': ["'self'", 'data:'],
+  'style-src': ["'self'", "'unsafe-inline'"],
+  'connect-src': ['ipc:', 'lumetra://localhost'],
+  'font-src': ["'self'"],
+};
+
+// A Content-Security-Policy header as directive -> sources.
+function directives(header) {
+  assert.equal(typeof header, 'string', 'no Content-Security-Policy header');
+  const parsed = {};
+  for (const part of header.split(';').map((p) => p.trim()).filter(Boolean)) {
+    const [name, ...sources] = part.split(/\s+/);
+    assert.ok(!(name in parsed), `${name} given twice`);
+    parsed[name] = sources;
+  }
+  return parsed;
+}
+
 test('served documents carry the content security policy and inline scripts do not run', async (t) => {
   const shell = await startShell({ args: ['--assets', samplePackage] });
   t.after(() => shell.close());
@@ -61,11 +84,16 @@ test('served documents carry the content security policy and inline scripts do n
     shell.script(`return fetch('/installer.html').then((r) => [r.status, r.headers.get('content-security-policy'), r.headers.get('content-type')]);`),
   );
   assert.equal(headers[0], 200);
-  assert.match(headers[1], /default-src 'self'/);
-  assert.match(headers[1], /img-src 'self' data:/);
+  assert.deepEqual(directives(headers[1]), expectedPolicy);
   assert.match(headers[2], /^text\/html/);
-  const missing = await shell.script(`return fetch('/etc/passwd').then((r) => r.status);`);
-  assert.equal(missing, 404);
+  // The page's script and a missing file carry the same policy.
+  const others = await shell.script(`
+    const script = document.querySelector('script[src]').getAttribute('src');
+    return Promise.all([script, '/etc/passwd'].map((path) =>
+      fetch(path).then((r) => [path, r.status, r.headers.get('content-security-policy')])));`);
+  assert.equal(others[0][1], 200, others[0][0]);
+  assert.equal(others[1][1], 404);
+  for (const [path, , policy] of others) assert.deepEqual(directives(policy), expectedPolicy, path);
 
   const ran = await shell.script(`
     window.inlineRan = false;
@@ -80,19 +108,9 @@ test('minimize_window answers null and close_window closes the shell', async (t)
   const shell = await startShell({ args: ['--assets', samplePackage] });
   t.after(() => shell.close());
   assert.deepEqual(await shell.invoke('minimize_window'), { ok: true, value: null });
-  // The window may be gone before the script call itself returns.
-  await shell.invokeLater('close', 'close_window').catch(() => {});
-  // The window goes away; the driver then reports no window or a closed session.
-  let gone = false;
-  for (let i = 0; i < 50 && !gone; i += 1) {
-    try {
-      await shell.url();
-      await new Promise((r) => setTimeout(r, 100));
-    } catch {
-      gone = true;
-    }
-  }
-  assert.equal(gone, true);
+  await shell.closeWindow();
+  // The window goes away and the program ends with 0.
+  assert.equal(await shell.exitStatus(10000), 0, 'the program ends with 0 after close_window');
 });
 
 test('browser keys do not reload the page', async (t) => {
@@ -104,6 +122,7 @@ test('browser keys do not reload the page', async (t) => {
   const press = (...keys) =>
     execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Русификатор', 'windowfocus', '--sync', 'key', ...keys], {
       env: { ...process.env, DISPLAY: shell.display },
+      timeout: 20000,
     });
   press('F5');
   press('ctrl+r');

@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
-import { sampleEngine, samplePackage, samples, sampleGame } from './sample_files.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, unlessBuilt } from './sample_files.mjs';
 
-const skip = !existsSync(sampleEngine) && 'the sample engine is not built';
+const skip = unlessBuilt([sampleEngine], 'the sample engine is not built');
 
 // A ProgramData folder whose Epic manifests name `locations`.
 function programData(locations) {

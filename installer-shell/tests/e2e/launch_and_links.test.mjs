@@ -6,10 +6,10 @@ import assert from 'node:assert/strict';
 import { chmodSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
-import { sampleEngine, samplePackage, samples, sampleGame, processesOf } from './sample_files.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, processesOf, unlessBuilt } from './sample_files.mjs';
 
 const sampleProgram = join(samples, 'game/bin/Game.exe');
-const skip = !(existsSync(sampleEngine) && existsSync(sampleProgram)) && 'the sample engine or game is not built';
+const skip = unlessBuilt([sampleEngine, sampleProgram], 'the sample engine or game is not built');
 
 // Private XDG folders whose default handler for web addresses and folders
 // writes each argument it gets as one line of `record`.
@@ -77,6 +77,39 @@ test('after an installation launch_game starts the game and confirms it', { skip
   assert.equal(processesOf(program).length, 2);
 });
 
+test('closing the window while launch_game waits for the game ends the program with 0 at once', { skip }, async (t) => {
+  const game = sampleGame();
+  const shell = await shellWith(t);
+  const installed = await shell.invoke('run_operation', { operation: 'install', path: game, gender: 'masculine', backup: false });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  // A game program that never runs as itself (its process becomes sleep),
+  // so the start is never confirmed and the launch waits its 30 s.
+  const started = join(game, 'started.pid');
+  const program = join(game, 'bin/Game.exe');
+  writeFileSync(program, `#!/bin/sh\necho $$ > '${started}'\nexec sleep 60\n`);
+  chmodSync(program, 0o755);
+  t.after(() => {
+    if (existsSync(started)) {
+      try {
+        process.kill(Number(readFileSync(started, 'utf8')), 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
+  });
+  await shell.invokeLater('launch', 'launch_game');
+  for (let i = 0; !existsSync(started); i += 1) {
+    if (i > 150) throw new Error('the game was not started');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  const closing = Date.now();
+  await shell.closeWindow({ limitMs: 10000 });
+  const status = await shell.exitStatus(10000);
+  assert.notEqual(status, null, 'the program did not end within 10 s of closing during the launch wait');
+  assert.equal(status, 0);
+  t.diagnostic(`window closed to program ended: ${Date.now() - closing} ms`);
+});
+
 test('open_link and open_game_folder hand the right targets to the default handler', { skip }, async (t) => {
   const handler = recordingHandler();
   const game = sampleGame();
@@ -100,6 +133,10 @@ test('unknown links and missing folders are refused before any handler runs', { 
   const kind = await shell.invoke('open_link', {});
   assert.equal(kind.ok, false);
   assert.match(kind.error, /kind/);
-  await new Promise((r) => setTimeout(r, 500));  // a handler, had one run, would have written by now
-  assert.deepEqual(await handler.lines(0), []);
+  // A handler started by a refused call would have started before this
+  // allowed one; once this one has written, the record holds it alone.
+  assert.deepEqual(await shell.invoke('open_link', { kind: 'site' }), { ok: true, value: null });
+  assert.deepEqual(await handler.lines(1), ['https://mayak-translations.example.com/']);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(await handler.lines(1), ['https://mayak-translations.example.com/']);
 });

@@ -7,11 +7,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cpSync, existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
-import { sampleEngine, samplePackage, samples, sampleGame, tree, processesOf } from './sample_files.mjs';
+import { startShell, scratchFolder, buildDir, unlessHung } from './shell_session.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, tree, processesOf, unlessBuilt } from './sample_files.mjs';
 
-const skip = !(existsSync(join(samplePackage, 'worker-uninstall.exe')) && existsSync(join(samples, 'game/bin/Game.exe')))
-  && 'the sample package or game is not built';
+const skip = unlessBuilt([join(samplePackage, 'worker-uninstall.exe'), join(samples, 'game/bin/Game.exe')],
+  'the sample package or game is not built');
 
 async function openInstaller(t, args = []) {
   const shell = await startShell({
@@ -64,7 +64,7 @@ test('install with live progress, launch, and the window closes by itself', { sk
   await shell.click('.launch-game');
   await shell.waitForText('.launch-status', 'Игра запущена. Установщик закроется через пару секунд.', 30000);
   assert.equal(processesOf(program).length, 1);
-  assert.equal(await shell.closesWithin(10000), true, 'the window closes after the confirmed launch');
+  assert.equal(await shell.exitStatus(10000), 0, 'the program ends with 0 after the confirmed launch');
 });
 
 test('removal through the dialog restores the game folder byte for byte', { skip }, async (t) => {
@@ -73,8 +73,8 @@ test('removal through the dialog restores the game folder byte for byte', { skip
   const installer = await openInstaller(t, ['--game-root', game]);
   await installThroughPage(installer, game);
   // The window may be gone before the click itself is answered.
-  await installer.click('.finish-close').catch(() => {});
-  assert.equal(await installer.closesWithin(10000), true);
+  await installer.click('.finish-close').catch(unlessHung);
+  assert.equal(await installer.exitStatus(10000), 0, 'the program ends with 0 after the finish button');
 
   // A new run without a game root: the search finds nothing, so the user
   // types the folder.

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { cpSync, existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
-import { sampleEngine, samplePackage, samples, sampleGame, tree } from './sample_files.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, tree, unlessBuilt } from './sample_files.mjs';
 
-const skip = !existsSync(join(samplePackage, 'worker-uninstall.exe')) && 'the sample package is not built';
+const skip = unlessBuilt([join(samplePackage, 'worker-uninstall.exe')], 'the sample package is not built');
 
 async function shellWith(t, temporary) {
   const shell = await startShell({
@@ -33,6 +33,11 @@ test('install then remove restores the game folder byte for byte', { skip }, asy
   assert.deepEqual(second, { ok: false, error: 'Операция уже выполняется' });
   const close = await shell.invoke('close_window');
   assert.deepEqual(close, { ok: false, error: 'Дождитесь завершения операции' });
+  // The window manager's close is refused too, silently: the window stays
+  // and the operation goes on to its answer below.
+  shell.windowManagerClose();
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(typeof (await shell.url()), 'string', 'the window is still there');
 
   const installed = await shell.settled('install');
   assert.equal(installed.ok, true, JSON.stringify(installed));
@@ -58,6 +63,10 @@ test('install then remove restores the game folder byte for byte', { skip }, asy
   assert.deepEqual(tree(game), pristine);
   // Successful jobs leave nothing in the temporary folder.
   assert.deepEqual(readdirSync(temporary), []);
+
+  // Idle again, the window manager's close ends the program with 0.
+  shell.windowManagerClose();
+  assert.equal(await shell.exitStatus(10000), 0, "the window manager's close ends the idle program with 0");
 });
 
 test('refusals of run_operation arrive as texts', { skip }, async (t) => {
@@ -74,6 +83,8 @@ test('refusals of run_operation arrive as texts', { skip }, async (t) => {
   assert.equal(left.length, 1);
   assert.match(left[0], /^lumetra-installer-\d+-\d+$/);
   assert.deepEqual(readdirSync(join(temporary, left[0])), []);
-  // The busy flag is clear again: the window may close.
-  await shell.invokeLater('close', 'close_window').catch(() => {});
+  // The busy flag is clear again: the window may close, and the program
+  // ends with 0 (a busy window would answer with a text and stay).
+  await shell.closeWindow();
+  assert.equal(await shell.exitStatus(10000), 0, 'close_window after the refusals ends the program with 0');
 });

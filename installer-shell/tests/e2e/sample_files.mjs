@@ -1,12 +1,21 @@
 // The built samples and what the end-to-end tests do with files: a fresh
 // copy of the sample game, a whole tree as data, the processes of a program.
-import { cpSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync } from 'node:fs';
+import { cpSync, existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { scratchFolder, buildDir } from './shell_session.mjs';
 
 export const samples = join(buildDir, 'samples');
 export const samplePackage = join(samples, 'package');
 export const sampleEngine = join(samples, 'engine/lumetra-sample-engine');
+
+// The `skip` option of tests that need built samples: false when every
+// path exists, otherwise the reason to skip. Under CI=true a missing sample
+// is a broken build, so the test file fails instead of skipping.
+export function unlessBuilt(paths, reason) {
+  if (paths.every((path) => existsSync(path))) return false;
+  if (process.env.CI === 'true') throw new Error(`${reason}; under CI=true that fails rather than skips`);
+  return reason;
+}
 
 // A copy of the sample game in a scratch folder of its own.
 export function sampleGame() {

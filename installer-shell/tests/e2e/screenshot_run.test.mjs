@@ -4,15 +4,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { privateDisplay, repoRoot, scratchFolder, shellBinary, startShell } from './shell_session.mjs';
 
 const samplePackage = join(repoRoot, 'samples/package');
 
 // Runs the shell to its end; resolves with its status and standard error.
-async function screenshotRun(args, { display = true, timeoutMs = 90000 } = {}) {
-  const env = { ...process.env, NO_AT_BRIDGE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
+async function screenshotRun(args, { display = true, timeoutMs = 90000, extraEnv = {}, started } = {}) {
+  const env = { ...process.env, NO_AT_BRIDGE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1', ...extraEnv };
   delete env.WAYLAND_DISPLAY;
   if (display) env.DISPLAY = await privateDisplay();
   else delete env.DISPLAY;
@@ -22,6 +22,7 @@ async function screenshotRun(args, { display = true, timeoutMs = 90000 } = {}) {
   child.stderr.on('data', (chunk) => (stderr += chunk));
   child.stdout.on('data', (chunk) => (stdout += chunk));
   const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+  started?.(child);
   const status = await new Promise((done) => child.on('exit', (code, signal) => done(code ?? signal)));
   clearTimeout(timer);
   return { status, stderr, stdout };
@@ -114,6 +115,84 @@ test('without the profile folder the run stops before any window, even without a
     assert.equal(run.stderr, 'Не задан каталог WebView2 для скриншота\n');
     assert.equal(existsSync(target), false);
   }
+});
+
+// The processes below `pid` whose name starts with `name`.
+function descendants(pid, name) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      const comm = stat.slice(stat.indexOf('(') + 1, close);
+      const ppid = Number(stat.slice(close + 2).split(' ')[1]);
+      parents.set(Number(entry), { comm, ppid });
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const below = (id) => {
+    for (let p = parents.get(id)?.ppid; p; p = parents.get(p)?.ppid) if (p === pid) return true;
+    return false;
+  };
+  return [...parents].filter(([id, { comm }]) => comm.startsWith(name) && below(id)).map(([id]) => id);
+}
+
+test('a page that never asks for its picture ends the run with 1 and the line within the shortened limit', async () => {
+  const folder = scratchFolder('installer-shot-limit-');
+  const target = join(folder, 'shot.png');
+  // The page's process is stopped as soon as it exists, so the page never
+  // gets as far as asking; the window's own process runs on.
+  const stopped = new Set();
+  let watching = true;
+  const started = (child) => {
+    (async () => {
+      while (watching && child.exitCode === null) {
+        for (const id of descendants(child.pid, 'WebKitWebProces')) {
+          if (!stopped.has(id)) {
+            process.kill(id, 'SIGSTOP');
+            stopped.add(id);
+          }
+        }
+        await new Promise((r) => setTimeout(r, 5));
+      }
+    })();
+  };
+  const begun = Date.now();
+  const run = await screenshotRun(
+    ['--assets', samplePackage, '--screenshot', target, '--screenshot-profile', join(folder, 'profile')],
+    { extraEnv: { INSTALLER_CAPTURE_LIMIT_SECONDS: '3' }, timeoutMs: 40000, started },
+  );
+  const took = Date.now() - begun;
+  watching = false;
+  for (const id of stopped) {
+    try {
+      process.kill(id, 'SIGKILL');
+    } catch {
+      // gone with the program
+    }
+  }
+  assert.ok(stopped.size > 0, 'no page process was seen');
+  assert.equal(run.stderr, 'Страница не запросила захват экрана за 3 секунды\n');
+  assert.equal(run.status, 1);
+  assert.equal(existsSync(target), false);
+  // One-sided bounds: not before the limit, and well before the full 60 s.
+  assert.ok(took >= 3000, `ended after ${took} ms, before its limit`);
+  assert.ok(took < 30000, `ended after ${took} ms`);
+});
+
+// The driver gets no session from a shell that does not allow automation
+// (it waits for one that never comes); with --automation a session comes
+// within a few seconds. The shell itself runs on meanwhile, so a shell that
+// failed to start does not pass for one that refused.
+test('without --automation the shell refuses a WebDriver session', async () => {
+  await assert.rejects(
+    startShell({ automation: false, args: ['--assets', samplePackage], sessionLimitMs: 20000 }),
+    (error) => {
+      assert.equal(error.shellWasRunning, true, `the shell was not running: ${error.message}`);
+      return true;
+    },
+  );
 });
 
 test('a normal run refuses capture_screenshot and keeps running', async (t) => {

@@ -1,8 +1,13 @@
 // Drives the real Linux shell through WebKitWebDriver under a private Xvfb
 // display. Each session starts its own driver, so tests can give the shell
 // their own environment (TMPDIR, ProgramData, XDG folders, …).
+//
+// Every WebDriver call has a time limit: a call that hangs fails within it
+// with a message naming the call, rather than holding up the whole run.
+// The shell runs behind a small wrapper that keeps its exit status, so a
+// test that says the program ended also says how.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, existsSync, mkdirSync } from 'node:fs';
+import { chmodSync, mkdtempSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,9 +18,15 @@ export const repoRoot = resolve(here, '../../..');
 export const buildDir = process.env.INSTALLER_BUILD_DIR ?? join(repoRoot, 'build/linux');
 export const shellBinary = process.env.INSTALLER_SHELL ?? join(buildDir, 'installer-shell/lumetra-installer');
 
+// How long one WebDriver call may take before it counts as hung.
+export const callLimitMs = 60000;
+
 const children = new Set();
+// Shells that may still run when this test file ends (their wrappers' files).
+const shells = new Set();
 process.on('exit', () => {
   for (const child of children) child.kill('SIGKILL');
+  for (const run of shells) killShell(run);
 });
 
 function track(child) {
@@ -56,22 +67,84 @@ async function ensureDisplay() {
   throw new Error('could not start Xvfb');
 }
 
-async function request(base, method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
+// A WebDriver call that got no answer within its limit.
+export class Hang extends Error {
+  name = 'Hang';
+}
+
+// Passes over the error of a call the closing window may cut short, but
+// never a hang.
+export function unlessHung(error) {
+  if (error instanceof Hang) throw error;
+}
+
+async function request(base, method, path, body, { limitMs = callLimitMs, what = `${method} ${path}` } = {}) {
+  let response;
+  let json;
+  try {
+    response = await fetch(base + path, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(limitMs),
+    });
+    json = await response.json();
+  } catch (error) {
+    if (error.name === 'TimeoutError') throw new Hang(`${what}: no answer within ${limitMs / 1000} s`);
+    throw error;
+  }
+  if (!response.ok) throw new Error(`${what}: ${JSON.stringify(json.value ?? json)}`);
   return json.value;
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function shellPid(pidFile) {
+  try {
+    return Number(readFileSync(pidFile, 'utf8')) || 0;
+  } catch {
+    return 0;
+  }
+}
+
+// Ends a shell that has not ended by itself (no status yet), so a hung
+// shell never outlives its test.
+function killShell(run) {
+  const pid = shellPid(run.pid);
+  if (pid && !existsSync(run.status) && alive(pid)) process.kill(pid, 'SIGKILL');
+  shells.delete(run);
+}
+
+// A script that runs `binary` with its arguments and writes the program's
+// id to `pid` and, once it has ended, its exit status to `status`. Without
+// `automation` it drops the driver's --automation on the way.
+function statusWrapper(binary, automation) {
+  const folder = mkdtempSync(join(tmpdir(), 'installer-e2e-run-'));
+  const files = { pid: join(folder, 'pid'), status: join(folder, 'status'), wrapper: join(folder, 'shell.sh') };
+  const dropAutomation = automation ? '' : 'for a; do shift; [ "$a" = --automation ] || set -- "$@" "$a"; done\n';
+  writeFileSync(files.wrapper,
+    `#!/bin/sh\n${dropAutomation}'${binary}' "$@" &\necho $! > '${files.pid}'\nwait $!\necho $? > '${files.status}'\n`);
+  chmodSync(files.wrapper, 0o755);
+  return files;
 }
 
 // Starts the shell with `args` (after "--automation") and `env` added to
 // the environment; `binary` stands in for the shell's program (a wrapper
-// around it). Returns a handle to talk to its page.
-export async function startShell({ args = [], env = {}, binary = shellBinary } = {}) {
+// around it); `automation: false` starts it without --automation. Returns
+// a handle to talk to its page. `sessionLimitMs` bounds the wait for the
+// session; when none comes, the error tells whether the program was still
+// running (`shellWasRunning`).
+export async function startShell({ args = [], env = {}, binary = shellBinary, automation = true, sessionLimitMs = callLimitMs } = {}) {
   const shown = await ensureDisplay();
+  const run = statusWrapper(binary, automation);
+  shells.add(run);
   const port = await freePort();
   const driverEnv = {
     ...process.env,
@@ -85,48 +158,64 @@ export async function startShell({ args = [], env = {}, binary = shellBinary } =
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; ; i += 1) {
     try {
-      await request(base, 'GET', '/status');
+      await request(base, 'GET', '/status', undefined, { limitMs: 5000, what: 'the driver starting' });
       break;
     } catch (error) {
       if (i > 100) throw error;
       await sleep(100);
     }
   }
-  const session = await request(base, 'POST', '/session', {
-    capabilities: {
-      alwaysMatch: {
-        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+  let session;
+  try {
+    session = await request(base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: run.wrapper, args: ['--automation', ...args] },
+        },
       },
-    },
-  });
+    }, { limitMs: sessionLimitMs, what: 'starting the shell' });
+  } catch (error) {
+    const pid = shellPid(run.pid);
+    error.shellWasRunning = pid !== 0 && alive(pid) && !existsSync(run.status);
+    driver.kill('SIGTERM');
+    killShell(run);
+    throw error;
+  }
   const path = `/session/${session.sessionId}`;
   const shell = {
     display: shown,
     // Runs a synchronous script in the page.
-    script: (source, scriptArgs = []) => request(base, 'POST', `${path}/execute/sync`, { script: source, args: scriptArgs }),
+    script: (source, scriptArgs = [], limits = {}) =>
+      request(base, 'POST', `${path}/execute/sync`, { script: source, args: scriptArgs }, { what: 'a script in the page', ...limits }),
     // Calls a shell command through window.installer.invoke.
-    async invoke(command, commandArgs = {}) {
+    async invoke(command, commandArgs = {}, { limitMs } = {}) {
       return request(base, 'POST', `${path}/execute/async`, {
         script: `const done = arguments[arguments.length - 1];
           window.installer.invoke(arguments[0], arguments[1])
             .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
         args: [command, commandArgs],
-      });
+      }, { limitMs, what: `${command} called from the page` });
     },
     // Starts a call without waiting; collect it later with settled(name).
-    async invokeLater(name, command, commandArgs = {}) {
+    async invokeLater(name, command, commandArgs = {}, { limitMs } = {}) {
       return shell.script(
         `window.__calls = window.__calls || {};
          window.__calls[arguments[0]] = window.installer.invoke(arguments[1], arguments[2])
            .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));`,
         [name, command, commandArgs],
+        { limitMs, what: `starting ${command} from the page` },
       );
     },
-    async settled(name) {
+    async settled(name, { limitMs } = {}) {
       return request(base, 'POST', `${path}/execute/async`, {
         script: `const done = arguments[arguments.length - 1]; window.__calls[arguments[0]].then(done);`,
         args: [name],
-      });
+      }, { limitMs, what: `the answer of ${name}` });
+    },
+    // Asks the page to close the window. The window may be gone before
+    // WebDriver hears back, so a lost answer is no failure; a hang is.
+    async closeWindow({ limitMs = 20000 } = {}) {
+      await shell.invokeLater('close', 'close_window', {}, { limitMs }).catch(unlessHung);
     },
     // Records every event of `event` into window.__events[event].
     async record(event) {
@@ -148,7 +237,7 @@ export async function startShell({ args = [], env = {}, binary = shellBinary } =
         await sleep(100);
       }
     },
-    url: () => request(base, 'GET', `${path}/url`),
+    url: () => request(base, 'GET', `${path}/url`, undefined, { what: "the page's address" }),
     // The page's first element matching a CSS selector, as a WebDriver element id.
     async element(selector) {
       const found = await request(base, 'POST', `${path}/element`, { using: 'css selector', value: selector });
@@ -187,26 +276,43 @@ export async function startShell({ args = [], env = {}, binary = shellBinary } =
       mkdirSync(folder, { recursive: true });
       spawnSync('import', ['-display', shown, '-window', 'root', join(folder, `shell-${name}.png`)], { stdio: 'ignore', timeout: 20000 });
     },
-    // True once the shell's window has gone away.
-    async closesWithin(timeoutMs) {
-      const end = Date.now() + timeoutMs;
-      while (Date.now() < end) {
-        try {
-          await shell.url();
-        } catch {
-          return true;
-        }
-        await sleep(100);
+    // The program's id.
+    pid: () => shellPid(run.pid),
+    // Sends the program's visible windows the window manager's close
+    // request (what its close button or Alt+F4 sends).
+    windowManagerClose() {
+      const env = { ...process.env, DISPLAY: shown };
+      const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(shellPid(run.pid))], { env, encoding: 'utf8', timeout: 20000 });
+      const windows = found.stdout.split('\n').filter(Boolean);
+      if (windows.length === 0) throw new Error(`no visible window of the program: ${found.stderr}`);
+      for (const window of windows) {
+        const sent = spawnSync('python3', [join(here, 'window_manager_close.py'), window], { env, encoding: 'utf8', timeout: 20000 });
+        if (sent.status !== 0) throw new Error(`window_manager_close.py ${window}: ${sent.stderr}`);
       }
-      return false;
+      return windows.length;
+    },
+    // The program's exit status once it has ended, or null while it still
+    // runs after `timeoutMs`.
+    async exitStatus(timeoutMs) {
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        if (existsSync(run.status)) {
+          const text = readFileSync(run.status, 'utf8').trim();
+          if (text !== '') return Number(text);
+        }
+        if (Date.now() > end) return null;
+        await sleep(50);
+      }
     },
     async close() {
       try {
-        await request(base, 'DELETE', path);
+        await request(base, 'DELETE', path, undefined, { limitMs: 15000, what: 'ending the session' });
       } catch {
         // the shell may already have closed its window
       }
       driver.kill('SIGTERM');
+      // A program that hung on its way out goes with its session.
+      killShell(run);
     },
   };
   return shell;

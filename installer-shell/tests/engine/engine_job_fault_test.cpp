@@ -24,11 +24,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Records every event. With a gate folder it also leaves "seen-<n>" there
+// once it holds n events, for a scripted engine that waits on it
+// ("wait-file seen-<n>") before writing its next line.
 class RecordingSink : public EventSink {
  public:
+  RecordingSink() = default;
+  explicit RecordingSink(fs::path gate_folder) : gate_folder_(std::move(gate_folder)) {}
   void emit(std::string_view event, const Json& payload) override {
     std::lock_guard lock(mutex_);
     events_.push_back(std::string(event) + " " + payload.dump());
+    if (!gate_folder_.empty()) std::ofstream(gate_folder_ / ("seen-" + std::to_string(events_.size())));
   }
   std::vector<std::string> events() {
     std::lock_guard lock(mutex_);
@@ -38,6 +44,7 @@ class RecordingSink : public EventSink {
  private:
   std::mutex mutex_;
   std::vector<std::string> events_;
+  fs::path gate_folder_;
 };
 
 std::string progress(std::string_view phase, std::uint32_t completed, std::uint32_t total) {
@@ -57,10 +64,12 @@ std::set<std::string> job_folders() {
   return names;
 }
 
+// The names under `folder`, but for the sink's gate files.
 std::set<std::string> entries(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(platform::path_text(fs::relative(entry.path(), folder)));
+    const std::string name = platform::path_text(fs::relative(entry.path(), folder));
+    if (!name.starts_with("seen-")) names.insert(name);
   }
   return names;
 }
@@ -114,7 +123,7 @@ TEST_P(EngineJobFaults, ExactTextEventsAndLeftovers) {
 
   Session session;
   session.engine = c.engine.empty() ? platform::path_text(scripted_engine()) : c.engine;
-  RecordingSink sink;
+  RecordingSink sink(game.path());
   const std::string game_text = c.game_folder.empty() ? game.text() : c.game_folder;
   const auto answer =
       run_operation(session, sink, {"install", game_text, c.gender, true},
@@ -155,8 +164,14 @@ const std::set<std::string> kRequestOnly{"request.ini"};
 const std::set<std::string> kRequestAndResult{"request.ini", "result.ini"};
 const std::set<std::string> kAllThree{"progress.log", "request.ini", "result.ini"};
 
-// Each step stays long enough for many 20 ms polls to see it, even on a
-// loaded machine or under Wine.
+// A line that makes an event is followed by a gate: the engine writes its
+// next line only once the shell has reported the nth event, so no line is
+// missed between two looks however slow the machine. Lines that make no
+// event cannot be gated on; they stay 400 ms, and a look that misses one
+// makes no event either.
+std::string gated(const std::string& command, int seen) {
+  return command + "\nwait-file seen-" + std::to_string(seen) + "\n";
+}
 std::string step(const std::string& command) { return command + "\nsleep 400\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,13 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"byte_order_mark", step("write progress utf16bom checking\\t0\\t5\\n") + kSuccess, std::nullopt,
                   {progress("checking", 0, 5)}, std::nullopt},
         FaultCase{"unfinished_line_finished_later",
-                  step("write progress utf16 copy\\t3\\t10\\ncopy\\t4\\t1") + step("append progress utf16 \\n") +
-                      kSuccess,
+                  gated("write progress utf16 copy\\t3\\t10\\ncopy\\t4\\t1", 1) +
+                      gated("append progress utf16 \\n", 2) + kSuccess,
                   std::nullopt, {progress("copy", 3, 10), progress("copy", 4, 1)}, std::nullopt},
         FaultCase{"same_line_seen_on_many_polls_and_rewritten",
-                  step("write progress utf16 copy\\t1\\t3\\n") + step("write progress utf16 copy\\t1\\t3\\n") +
-                      step("append progress utf16 copy\\t1\\t3\\n") + step("write progress utf16 copy\\t2\\t3\\n") +
-                      step("write progress utf16 copy\\t1\\t3\\n") + kSuccess,
+                  gated("write progress utf16 copy\\t1\\t3\\n", 1) + step("write progress utf16 copy\\t1\\t3\\n") +
+                      step("append progress utf16 copy\\t1\\t3\\n") + gated("write progress utf16 copy\\t2\\t3\\n", 2) +
+                      gated("write progress utf16 copy\\t1\\t3\\n", 3) + kSuccess,
                   std::nullopt, {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 1, 3)},
                   std::nullopt},
         FaultCase{"crlf_lines_and_cyrillic_phase",
@@ -324,17 +339,28 @@ TEST(EngineJob, RequestFileAsTheEngineSawIt) {
 // on with its work to the end in the folder it was given.
 TEST(EngineJob, AStopRequestLeavesTheEngineRunningWithItsFolder) {
   GameFolder game;
-  game.write_script("write progress utf16 copy\\t1\\t2\\n\nsleep 1500\n" + kSuccess + "exit 0\n");
+  // The engine finishes only once the test opens its gate.
+  game.write_script("write progress utf16 copy\\t1\\t2\\n\nwait-file go\n" + kSuccess + "exit 0\n");
   RecordingSink sink;
   const auto folders_before = job_folders();
   const EngineRequest request{platform::path_text(scripted_engine()), "install", game.text(), "", false, false,
                               JobPacing{std::chrono::milliseconds(20)}};
   std::stop_source closing;
   std::expected<EngineResult, std::string> result;
-  std::thread job([&] { result = run_engine_job(sink, request, closing.get_token()); });
+  std::atomic<bool> ended{false};
+  std::thread job([&] {
+    result = run_engine_job(sink, request, closing.get_token());
+    ended = true;
+  });
   while (sink.events().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   closing.request_stop();
+  // A job that kept waiting for the engine would wait for the gate: a
+  // generous bound, then the gate opens so the test can end either way.
+  for (int i = 0; i < 2000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool ended_before_the_engine = ended.load();
+  std::ofstream(game.path() / "go");
   job.join();
+  EXPECT_TRUE(ended_before_the_engine) << "the job still waited for the engine 20 s after the stop";
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), kEngineLeftRunning);
 
@@ -344,9 +370,9 @@ TEST(EngineJob, AStopRequestLeavesTheEngineRunningWithItsFolder) {
   }
   ASSERT_EQ(left.size(), 1u);
   const fs::path folder = platform::temporary_folder().value() / platform::to_path(*left.begin());
-  // Still working: its result comes after the job gave up.
-  EXPECT_FALSE(fs::exists(folder / "result.ini"));
-  for (int i = 0; i < 500 && !fs::exists(folder / "result.ini"); ++i) {
+  // Not killed: still working after the job gave up, its result comes once
+  // the gate opens.
+  for (int i = 0; i < 3000 && !fs::exists(folder / "result.ini"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(fs::exists(folder / "result.ini"));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "engine/engine_job.h"
 #include "platform/files.h"
@@ -46,49 +47,74 @@ TEST(JobFolder, HundredTakenNamesGiveUpAndTheCounterMovesOn) {
   for (std::uint64_t n = 0; n <= 100; ++n) fs::remove_all(job_folder(n));
 }
 
+// The job counter's next number: a job refused for its folder text leaves
+// its empty folder behind, and that folder is the only new one.
+std::uint64_t next_job_number() {
+  const fs::path temporary = platform::temporary_folder().value();
+  std::set<fs::path> before;
+  for (const auto& entry : fs::directory_iterator(temporary)) before.insert(entry.path());
+  NoEvents events;
+  const auto refused = run_engine_job(events, {"no-engine", "inspect", "D:\\G\"", "", false, false});
+  EXPECT_FALSE(refused);
+  for (std::uint64_t n = 0; n < 100000; ++n) {
+    const fs::path name = job_folder(n);
+    if (!before.contains(name) && fs::is_directory(fs::symlink_status(name))) {
+      fs::remove(name);
+      return n + 1;
+    }
+  }
+  ADD_FAILURE() << "the refused job left no folder";
+  return 0;
+}
+
 // Names already taken by a link (to a folder someone wants written) or by
 // a file are passed over like any taken name: never followed, never
-// changed.
+// changed. The names are planted from wherever the counter stands, so the
+// job meets every one of them whatever ran before it in this program, and
+// it gets as far as writing its request: a job folder taken over a link
+// would leave that request in the link's target.
 TEST(JobFolder, ALinkOrAFileInTheWayIsPassedOverNeverFollowed) {
   const fs::path temporary = platform::temporary_folder().value();
   if (!fs::exists(temporary)) GTEST_SKIP() << "no temporary folder";
   const fs::path victim = temporary / "job-folder-victim";
   fs::remove_all(victim);
   fs::create_directory(victim);
-  // Every third name stays free, whatever the counter stands at.
-  constexpr std::uint64_t kNames = 600;
+  const std::uint64_t first = next_job_number();
+  // Links and files in turn on the next names, then one free name.
+  constexpr std::uint64_t kTaken = 20;
   bool links = true;
-  for (std::uint64_t n = 0; n < kNames; ++n) {
-    fs::remove_all(job_folder(n));
-    if (n % 3 == 0) {
+  for (std::uint64_t k = 0; k <= kTaken; ++k) fs::remove_all(job_folder(first + k));
+  for (std::uint64_t k = 0; k < kTaken; ++k) {
+    const fs::path name = job_folder(first + k);
+    if (k % 2 == 0) {
       std::error_code error;
-      fs::create_directory_symlink(victim, job_folder(n), error);
+      fs::create_directory_symlink(victim, name, error);
       if (error) links = false;  // no links here (Wine): a file instead
     }
-    if (n % 3 == 1 || (n % 3 == 0 && !fs::is_symlink(job_folder(n)))) {
-      ASSERT_TRUE(platform::write_file(job_folder(n), "keep"));
-    }
+    if (!fs::is_symlink(name)) ASSERT_TRUE(platform::write_file(name, "keep"));
   }
   NoEvents events;
-  const auto result = run_engine_job(events, {"no-engine", "inspect", "D:\\G\"", "", false, false});
+  const auto result = run_engine_job(events, {"no-engine", "inspect", "D:\\G", "", false, false});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), kInvalidGameFolder);
+  EXPECT_TRUE(result.error().starts_with(kEngineStartFailed)) << result.error();
 
   EXPECT_TRUE(fs::is_empty(victim));
-  int made = 0;
-  for (std::uint64_t n = 0; n < kNames; ++n) {
-    const fs::path name = job_folder(n);
-    if (n % 3 == 0 && links) {
-      EXPECT_TRUE(fs::is_symlink(name)) << n;
-    } else if (n % 3 != 2) {
-      EXPECT_EQ(platform::read_file(name).value_or(""), "keep") << n;
-    } else if (fs::exists(fs::symlink_status(name))) {
-      EXPECT_TRUE(fs::is_directory(fs::symlink_status(name))) << n;
-      ++made;
+  for (std::uint64_t k = 0; k < kTaken; ++k) {
+    const fs::path name = job_folder(first + k);
+    if (k % 2 == 0 && links) {
+      EXPECT_TRUE(fs::is_symlink(name)) << k;
+      EXPECT_EQ(fs::read_symlink(name), victim) << k;
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << k;
+      EXPECT_EQ(platform::read_file(name).value_or(""), "keep") << k;
     }
   }
-  EXPECT_EQ(made, 1);
-  for (std::uint64_t n = 0; n < kNames; ++n) fs::remove_all(job_folder(n));
+  // The job's folder is the first free name, a real folder holding the
+  // request it wrote.
+  const fs::path made = job_folder(first + kTaken);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(made)));
+  EXPECT_TRUE(fs::is_regular_file(made / "request.ini"));
+  for (std::uint64_t k = 0; k <= kTaken; ++k) fs::remove_all(job_folder(first + k));
   fs::remove_all(victim);
 }
 

@@ -29,13 +29,19 @@ TEST(PageRequests, PathOfAnAddressOnThePageOrigin) {
   }
 }
 
+// The policy written out here on its own, so that a loosened one (a source
+// added to a directive, a directive dropped or added) fails.
+constexpr std::string_view kExpectedHeaders =
+    "Content-Type: text/html; charset=utf-8\r\n"
+    "Content-Security-Policy: default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
+    "connect-src ipc: lumetra://localhost; font-src 'self'\r\n"
+    "Cache-Control: no-store";
+
 TEST(PageRequests, EveryAnswerCarriesTypePolicyAndNoCaching) {
   const PageResponse found{200, "text/html; charset=utf-8", "<!doctype html>"};
-  EXPECT_EQ(page_response_headers(found),
-            "Content-Type: text/html; charset=utf-8\r\nContent-Security-Policy: " +
-                std::string(kContentSecurityPolicy) + "\r\nCache-Control: no-store");
-  const PageResponse missing{};
-  EXPECT_NE(page_response_headers(missing).find("Content-Security-Policy: default-src 'self'"), std::string::npos);
+  EXPECT_EQ(page_response_headers(found), kExpectedHeaders);
+  const PageResponse missing{404, "text/html; charset=utf-8", ""};
+  EXPECT_EQ(page_response_headers(missing), kExpectedHeaders);
 }
 
 }  // namespace

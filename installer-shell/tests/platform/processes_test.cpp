@@ -94,14 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
         kVerbatimArgumentCase),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Arguments of a probe that ends with `exit_code` once open_gate(record)
+// has been called.
+std::vector<ProgramArgument> gated_probe_arguments(const std::filesystem::path& record, int exit_code) {
+  return {{path_text(record)}, {std::to_string(exit_code)}, {"gate"}};
+}
+
+void open_gate(const std::filesystem::path& record) {
+  ASSERT_TRUE(write_file(std::filesystem::path(record).concat(".go"), ""));
+}
+
 TEST(StartHiddenExit, ReportsExitCodesAndRunningState) {
   ScratchFolder folder("processes-test");
   for (const int code : {0, 3, 200}) {
-    auto child = start_hidden(probe_program(), probe_arguments(folder.path() / "record.txt", code, 300, {}));
+    const auto record = folder.path() / ("record-" + std::to_string(code) + ".txt");
+    auto child = start_hidden(probe_program(), gated_probe_arguments(record, code));
     ASSERT_TRUE(child) << child.error();
     const auto first = child->poll_exit_code();
     ASSERT_TRUE(first) << first.error();
-    EXPECT_FALSE(first->has_value()) << "a child that sleeps 300 ms is still running";
+    EXPECT_FALSE(first->has_value()) << "a child waiting for its gate is still running";
+    open_gate(record);
     EXPECT_EQ(wait_for_exit(*child), static_cast<std::uint32_t>(code));
     // Asking again after the end keeps answering the same code.
     const auto again = child->poll_exit_code();
@@ -114,11 +126,13 @@ TEST(StartHiddenExit, ReportsExitCodesAndRunningState) {
 // with "still running"; a short limit on a running child ends with nullopt.
 TEST(StartHiddenExit, WaitEndsWithTheChildsExit) {
   ScratchFolder folder("processes-test");
-  auto child = start_hidden(probe_program(), probe_arguments(folder.path() / "record.txt", 5, 300, {}));
+  const auto record = folder.path() / "record.txt";
+  auto child = start_hidden(probe_program(), gated_probe_arguments(record, 5));
   ASSERT_TRUE(child) << child.error();
   const auto running = child->wait_exit_code(std::chrono::milliseconds(20));
   ASSERT_TRUE(running) << running.error();
-  EXPECT_FALSE(running->has_value()) << "a child that sleeps 300 ms is still running";
+  EXPECT_FALSE(running->has_value()) << "a child waiting for its gate is still running";
+  open_gate(record);
   const auto ended = child->wait_exit_code(std::chrono::seconds(60));
   ASSERT_TRUE(ended) << ended.error();
   EXPECT_EQ(*ended, std::optional<std::uint32_t>(5));

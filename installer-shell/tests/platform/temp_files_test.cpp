@@ -53,6 +53,11 @@ TEST(CreateDirectory, OnlyTheOwnerMayEnter) {
 }
 #endif
 
+// The read-only half means something in the Windows build, where
+// DeleteFileW refuses a read-only file until its attribute is cleared; it
+// runs under Wine (ctest --preset windows). On POSIX a file's own mode never
+// guards its deletion, so there it holds whatever delete_file does, and the
+// link case below is the one that can fail, for root too.
 TEST(DeleteFile, DeletesReadOnlyFilesAndReportsMissingOnes) {
   ScratchFolder base("temp-files-test");
   const fs::path file = base.path() / "result.ini";
@@ -65,6 +70,21 @@ TEST(DeleteFile, DeletesReadOnlyFilesAndReportsMissingOnes) {
   ASSERT_FALSE(again);
   EXPECT_TRUE(again.error().ends_with("(os error 2)")) << again.error();
 }
+
+#ifndef _WIN32
+// A link in the job folder's place of a file is removed itself; the file it
+// points to stays.
+TEST(DeleteFile, RemovesALinkNeverItsTarget) {
+  ScratchFolder base("temp-files-test");
+  const fs::path target = base.path() / "kept.txt";
+  write_file(target, "keep").value();
+  const fs::path link = base.path() / "result.ini";
+  fs::create_symlink(target, link);
+  EXPECT_TRUE(delete_file(link));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_EQ(read_file(target).value_or(""), "keep");
+}
+#endif
 
 TEST(RemoveEmptyDirectory, RemovesOnlyEmptyFolders) {
   ScratchFolder base("temp-files-test");
