@@ -97,8 +97,8 @@ TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
 TEST(WebViewDataFolder, RelativeProfileIsTakenAgainstTheWorkingFolder) {
   const auto given = web_view_data_folder({"p", "--screenshot", "a.png", "--screenshot-profile", "профиль"});
   ASSERT_TRUE(given);
-  EXPECT_EQ(*given, std::optional<std::string>(platform::path_text(std::filesystem::current_path() /
-                                                                   platform::to_path("профиль"))));
+  EXPECT_EQ(*given, std::optional<std::string>(
+                        platform::path_text(std::filesystem::current_path() / platform::to_path("профиль"))));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 // crash); a test process makes few.
 #pragma once
 
-#include <windows.h>
 #include <WebView2.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -92,14 +92,16 @@ class Object : public Interface {
 };
 
 // A method the host is not expected to call.
-#define STANDIN_UNUSED(name, ...)                                    \
-  HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override {             \
-    ADD_FAILURE() << "the host called " #name " of a stand-in";      \
-    return E_NOTIMPL;                                                \
+#define STANDIN_UNUSED(name, ...)                               \
+  HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override {        \
+    ADD_FAILURE() << "the host called " #name " of a stand-in"; \
+    return E_NOTIMPL;                                           \
   }
 
 inline std::wstring wide_of(const std::string& text) {
-  std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)), L'\0');
+  std::wstring out(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)),
+      L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), static_cast<int>(out.size()));
   return out;
 }
@@ -158,14 +160,14 @@ class Settings final : public Object<ICoreWebView2Settings3> {
   Settings() : Object({IID_ICoreWebView2Settings, IID_ICoreWebView2Settings2, IID_ICoreWebView2Settings3}) {}
   std::map<std::string, BOOL> written;
 
-#define STANDIN_FLAG(name)                                                  \
-  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {              \
-    written[#name] = value;                                                 \
-    return S_OK;                                                            \
-  }                                                                         \
-  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override {             \
-    *value = written.contains(#name) ? written[#name] : TRUE;               \
-    return S_OK;                                                            \
+#define STANDIN_FLAG(name)                                     \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {  \
+    written[#name] = value;                                    \
+    return S_OK;                                               \
+  }                                                            \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { \
+    *value = written.contains(#name) ? written[#name] : TRUE;  \
+    return S_OK;                                               \
   }
   STANDIN_FLAG(IsScriptEnabled)
   STANDIN_FLAG(IsWebMessageEnabled)
@@ -387,7 +389,8 @@ class WebView final : public Object<ICoreWebView2> {
     document_scripts.emplace_back(script);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
     if (handler != nullptr) ADD_FAILURE() << "no completion expected";
     std::lock_guard lock(scripts_mutex);
     scripts.push_back({narrow_of(script), GetCurrentThreadId()});
@@ -405,11 +408,11 @@ class WebView final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT format, IStream* stream,
                                            ICoreWebView2CapturePreviewCompletedHandler* handler) override;
 
-#define STANDIN_EVENT(name, Handler, member)                                                   \
+#define STANDIN_EVENT(name, Handler, member)                                                       \
   HRESULT STDMETHODCALLTYPE add_##name(Handler* handler, EventRegistrationToken* token) override { \
-    member = ComPtr<Handler>::share(handler);                                                  \
-    token->value = ++tokens_;                                                                  \
-    return S_OK;                                                                               \
+    member = ComPtr<Handler>::share(handler);                                                      \
+    token->value = ++tokens_;                                                                      \
+    return S_OK;                                                                                   \
   }
   STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, on_resource)
   STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, on_message)
@@ -431,8 +434,7 @@ class WebView final : public Object<ICoreWebView2> {
   STANDIN_UNUSED(remove_NavigationCompleted, EventRegistrationToken)
   STANDIN_UNUSED(add_FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*)
   STANDIN_UNUSED(remove_FrameNavigationStarting, EventRegistrationToken)
-  STANDIN_UNUSED(add_FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
-                 EventRegistrationToken*)
+  STANDIN_UNUSED(add_FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*)
   STANDIN_UNUSED(remove_FrameNavigationCompleted, EventRegistrationToken)
   STANDIN_UNUSED(add_ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler*, EventRegistrationToken*)
   STANDIN_UNUSED(remove_ScriptDialogOpening, EventRegistrationToken)
@@ -560,8 +562,7 @@ class Environment final : public Object<ICoreWebView2Environment> {
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
-                                                      LPCWSTR headers,
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** out) override {
     *out = new Response(content, status, reason, headers);
     return S_OK;

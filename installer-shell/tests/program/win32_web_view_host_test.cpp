@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -279,9 +279,12 @@ struct HostRun {
         reply(true, answer);
       }
     };
-    platform::WindowSettings settings{"main", "Installer", screenshot ? "installer.html?capture=1" : "installer.html",
+    platform::WindowSettings settings{"main",
+                                      "Installer",
+                                      screenshot ? "installer.html?capture=1" : "installer.html",
                                       installer::LogicalSize{1280, 860},
-                                      std::optional<std::string>("C:\\profile"), screenshot};
+                                      std::optional<std::string>("C:\\profile"),
+                                      screenshot};
     testing::internal::CaptureStderr();
     const int code = host->run(settings, std::move(handlers));
     error_output = testing::internal::GetCapturedStderr();
@@ -588,7 +591,8 @@ TEST_F(WebViewHost, EachCreationFailureEndsWithOneLineAndADialog) {
       if (screenshot) {
         EXPECT_TRUE(run.lab.failure_dialogs.empty());
       } else {
-        EXPECT_EQ(run.lab.failure_dialogs, std::vector<std::string>{run.error_output.substr(0, run.error_output.size() - 1)});
+        EXPECT_EQ(run.lab.failure_dialogs,
+                  std::vector<std::string>{run.error_output.substr(0, run.error_output.size() - 1)});
       }
     }
   }
@@ -602,20 +606,17 @@ TEST_F(WebViewHost, MissingOrOutdatedRuntimeShowsItsDialogBeforeAnyWindow) {
     bool made;
   };
   const std::vector<Case> cases{
-      {std::nullopt, false, {false}, false},
-      {L"99.0.1150.38", false, {true}, false},
-      {L"100.0.999.0", false, {true}, false},
-      {std::nullopt, true, {}, false},
-      {L"99.0.1150.38", true, {}, false},
-      {L"100.0.1000.0", false, {}, true},
+      {std::nullopt, false, {false}, false},    {L"99.0.1150.38", false, {true}, false},
+      {L"100.0.999.0", false, {true}, false},   {std::nullopt, true, {}, false},
+      {L"99.0.1150.38", true, {}, false},       {L"100.0.1000.0", false, {}, true},
       {L"131.0.2903.40 beta", false, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.installed ? narrow_of(c.installed->c_str()) : std::string("none"));
     Lab lab;
     lab.installed = c.installed;
-    const std::vector<std::string> args = c.screenshot ? std::vector<std::string>{"p", "--screenshot", "x.png"}
-                                                       : std::vector<std::string>{"p"};
+    const std::vector<std::string> args =
+        c.screenshot ? std::vector<std::string>{"p", "--screenshot", "x.png"} : std::vector<std::string>{"p"};
     auto host = platform::create_webview_host(args, lab.runtime(), kOldest);
     EXPECT_EQ(host.has_value(), c.made);
     EXPECT_EQ(lab.runtime_dialogs, c.dialogs);

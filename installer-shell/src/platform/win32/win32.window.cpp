@@ -111,8 +111,9 @@ std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(con
   std::unique_ptr<Win32Window> self(new Win32Window(std::move(callbacks), placement));
   const std::wstring wide_title = wide(title);
   // Zero-sized at first: the size follows once the window knows its DPI.
-  HWND window = CreateWindowExW(placement == Placement::unseen ? kUnseenExStyle : kExStyle, kWindowClass, wide_title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0,
-                                0, nullptr, nullptr, instance, self.get());
+  HWND window =
+      CreateWindowExW(placement == Placement::unseen ? kUnseenExStyle : kExStyle, kWindowClass, wide_title.c_str(),
+                      kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, self.get());
   if (window == nullptr) return std::unexpected(last_error_text());
   const double scale = static_cast<double>(std::max(GetDpiForWindow(window), 1u)) / USER_DEFAULT_SCREEN_DPI;
   const installer::PhysicalSize physical{static_cast<std::uint32_t>(round_pixels(size.width * scale)),
@@ -195,7 +196,9 @@ void Win32Window::show_unseen() {
   ShowWindow(window_, SW_SHOWNOACTIVATE);
 }
 
-bool Win32Window::set_timer(UINT_PTR id, UINT milliseconds) { return SetTimer(window_, id, milliseconds, nullptr) != 0; }
+bool Win32Window::set_timer(UINT_PTR id, UINT milliseconds) {
+  return SetTimer(window_, id, milliseconds, nullptr) != 0;
+}
 
 void Win32Window::start_dragging() {
   // The page asked on a press, two hops ago; with the button up by now the

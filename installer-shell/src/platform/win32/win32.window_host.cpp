@@ -336,7 +336,8 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
 
   std::expected<void, std::string> set_up_web_view() {
     ComPtr<ICoreWebView2Controller2> background;
-    if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(background.put())))) {
+    if (SUCCEEDED(
+            controller_->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(background.put())))) {
       background->put_DefaultBackgroundColor(kPageBackground);
     }
     HRESULT result = controller_->get_CoreWebView2(webview_.put());
