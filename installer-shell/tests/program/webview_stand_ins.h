@@ -8,8 +8,8 @@
 // crash); a test process makes few.
 #pragma once
 
-#include <WebView2.h>
 #include <windows.h>
+#include <WebView2.h>
 
 #include <gtest/gtest.h>
 
