@@ -655,5 +655,37 @@ TEST_F(WebViewHost, CloseIsRefusedWhileTheShellSaysSo) {
   EXPECT_TRUE(run.lab.controller == nullptr || run.lab.controller->closed);
 }
 
+// The page's drag request arrives after two hops; by then a quick click
+// may be over, and a move begun with the button up would follow the
+// pointer until the next click anywhere.
+HWND g_dragged = nullptr;
+int g_drag_starts = 0;
+LRESULT CALLBACK watch_drags(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && call->hwnd == g_dragged && call->message == WM_NCLBUTTONDOWN) ++g_drag_starts;
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+TEST_F(WebViewHost, DraggingStartsOnlyWhileTheButtonIsDown) {
+  HostRun run;
+  run.scenario = [&](platform::WindowHost&) {
+    ASSERT_EQ(GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000, 0);
+    g_dragged = run.lab.parent;
+    g_drag_starts = 0;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watch_drags, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    // Should a move loop start anyway, Escape ends it.
+    SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      PostMessageW(g_dragged, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    run.lab.webview->message(kOrigin + L"/installer.html", LR"({"kind":"start-dragging"})");
+    run.lab.pump_until([] { return false; }, 300);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_drag_starts, 0);
+  };
+  EXPECT_EQ(run.run(), 0);
+}
+
 }  // namespace
 }  // namespace standin

@@ -264,6 +264,10 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     if (window_) ShowWindow(window_->handle(), SW_HIDE);
     tell_user(text);
     window_.reset();
+    // The window's end asked the loop, which never ran, to quit; a quit
+    // left queued would end the next loop on this thread at once.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     return 1;
   }
 
