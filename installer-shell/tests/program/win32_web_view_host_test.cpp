@@ -314,10 +314,6 @@ std::string read_all(IStream* stream) {
   return bytes;
 }
 
-std::size_t index_of(const std::vector<std::string>& log, std::string_view entry) {
-  return static_cast<std::size_t>(std::find(log.begin(), log.end(), entry) - log.begin());
-}
-
 TEST_F(WebViewHost, CreatesEnvironmentThenControllerThenSetsUpThenShows) {
   HostRun run;
   std::vector<std::pair<BOOL, bool>> visibility;
@@ -374,15 +370,16 @@ TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
     return std::string_view(file.path).find(".js") != std::string_view::npos;
   });
   ASSERT_NE(asset, files.end());
-  const std::string asset_path(asset->path);
+  const std::string asset_path = std::string(asset->path).starts_with("/") ? std::string(asset->path).substr(1)
+                                                                           : std::string(asset->path);
   struct Case {
     std::wstring uri;
-    std::string path;  // served as the page's own file at this path
+    int status;
   };
-  const std::vector<Case> cases{{kOrigin + L"/installer.html", "installer.html"},
-                                {kOrigin + L"/" + wide_of(asset_path), asset_path},
-                                {kOrigin + L"/no-such-file.js", "no-such-file.js"},
-                                {L"https://example.com/installer.html", ""}};
+  const std::vector<Case> cases{{kOrigin + L"/installer.html", 200},
+                                {kOrigin + L"/" + wide_of(asset_path), 200},
+                                {kOrigin + L"/no-such-file.js", 404},
+                                {L"https://example.com/installer.html", 404}};
   HostRun run;
   run.scenario = [&](platform::WindowHost&) {
     for (const Case& c : cases) {
@@ -390,7 +387,10 @@ TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
       auto args = run.lab.webview->request(c.uri);
       ASSERT_TRUE(args->response);
       auto* response = static_cast<Response*>(args->response.get());
-      const installer::PageResponse expected = installer::serve_page_file(files, c.path);
+      const installer::PageResponse expected =
+          installer::serve_page_file(files, installer::page_path_of(narrow_of(c.uri.c_str()), installer::kPageOrigin)
+                                                .value_or(std::string()));
+      EXPECT_EQ(response->status, c.status);
       EXPECT_EQ(response->status, expected.status);
       EXPECT_EQ(response->reason, expected.status == 200 ? L"OK" : L"Not Found");
       EXPECT_EQ(narrow_of(response->headers.c_str()), installer::page_response_headers(expected));
@@ -401,7 +401,8 @@ TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
       std::string body;
       std::thread reader([&] { body = read_all(response->content.get()); });
       reader.join();
-      EXPECT_EQ(body, expected.body);
+      EXPECT_EQ(body.size(), expected.body.size());
+      EXPECT_TRUE(body == expected.body);
     }
   };
   EXPECT_EQ(run.run(), 0);
