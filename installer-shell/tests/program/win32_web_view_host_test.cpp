@@ -285,8 +285,12 @@ struct HostRun {
                                       installer::LogicalSize{1280, 860},
                                       std::optional<std::string>("C:\\profile"),
                                       screenshot};
+    // A run that never ends on its own ends here with 99, failing the test
+    // rather than hanging it.
+    const UINT_PTR guard = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
     testing::internal::CaptureStderr();
     const int code = host->run(settings, std::move(handlers));
+    KillTimer(nullptr, guard);
     error_output = testing::internal::GetCapturedStderr();
     for (std::thread& worker : workers) worker.join();
     host.reset();
