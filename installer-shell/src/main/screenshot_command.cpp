@@ -1,7 +1,11 @@
 #include "main/screenshot_command.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
+
+#include "platform/files.h"
 
 namespace installer {
 namespace {
@@ -18,7 +22,12 @@ std::expected<std::optional<std::string>, std::string> web_view_data_folder(cons
   if (run_kind_of(args) != RunKind::screenshot) return std::nullopt;
   auto profile = option_value(args, "--screenshot-profile");
   if (!profile) return std::unexpected(std::string(kNoScreenshotProfile));
-  return profile;
+  // Against the working folder, as the picture's path is: the web view
+  // would take a relative folder against the program's own.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(platform::to_path(*profile), error);
+  if (error) return profile;
+  return platform::path_text(absolute);
 }
 
 CommandAnswer capture_screenshot(CommandContext& context, const std::optional<std::string>& error) {

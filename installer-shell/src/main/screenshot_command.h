@@ -16,7 +16,8 @@ inline constexpr std::string_view kCaptureNotRequested = "Захват экра�
 inline constexpr std::string_view kNoScreenshotProfile = "Не задан каталог WebView2 для скриншота";
 
 // The web view's data folder for this run: "--screenshot-profile" in a
-// screenshot run (required there), nullopt in other runs (the host's own).
+// screenshot run (required there; a relative one is made absolute against
+// the working folder), nullopt in other runs (the host's own).
 std::expected<std::optional<std::string>, std::string> web_view_data_folder(const std::vector<std::string>& args);
 
 // `capture_screenshot`: with `error`, writes it as one line to stderr and

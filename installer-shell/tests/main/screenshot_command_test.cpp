@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace installer {
 namespace {
@@ -80,12 +83,22 @@ TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, std::nullopt);
   }
-  const auto given = web_view_data_folder(Args{"p", "--screenshot", "a.png", "--screenshot-profile", "C:\\profile"});
+  const std::string absolute = platform::path_text(std::filesystem::current_path() / "shots" / "profile");
+  const auto given = web_view_data_folder(Args{"p", "--screenshot", "a.png", "--screenshot-profile", absolute});
   ASSERT_TRUE(given);
-  EXPECT_EQ(*given, std::optional<std::string>("C:\\profile"));
+  EXPECT_EQ(*given, std::optional<std::string>(absolute));
   const auto missing = web_view_data_folder(Args{"p", "--screenshot", "a.png", "--preview"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), kNoScreenshotProfile);
+}
+
+// The picture's path is taken against the working folder; the web view would
+// take a relative data folder against the program's folder instead.
+TEST(WebViewDataFolder, RelativeProfileIsTakenAgainstTheWorkingFolder) {
+  const auto given = web_view_data_folder({"p", "--screenshot", "a.png", "--screenshot-profile", "профиль"});
+  ASSERT_TRUE(given);
+  EXPECT_EQ(*given, std::optional<std::string>(
+                        platform::path_text(std::filesystem::current_path() / platform::to_path("профиль"))));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/win32/win32_text.h"
 #include "text/unicode.h"
 
 namespace platform {
@@ -16,11 +17,18 @@ constexpr std::wstring_view kDownloadAddress = L"https://developer.microsoft.com
 
 constexpr wchar_t kMessage[] =
     L"Не найдена среда выполнения Microsoft Edge WebView2, без которой установщик не может показать своё окно.";
+constexpr wchar_t kFailureMessage[] = L"Не удалось открыть установщик.";
+constexpr wchar_t kOutdatedMessage[] =
+    L"Установленная среда выполнения Microsoft Edge WebView2 устарела: установщик не может показать своё окно.";
 
 // The details with the download address, as a link or as plain text.
-std::wstring details(bool as_link) {
+std::wstring details(bool as_link, bool outdated) {
   const std::wstring address(kDownloadAddress);
   const std::wstring shown = as_link ? L"<a href=\"" + address + L"\">" + address + L"</a>" : address;
+  if (outdated) {
+    return L"Обновите её: скачайте и установите новую версию со страницы " + shown +
+           L", затем запустите установщик снова.";
+  }
   return L"Скачайте и установите её со страницы " + shown +
          L", затем запустите установщик снова.\n\n"
          L"Если WebView2 уже установлена, возможно, она установлена только для другой учётной записи "
@@ -36,30 +44,37 @@ HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam,
 
 }  // namespace
 
-std::optional<std::string> installed_webview_runtime() {
-  LPWSTR version = nullptr;
-  const HRESULT found = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
-  if (FAILED(found) || version == nullptr) return std::nullopt;
-  const std::u16string units(reinterpret_cast<const char16_t*>(version));
-  CoTaskMemFree(version);
-  return installer::utf16_to_utf8_lossy(units);
-}
-
-void show_missing_runtime_dialog() {
+void show_missing_runtime_dialog(bool outdated) {
+  const wchar_t* message = outdated ? kOutdatedMessage : kMessage;
   TASKDIALOGCONFIG dialog{};
   dialog.cbSize = sizeof dialog;
   dialog.dwFlags = TDF_ENABLE_HYPERLINKS | TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
   dialog.dwCommonButtons = TDCBF_OK_BUTTON;
   dialog.pszWindowTitle = L"Error";
   dialog.pszMainIcon = TD_ERROR_ICON;
-  dialog.pszMainInstruction = kMessage;
-  const std::wstring content = details(true);
+  dialog.pszMainInstruction = message;
+  const std::wstring content = details(true, outdated);
   dialog.pszContent = content.c_str();
   dialog.pfCallback = on_dialog_event;
   if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
   // Without version 6 of the common controls: the plain message box.
-  const std::wstring text = std::wstring(kMessage) + L"\n\n" + details(false);
+  const std::wstring text = std::wstring(message) + L"\n\n" + details(false, outdated);
   MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+}
+
+void show_failure_dialog(const std::string& text) {
+  const std::wstring message = win32::wide(text);
+  TASKDIALOGCONFIG dialog{};
+  dialog.cbSize = sizeof dialog;
+  dialog.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
+  dialog.dwCommonButtons = TDCBF_OK_BUTTON;
+  dialog.pszWindowTitle = L"Error";
+  dialog.pszMainIcon = TD_ERROR_ICON;
+  dialog.pszMainInstruction = kFailureMessage;
+  dialog.pszContent = message.c_str();
+  if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
+  const std::wstring plain = std::wstring(kFailureMessage) + L"\n\n" + message;
+  MessageBoxW(nullptr, plain.c_str(), L"Error", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace platform

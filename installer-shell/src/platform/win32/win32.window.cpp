@@ -18,6 +18,11 @@ constexpr UINT kRunQueued = WM_APP + 1;
 // the minimise box keep Alt+F4, Alt+Space and the task bar's minimise.
 constexpr DWORD kStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW;
+// Unseen: a tool window (not in the task bar or Alt+Tab) that is never
+// activated.
+constexpr DWORD kUnseenExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+// The page's own background, so the window never flashes white.
+constexpr COLORREF kPageBackground = RGB(0x10, 0x1D, 0x27);
 constexpr int kProgramIcon = 32512;
 
 HICON program_icon(int size_metric_x, int size_metric_y) {
@@ -80,13 +85,14 @@ std::optional<MonitorArea> monitor_of_window(HWND window) {
   return MonitorArea{info.rcWork, dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi};
 }
 
-Win32Window::Win32Window(Callbacks callbacks) : callbacks_(std::move(callbacks)) {
+Win32Window::Win32Window(Callbacks callbacks, Placement placement)
+    : callbacks_(std::move(callbacks)), placement_(placement) {
   if (!callbacks_.monitor_of) callbacks_.monitor_of = monitor_of_window;
 }
 
 std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(const std::string& title,
                                                                              installer::LogicalSize size,
-                                                                             Callbacks callbacks) {
+                                                                             Callbacks callbacks, Placement placement) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW existing{};
   existing.cbSize = sizeof existing;
@@ -98,15 +104,16 @@ std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(con
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     window_class.hIcon = program_icon(SM_CXICON, SM_CYICON);
     window_class.hIconSm = program_icon(SM_CXSMICON, SM_CYSMICON);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.hbrBackground = CreateSolidBrush(kPageBackground);
     window_class.lpszClassName = kWindowClass;
     if (RegisterClassExW(&window_class) == 0) return std::unexpected(last_error_text());
   }
-  std::unique_ptr<Win32Window> self(new Win32Window(std::move(callbacks)));
+  std::unique_ptr<Win32Window> self(new Win32Window(std::move(callbacks), placement));
   const std::wstring wide_title = wide(title);
   // Zero-sized at first: the size follows once the window knows its DPI.
-  HWND window = CreateWindowExW(kExStyle, kWindowClass, wide_title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0,
-                                0, nullptr, nullptr, instance, self.get());
+  HWND window =
+      CreateWindowExW(placement == Placement::unseen ? kUnseenExStyle : kExStyle, kWindowClass, wide_title.c_str(),
+                      kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, self.get());
   if (window == nullptr) return std::unexpected(last_error_text());
   const double scale = static_cast<double>(std::max(GetDpiForWindow(window), 1u)) / USER_DEFAULT_SCREEN_DPI;
   const installer::PhysicalSize physical{static_cast<std::uint32_t>(round_pixels(size.width * scale)),
@@ -142,7 +149,8 @@ std::expected<installer::PhysicalSize, std::string> Win32Window::content_size() 
 std::expected<void, std::string> Win32Window::set_content_size(installer::PhysicalSize size) {
   constexpr std::uint32_t kLargest = 1u << 20;  // far beyond any screen, inside int
   RECT frame{0, 0, static_cast<LONG>(std::min(size.width, kLargest)), static_cast<LONG>(std::min(size.height, kLargest))};
-  if (!AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, GetDpiForWindow(window_))) {
+  const DWORD ex_style = placement_ == Placement::unseen ? kUnseenExStyle : kExStyle;
+  if (!AdjustWindowRectExForDpi(&frame, kStyle, FALSE, ex_style, GetDpiForWindow(window_))) {
     return std::unexpected(last_error_text());
   }
   if (!SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -180,7 +188,23 @@ std::expected<void, std::string> Win32Window::close() {
   return {};
 }
 
+void Win32Window::show_unseen() {
+  // Right of the virtual screen, which holds every monitor.
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) + 64;
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  SetWindowPos(window_, HWND_BOTTOM, left, top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(window_, SW_SHOWNOACTIVATE);
+}
+
+bool Win32Window::set_timer(UINT_PTR id, UINT milliseconds) {
+  return SetTimer(window_, id, milliseconds, nullptr) != 0;
+}
+
 void Win32Window::start_dragging() {
+  // The page asked on a press, two hops ago; with the button up by now the
+  // move would start on the next click anywhere.
+  const int primary = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  if ((GetAsyncKeyState(primary) & 0x8000) == 0) return;
   ReleaseCapture();
   SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
@@ -210,15 +234,29 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (event(installer::WindowEvent::close_requested)) DestroyWindow(window_);
       return 0;
     case WM_MOVE:
+      if (callbacks_.on_moved) callbacks_.on_moved();
       event(installer::WindowEvent::moved);
       return 0;
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (callbacks_.on_moved) callbacks_.on_moved();
       event(installer::WindowEvent::scale_changed);
       return 0;
     }
+    case WM_SETFOCUS:
+      if (callbacks_.on_focus) callbacks_.on_focus();
+      return 0;
+    case WM_ACTIVATE: {
+      const LRESULT result = DefWindowProcW(window, message, wparam, lparam);
+      if (LOWORD(wparam) != WA_INACTIVE && callbacks_.on_focus) callbacks_.on_focus();
+      return result;
+    }
+    case WM_TIMER:
+      KillTimer(window_, wparam);
+      if (callbacks_.on_timer) callbacks_.on_timer(wparam);
+      return 0;
     case WM_SIZE:
       if (callbacks_.on_resized && wparam != SIZE_MINIMIZED) {
         callbacks_.on_resized(SIZE{LOWORD(lparam), HIWORD(lparam)});

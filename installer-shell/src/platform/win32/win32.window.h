@@ -55,13 +55,25 @@ class Win32Window final : public installer::HostWindow, public installer::Window
     std::function<void()> on_destroyed;
     // The monitor the window is on; tests hand in their own.
     std::function<std::optional<MonitorArea>(HWND)> monitor_of;
+    // The window moved on the screen (also after a DPI change).
+    std::function<void()> on_moved;
+    // The window got the keyboard focus or became the active window.
+    std::function<void()> on_focus;
+    // A timer set with set_timer() has fired.
+    std::function<void(UINT_PTR id)> on_timer;
   };
+
+  // Where the window lives: a normal top-level window, or one shown where
+  // no one sees it (outside every monitor, never activated, not in the
+  // task bar or Alt+Tab), for pictures of the page.
+  enum class Placement { normal, unseen };
 
   // Creates the window hidden with a client area of `size` logical pixels
   // at the DPI of the monitor it starts on.
   static std::expected<std::unique_ptr<Win32Window>, std::string> create(const std::string& title,
                                                                          installer::LogicalSize size,
-                                                                         Callbacks callbacks);
+                                                                         Callbacks callbacks,
+                                                                         Placement placement = Placement::normal);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -82,16 +94,25 @@ class Win32Window final : public installer::HostWindow, public installer::Window
   std::expected<void, std::string> close() override;
 
   // Hands the system a caption drag, as if the user had pressed on a title
-  // bar: the window follows the pointer until the button is released.
+  // bar: the window follows the pointer until the button is released. Does
+  // nothing when the primary button is already up (a quick click whose
+  // request arrived after its release).
   void start_dragging();
 
+  // Shows an unseen window outside every monitor without activating it.
+  void show_unseen();
+
+  // Calls on_timer(id) after `milliseconds`, once.
+  bool set_timer(UINT_PTR id, UINT milliseconds);
+
  private:
-  explicit Win32Window(Callbacks callbacks);
+  Win32Window(Callbacks callbacks, Placement placement);
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   std::optional<MonitorArea> monitor() const;
 
   Callbacks callbacks_;
+  Placement placement_;
   HWND window_ = nullptr;
   std::shared_ptr<WindowMailbox> mailbox_ = std::make_shared<WindowMailbox>();
 };

@@ -11,6 +11,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -21,7 +22,9 @@
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
 #include "platform/win32/win32.missing_runtime.h"
+#include "platform/win32/win32.page_stream.h"
 #include "platform/win32/win32.webview2_options.h"
+#include "platform/win32/win32.webview_runtime.h"
 #include "platform/win32/win32.window.h"
 #include "platform/win32/win32_text.h"
 #include "platform/window_host.h"
@@ -34,6 +37,9 @@ namespace platform {
 namespace {
 
 constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
+// The page's background (#101d27), shown before its first paint.
+constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
+constexpr UINT_PTR kCaptureLimitTimer = 1;
 
 using win32::wide;
 
@@ -108,7 +114,7 @@ class Win32Capture final : public installer::ScreenCapture {
 
 class Win32Host final : public WindowHost, public installer::HostWindow, public installer::WindowControl {
  public:
-  Win32Host() : events_(*this), capture_(*this) {}
+  explicit Win32Host(WebViewRuntime runtime) : runtime_(std::move(runtime)), events_(*this), capture_(*this) {}
   ~Win32Host() override {
     webview_.reset();
     controller_.reset();
@@ -122,6 +128,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
 
   int run(const WindowSettings& settings, WindowHostHandlers handlers) override {
     handlers_ = std::move(handlers);
+    screenshot_ = settings.offscreen;
     page_address_ = std::string(installer::kPageOrigin) + "/" + settings.page_address;
     Win32Window::Callbacks callbacks;
     // Events from before the window is fully made (its first size) are not
@@ -134,10 +141,27 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
       if (controller_) controller_->Close();
       PostQuitMessage(exit_code_);
     };
-    auto window = Win32Window::create(settings.title, settings.size, std::move(callbacks));
+    // Input methods and accessibility place themselves by the window.
+    callbacks.on_moved = [this] {
+      if (controller_) controller_->NotifyParentWindowPositionChanged();
+    };
+    callbacks.on_focus = [this] { focus_web_view(); };
+    callbacks.on_timer = [this](UINT_PTR id) {
+      if (id == kCaptureLimitTimer) capture_timed_out();
+    };
+    // A screenshot run's window is shown where no one sees it: WebView2
+    // neither paints nor captures in a hidden window.
+    const auto placement = screenshot_ ? Win32Window::Placement::unseen : Win32Window::Placement::normal;
+    auto window = Win32Window::create(settings.title, settings.size, std::move(callbacks), placement);
     if (!window) return fail(window.error());
     window_ = std::move(*window);
     picker_.set_owner(window_->handle());
+    if (screenshot_) {
+      capture_limit_ = installer::capture_time_limit_from_environment();
+      window_->show_unseen();
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(capture_limit_).count();
+      window_->set_timer(kCaptureLimitTimer, static_cast<UINT>(ms));
+    }
 
     std::wstring data_folder;
     if (settings.data_folder) {
@@ -168,7 +192,13 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     return window_->set_content_size(size);
   }
   std::expected<void, std::string> center() override { return window_->center(); }
-  std::expected<void, std::string> show() override { return window_->show(); }
+  std::expected<void, std::string> show() override {
+    auto shown = window_->show();
+    // A view made while its window was hidden paints once told it shows.
+    if (controller_) controller_->put_IsVisible(TRUE);
+    focus_web_view();
+    return shown;
+  }
   std::expected<void, std::string> minimize() override { return window_->minimize(); }
   std::expected<void, std::string> close() override { return window_->close(); }
 
@@ -183,7 +213,10 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
 
   // Ends the application with `code`: the window is destroyed after the
   // current message (never inside a web view callback), then the loop ends.
+  // The first call decides the code.
   void exit(int code) {
+    if (ending_) return;
+    ending_ = true;
     exit_code_ = code;
     const bool posted = on_window_thread([this] {
       if (window_ && IsWindow(window_->handle())) DestroyWindow(window_->handle());
@@ -193,6 +226,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
 
   // Captures the page as PNG into `path`, then ends the application.
   void capture(const std::string& path) {
+    if (ending_) return;
     ComPtr<IStream> stream;
     HRESULT result = SHCreateStreamOnFileW(wide(path).c_str(), STGM_CREATE | STGM_WRITE, stream.put());
     if (FAILED(result)) return capture_failed(failure_text("cannot create " + path, result));
@@ -219,16 +253,50 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     exit(1);
   }
 
-  int fail(const std::string& text) {
+  // Started from Explorer the program has no console: a failure is also
+  // shown in a dialog, except in screenshot runs, which nobody watches.
+  void tell_user(const std::string& text) {
     std::cerr << text << '\n' << std::flush;
+    if (!screenshot_ && runtime_.show_failure_dialog) runtime_.show_failure_dialog(text);
+  }
+
+  int fail(const std::string& text) {
+    if (window_) ShowWindow(window_->handle(), SW_HIDE);
+    tell_user(text);
     window_.reset();
+    // The window's end asked the loop, which never ran, to quit; a quit
+    // left queued would end the next loop on this thread at once.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     return 1;
   }
 
-  // A failure after the loop started: one line, and the application ends.
+  // A failure after the loop started: the line and the dialog after the
+  // current message (never inside a web view callback), then the
+  // application ends with 1.
   void fail_setup(const std::string& text) {
-    std::cerr << text << '\n' << std::flush;
+    if (ending_) return;
+    const bool posted = on_window_thread([this, text] {
+      if (ending_) return;
+      if (window_) ShowWindow(window_->handle(), SW_HIDE);
+      tell_user(text);
+      exit(1);
+    });
+    if (!posted) {
+      tell_user(text);
+      exit(1);
+    }
+  }
+
+  void capture_timed_out() {
+    if (ending_) return;
+    std::cerr << installer::capture_timed_out_text(capture_limit_) << '\n' << std::flush;
     exit(1);
+  }
+
+  // Keys, typing and screen readers go to the page, not the host window.
+  void focus_web_view() {
+    if (controller_ && !screenshot_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
 
   std::expected<void, std::string> create_environment(const std::wstring& data_folder) {
@@ -244,8 +312,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
           create_controller();
           return S_OK;
         });
-    const HRESULT result =
-        CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder.c_str(), options.get(), created.get());
+    const HRESULT result = runtime_.create_environment(data_folder.c_str(), options.get(), created.get());
     if (FAILED(result)) return std::unexpected(failure_text("cannot create the WebView2 environment", result));
     return {};
   }
@@ -259,6 +326,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
             return S_OK;
           }
           controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+          if (ending_) return S_OK;
           if (auto ready = set_up_web_view(); !ready) {
             fail_setup(ready.error());
             return S_OK;
@@ -271,8 +339,13 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
   }
 
   std::expected<void, std::string> set_up_web_view() {
+    ComPtr<ICoreWebView2Controller2> background;
+    if (SUCCEEDED(
+            controller_->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(background.put())))) {
+      background->put_DefaultBackgroundColor(kPageBackground);
+    }
     HRESULT result = controller_->get_CoreWebView2(webview_.put());
-    if (FAILED(result)) return std::unexpected(failure_text("cannot reach the web view", result));
+    if (FAILED(result) || !webview_) return std::unexpected(failure_text("cannot reach the web view", result));
 
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(webview_->get_Settings(settings.put()))) {
@@ -325,6 +398,15 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
             })
             .get(),
         &token);
+    // A lost page process takes the page with it: load it again. A lost
+    // browser ends the program as closing the window does; a running
+    // engine job goes on to its end either way.
+    webview_->add_ProcessFailed(
+        make_handler<ICoreWebView2ProcessFailedEventHandler>(
+            IID_ICoreWebView2ProcessFailedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) { return process_failed(args); })
+            .get(),
+        &token);
     webview_->add_NewWindowRequested(
         make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
             IID_ICoreWebView2NewWindowRequestedEventHandler,
@@ -342,6 +424,17 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     return {};
   }
 
+  HRESULT process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+      fail_setup("the WebView2 browser process has ended");
+    } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && webview_) {
+      webview_->Reload();
+    }
+    return S_OK;
+  }
+
   void fit_web_view() {
     if (!controller_ || !window_) return;
     RECT client{};
@@ -357,8 +450,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     const auto path = installer::page_path_of(uri.utf8(), installer::kPageOrigin);
     const installer::PageResponse page =
         installer::serve_page_file(installer::embedded_page_files(), path.value_or(std::string()));
-    auto body = ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(page.body.data()),
-                                                         static_cast<UINT>(page.body.size())));
+    const auto body = ComPtr<IStream>::adopt(make_page_stream(page.body));
     ComPtr<ICoreWebView2WebResourceResponse> response;
     const HRESULT made = environment_->CreateWebResourceResponse(
         body.get(), page.status, page.status == 200 ? L"OK" : L"Not Found",
@@ -383,6 +475,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     return S_OK;
   }
 
+  WebViewRuntime runtime_;
   WindowHostHandlers handlers_;
   Win32Events events_;
   Win32Capture capture_;
@@ -393,6 +486,9 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webview_;
   int exit_code_ = 0;
+  bool ending_ = false;
+  bool screenshot_ = false;
+  std::chrono::seconds capture_limit_{installer::kCaptureTimeLimit};
 };
 
 void Win32Events::emit(std::string_view event, const installer::Json& payload) {
@@ -418,7 +514,28 @@ void Win32Capture::exit(int code) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args) {
+WebViewRuntime loader_runtime() {
+  WebViewRuntime runtime;
+  runtime.installed_version = []() -> std::optional<std::wstring> {
+    LPWSTR version = nullptr;
+    const HRESULT found = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
+    if (FAILED(found) || version == nullptr) return std::nullopt;
+    std::wstring text(version);
+    CoTaskMemFree(version);
+    return text;
+  };
+  runtime.create_environment = [](const wchar_t* data_folder, ICoreWebView2EnvironmentOptions* options,
+                                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* created) {
+    return CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder, options, created);
+  };
+  runtime.show_runtime_dialog = [](bool outdated) { show_missing_runtime_dialog(outdated); };
+  runtime.show_failure_dialog = [](const std::string& text) { show_failure_dialog(text); };
+  return runtime;
+}
+
+std::expected<std::unique_ptr<WindowHost>, std::string> create_webview_host(const std::vector<std::string>& args,
+                                                                            WebViewRuntime runtime,
+                                                                            const std::wstring& oldest_version) {
   // Per-monitor (v2) DPI awareness before any window: the window is sized
   // in physical pixels for the monitor it is on.
   if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
@@ -426,15 +543,27 @@ std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const
   }
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com)) return std::unexpected(failure_text("COM", com));
-  if (!installed_webview_runtime()) {
-    // A screenshot run ("--screenshot" with its value) has nobody to read
-    // a dialog.
-    const auto screenshot = std::find(args.begin(), args.end(), "--screenshot");
-    const bool screenshot_run = screenshot != args.end() && std::next(screenshot) != args.end();
-    if (!screenshot_run) show_missing_runtime_dialog();
+  // A screenshot run ("--screenshot" with its value) has nobody to read a
+  // dialog.
+  const auto screenshot = std::find(args.begin(), args.end(), "--screenshot");
+  const bool screenshot_run = screenshot != args.end() && std::next(screenshot) != args.end();
+  const std::optional<std::wstring> installed = runtime.installed_version();
+  if (!installed) {
+    if (!screenshot_run) runtime.show_runtime_dialog(false);
     return std::unexpected(std::string(kRuntimeMissing));
   }
-  return std::make_unique<Win32Host>();
+  // A runtime older than the SDK's target passes the check above and then
+  // fails to create the environment: say so before any window.
+  int order = 0;
+  if (SUCCEEDED(CompareBrowserVersions(installed->c_str(), oldest_version.c_str(), &order)) && order < 0) {
+    if (!screenshot_run) runtime.show_runtime_dialog(true);
+    return std::unexpected(std::string(kRuntimeOutdated) + " (" + win32::narrow(*installed) + ")");
+  }
+  return std::make_unique<Win32Host>(std::move(runtime));
+}
+
+std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args) {
+  return create_webview_host(args, loader_runtime(), WEBVIEW2_TARGET_VERSION);
 }
 
 }  // namespace platform

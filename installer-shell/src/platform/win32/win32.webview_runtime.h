@@ -1,0 +1,45 @@
+// The one place the window host meets the WebView2 runtime: the installed
+// runtime's version, the environment's creation, and the dialogs that tell
+// a player (who has no console) why the program ended. The program hands
+// in the loader's functions and the real dialogs (loader_runtime()); tests
+// hand in stand-ins.
+#pragma once
+
+#include <windows.h>
+#include <WebView2.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window_host.h"
+
+namespace platform {
+
+struct WebViewRuntime {
+  // The installed runtime's version ("120.0.2210.91"), nullopt when none.
+  std::function<std::optional<std::wstring>()> installed_version;
+  // CreateCoreWebView2EnvironmentWithOptions without the browser folder.
+  std::function<HRESULT(const wchar_t* data_folder, ICoreWebView2EnvironmentOptions* options,
+                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* created)>
+      create_environment;
+  // The modal dialogs: no runtime (outdated = false) or one older than the
+  // program needs (outdated = true); a failure that ends the program.
+  std::function<void(bool outdated)> show_runtime_dialog;
+  std::function<void(const std::string& text)> show_failure_dialog;
+};
+
+// The loader's functions and the real dialogs.
+WebViewRuntime loader_runtime();
+
+// The window host on `runtime`: nothing is created when the runtime is
+// missing or older than `oldest_version` (the dialog is shown first,
+// except in screenshot runs).
+std::expected<std::unique_ptr<WindowHost>, std::string> create_webview_host(const std::vector<std::string>& args,
+                                                                            WebViewRuntime runtime,
+                                                                            const std::wstring& oldest_version);
+
+}  // namespace platform

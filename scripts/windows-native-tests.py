@@ -1,0 +1,53 @@
+"""Runs the Windows build's test programs natively on Windows, from the test
+list CTest wrote on the Linux machine that cross-built them
+(`ctest --preset windows --show-only=json-v1`). Wine and the virtual display
+drop out; paths under the Linux checkout map onto this one. Tests about a
+machine without the WebView2 runtime (the Wine case) are left out: a hosted
+Windows runner has the runtime.
+Usage: python scripts/windows-native-tests.py build/windows/tests.json"""
+import json
+import os
+import subprocess
+import sys
+
+WITHOUT_RUNTIME_ONLY = {"win32_program_test", "win32_missing_runtime_dialog", "win32_program_imports"}
+MARK = "/build/windows/"
+
+
+def local(path):
+    """A path of the Linux checkout as a path of this one."""
+    if MARK not in path:
+        return path
+    return os.path.join(os.getcwd(), "build", "windows", *path.split(MARK, 1)[1].split("/"))
+
+
+def main(listing):
+    with open(listing, encoding="utf-8") as file:
+        tests = json.load(file)["tests"]
+    failed = []
+    for test in tests:
+        name = test["name"]
+        programs = [part for part in test.get("command", []) if part.endswith(".exe")]
+        if name in WITHOUT_RUNTIME_ONLY or not programs:
+            print(f"--- {name}: not run here")
+            continue
+        properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+        folder = local(properties.get("WORKING_DIRECTORY", os.path.dirname(programs[0])))
+        environment = dict(os.environ)
+        for entry in properties.get("ENVIRONMENT", []):
+            key, _, value = entry.partition("=")
+            environment[key] = local(value)
+        command = [local(programs[0])] + test["command"][test["command"].index(programs[0]) + 1:]
+        print(f"--- {name}", flush=True)
+        result = subprocess.run(command, cwd=folder, env=environment, timeout=300)
+        if result.returncode != 0:
+            failed.append(name)
+    if failed:
+        print("FAILED: " + " ".join(failed))
+        return 1
+    print("All Windows tests passed natively.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
