@@ -434,7 +434,7 @@ TEST_F(GivenFolder, HostileStoreFilesReadAsAbsent) {
     DiscoveryMachine machine(test_name());
     const std::string folder = machine.make_game("gog-game", kFiles);
     c.make(platform::to_path(folder) / "goggame-55.info");
-    const auto marker = std::async(std::launch::async, [&] { return discover_game(record(), folder, machine.sources()); });
+    auto marker = std::async(std::launch::async, [&] { return discover_game(record(), folder, machine.sources()); });
     ASSERT_EQ(marker.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the marker read blocked";
     EXPECT_EQ(marker.get(), (GameCandidate{folder, "Отдельная игра"}));
 

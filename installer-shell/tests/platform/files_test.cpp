@@ -188,7 +188,7 @@ void fill_job_files(const fs::path& folder) {
 TEST(RemoveOwnFolder, RemovesTheFilesAndTheFolderItMade) {
   ScratchFolder base("files-test");
   const fs::path job = base.path() / "job";
-  ASSERT_EQ(create_directory(job), DirectoryCreation::created);
+  ASSERT_EQ(platform::create_directory(job), DirectoryCreation::created);
   const auto identity = folder_identity(job);
   ASSERT_TRUE(identity);
   fill_job_files(job);
@@ -200,7 +200,7 @@ TEST(RemoveOwnFolder, AFolderMovedAwayAndALinkInItsPlaceAreLeftAlone) {
   ScratchFolder base("files-test");
   const fs::path job = base.path() / "job";
   const fs::path elsewhere = base.path() / "elsewhere";
-  ASSERT_EQ(create_directory(job), DirectoryCreation::created);
+  ASSERT_EQ(platform::create_directory(job), DirectoryCreation::created);
   const auto identity = folder_identity(job);
   ASSERT_TRUE(identity);
   fs::create_directory(elsewhere);
@@ -223,7 +223,7 @@ TEST(RemoveOwnFolder, AFolderMovedAwayAndALinkInItsPlaceAreLeftAlone) {
 TEST(RemoveOwnFolder, AnotherFolderInItsPlaceIsLeftAlone) {
   ScratchFolder base("files-test");
   const fs::path job = base.path() / "job";
-  ASSERT_EQ(create_directory(job), DirectoryCreation::created);
+  ASSERT_EQ(platform::create_directory(job), DirectoryCreation::created);
   const auto identity = folder_identity(job);
   ASSERT_TRUE(identity);
   fs::rename(job, base.path() / "job-moved");
@@ -237,7 +237,7 @@ TEST(RemoveOwnFolder, ALinkAmongTheFilesIsDeletedNotItsTarget) {
   ScratchFolder base("files-test");
   const fs::path job = base.path() / "job";
   const fs::path outside = base.path() / "outside.txt";
-  ASSERT_EQ(create_directory(job), DirectoryCreation::created);
+  ASSERT_EQ(platform::create_directory(job), DirectoryCreation::created);
   const auto identity = folder_identity(job);
   ASSERT_TRUE(identity);
   write_file(outside, "keep").value();
