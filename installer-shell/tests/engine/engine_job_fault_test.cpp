@@ -417,9 +417,9 @@ TEST(JobFolderCleanUp, ALinkInTheJobFoldersPlaceIsNeverFollowed) {
   const fs::path temporary = platform::temporary_folder().value();
   const fs::path link = temporary / platform::to_path(*left.begin());
   const fs::path moved = temporary / platform::to_path(*std::next(left.begin()));
-  // Where links cannot be made (Wine) the engine leaves an empty folder of
-  // its own instead: not the shell's either, so it stays too.
-  EXPECT_TRUE(fs::is_symlink(link) || fs::is_empty(link)) << *left.begin();
+  // Where links cannot be made (Wine) the engine puts a copy of the other
+  // folder in its place: not the shell's folder either, so it stays whole.
+  EXPECT_TRUE(fs::is_symlink(link) || entries(link) == entries(other)) << *left.begin();
   EXPECT_EQ(entries(moved), kAllThree);
   if (fs::is_symlink(link)) {
     fs::remove(link);

@@ -15,8 +15,8 @@
 //                             (a link to target in the file's place)
 //   move-job <name>           (renames the job folder to "<folder>-moved" and
 //                              puts a link to <name> of the game folder in
-//                              its place; an empty folder where links cannot
-//                              be made, as under Wine)
+//                              its place; where links cannot be made, as
+//                              under Wine, a copy of that folder instead)
 //   crash                     (std::abort)
 //   exit <code>
 // Text escapes: \t \n \r \\ and \xHH (a byte in "bytes", a character
@@ -197,7 +197,7 @@ int run(const std::vector<std::string>& args) {
       std::error_code ignored;
       fs::rename(job, moved, ignored);
       fs::create_directory_symlink(game / utf8_path(name), job, ignored);
-      if (ignored) fs::create_directory(job, ignored);
+      if (ignored) fs::copy(game / utf8_path(name), job, ignored);
       job = moved;
     } else if (command == "crash") {
       std::abort();
