@@ -252,8 +252,8 @@ std::optional<KeyValueNode> parse_key_values(std::string_view bytes) {
 
 std::optional<std::string> read_store_file(std::string_view path) {
   auto bytes = platform::read_file_at_most(platform::to_path(path), kMaxStoreFileBytes);
-  if (!bytes || !*bytes) return std::nullopt;
-  return std::move(**bytes);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::optional<KeyValueNode> read_key_value_file(std::string_view path) {

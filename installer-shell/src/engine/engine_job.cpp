@@ -166,8 +166,9 @@ std::uint64_t progress_read_start(std::uint64_t from, std::uint64_t size) {
 std::expected<std::string, std::string> read_result_bytes(const std::filesystem::path& path) {
   auto bytes = platform::read_file_at_most(path, kMaxResultBytes);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) return std::unexpected(std::string(kResultTooLarge));
-  return std::move(**bytes);
+  std::optional<std::string>& contents = *bytes;
+  if (!contents) return std::unexpected(std::string(kResultTooLarge));
+  return std::move(*contents);
 }
 
 std::string job_folder_name(std::uint32_t pid, std::uint64_t n) {

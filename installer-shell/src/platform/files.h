@@ -57,7 +57,7 @@ struct FileTail {
 // Opens the regular file, asks `choose_start` where to begin from what the
 // file is, and reads from there up to the size it had when opened (bytes
 // appended meanwhile wait for the next read). A start beyond the size reads
-// nothing.
+// nothing; how much is taken into memory is the caller's choice of start.
 std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path& path,
                                                     const std::function<std::uint64_t(const FileState&)>& choose_start);
 
