@@ -16,17 +16,31 @@ build_dir=build/baseline/build
 git worktree remove --force "$source_dir" 2>/dev/null || rm -rf "$source_dir"
 git worktree prune
 git worktree add --detach "$source_dir" "$baseline" >/dev/null
+# The large progress log benchmark calls only run_engine_job, so a baseline
+# older than it gets this tree's copy (and its engine) to run the same case.
+bench=installer-shell/bench
+if [ ! -e "$source_dir/$bench/progress_log_bench.cpp" ]; then
+  cp "$bench/progress_log_bench.cpp" "$bench/log_engine.cpp" "$source_dir/$bench/"
+  sed -n '/^# An engine leaving a 600 MB/,$p' "$bench/CMakeLists.txt" >>"$source_dir/$bench/CMakeLists.txt"
+fi
 targets=(engine_job_bench discovery_bench trivial_engine)
 cmake --no-warn-unused-cli -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINSTALLER_BUILD_SHELL=OFF \
   -DINSTALLER_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j2 --target "${targets[@]}" >/dev/null
 cmake --build --preset linux -j2 --target "${targets[@]}" >/dev/null
-
-out=$(mktemp -d)
 filters=(
   "engine_job_bench:BM_EngineExitToAnswer/100|BM_ProgressWriteToEvent/100"
   "discovery_bench:BM_ParseGeneratedKeyValues|BM_ParseRealFixtures"
 )
+# Where the baseline's job calls differ from today's, the case is left out.
+if cmake --build "$build_dir" -j2 --target progress_log_bench log_engine >/dev/null 2>&1 &&
+  cmake --build --preset linux -j2 --target progress_log_bench log_engine >/dev/null; then
+  filters+=("progress_log_bench:BM_LargeProgressLogExitToAnswer")
+else
+  echo "progress_log_bench does not build on the baseline: left out" >&2
+fi
+
+out=$(mktemp -d)
 for round in $(seq 1 "$rounds"); do
   for entry in "${filters[@]}"; do
     program=${entry%%:*}
@@ -55,6 +69,8 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
         else:
             value /= 1e6
         runs.setdefault(b["name"], {}).setdefault(side, []).append((value, unit))
+        if "peak_rss_mb" in b:
+            runs.setdefault(b["name"] + " peak memory", {}).setdefault(side, []).append((b["peak_rss_mb"], "MB"))
 print(f"baseline {baseline} against this tree, median of the rounds")
 print(f"{'benchmark':<56} {'baseline':>14} {'this tree':>14} {'ratio':>8}")
 for name, sides in runs.items():

@@ -1,7 +1,8 @@
 // result.ini and progress.log bytes: the result reader gives fields or one
-// of its own texts, and the EngineResult agrees with the exit code; a
-// progress line that reads is written back in the engine's form and reads
-// as the same report.
+// of its own texts, and the EngineResult agrees with the exit code;
+// progress.log taken in pieces (their size from the first byte) gives the
+// whole file's last line; a progress line that reads is written back in
+// the engine's form and reads as the same report.
 #include <cstdint>
 
 #include "engine/job_files.h"
@@ -28,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const auto line = installer::last_complete_progress_line(bytes);
+  if (!bytes.empty()) {
+    const std::size_t piece = static_cast<unsigned char>(bytes.front()) % 16 + 1;
+    installer::ProgressLines lines;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) lines.feed(bytes.substr(at, piece));
+    // No line of a shorter input can be over the longest taken.
+    if (bytes.size() <= installer::kMaxProgressLineBytes) FUZZ_CHECK(lines.last_line() == line);
+    lines.skip();
+    lines.feed(bytes.substr(bytes.size() / 2));
+    const auto after_skip = lines.last_line();
+    FUZZ_CHECK(!after_skip || after_skip->ends_with('\n'));
+  }
   if (!line) return 0;
   FUZZ_CHECK(line->ends_with('\n'));
   const auto report = installer::read_progress_line(*line);

@@ -250,8 +250,14 @@ std::optional<KeyValueNode> parse_key_values(std::string_view bytes) {
   return KeyValueNode(std::move(*table));
 }
 
+std::optional<std::string> read_store_file(std::string_view path) {
+  auto bytes = platform::read_file_at_most(platform::to_path(path), kMaxStoreFileBytes);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
 std::optional<KeyValueNode> read_key_value_file(std::string_view path) {
-  const auto bytes = platform::read_file(platform::to_path(path));
+  const auto bytes = read_store_file(path);
   if (!bytes) return std::nullopt;
   return parse_key_values(*bytes);
 }

@@ -57,6 +57,15 @@ inline std::span<const KeyValueEntry> KeyValueNode::entries() const {
 // braces, a key without a value, more than 16 nested brace levels, ...).
 std::optional<KeyValueNode> parse_key_values(std::string_view bytes);
 
+// Store records on disk (Steam's library lists and manifests, Epic's
+// manifests, GOG's marker files) are a few kilobytes; one beyond this is
+// no real record and is not read.
+inline constexpr std::size_t kMaxStoreFileBytes = std::size_t{16} << 20;
+
+// The bytes of a store's file; nullopt when it cannot be read, is no
+// regular file (a pipe, a device) or holds more than kMaxStoreFileBytes.
+std::optional<std::string> read_store_file(std::string_view path);
+
 // Reads and parses a file; nullopt when it cannot be read or parsed.
 std::optional<KeyValueNode> read_key_value_file(std::string_view path);
 

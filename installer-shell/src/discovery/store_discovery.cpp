@@ -168,6 +168,8 @@ std::string classify_given_folder(const GameRecord& record, const std::string& f
 // A given folder must be absolute, start with a drive or UNC prefix and
 // not name an existing file.
 bool is_acceptable_folder_text(const std::string& folder, const PathRules& rules) {
+  // A NUL would cut the path short at the system's door.
+  if (folder.find('\0') != std::string::npos) return false;
   if (!rules.is_absolute(folder)) return false;
   if (is_existing_file(folder)) return false;
   return rules.has_drive_or_unc_prefix(folder);
@@ -196,7 +198,7 @@ std::optional<Json> parse_store_json(std::string_view bytes) {
 }
 
 std::optional<Json> read_store_json(std::string_view path) {
-  const auto bytes = platform::read_file(platform::to_path(path));
+  const auto bytes = read_store_file(path);
   if (!bytes) return std::nullopt;
   return parse_store_json(*bytes);
 }

@@ -1,7 +1,10 @@
 #include "engine/engine_job.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
@@ -49,22 +52,79 @@ std::expected<std::filesystem::path, std::string> create_job_folder() {
   return std::unexpected(std::string(kTempFolderUnavailable));
 }
 
+// progress.log as the engine appends to it. Each look reads only what was
+// added since the one before (of that at most the last kProgressWindow
+// bytes), and the last bytes read before once more: a file that shrank, was
+// replaced or was rewritten in place is read again from its start.
+class ProgressFile {
+ public:
+  explicit ProgressFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+  // The last complete line after reading what is new; a missing or
+  // unreadable file is simply not there yet.
+  std::optional<std::string> last_line() {
+    if (!look()) {
+      // Rewritten in place: read afresh, once.
+      seen_.reset();
+      (void)look();
+    }
+    return lines_.last_line();
+  }
+
+ private:
+  static constexpr std::size_t kOverlap = 64;
+
+  // False when the bytes read before have changed.
+  bool look() {
+    std::uint64_t from = 0;
+    std::uint64_t again = 0;  // bytes before `from` read once more
+    const auto tail = platform::read_file_tail(path_, [&](const platform::FileState& now) {
+      const bool same = seen_ && seen_->identity == now.identity && now.size >= seen_->size;
+      from = same ? seen_->size : 0;
+      const std::uint64_t start = progress_read_start(from, now.size);
+      again = same && start == from ? overlap_.size() : 0;
+      return start - again;
+    });
+    if (!tail) return true;
+    if (from == 0) {
+      lines_ = ProgressLines();
+      overlap_.clear();
+    }
+    std::string_view added = tail->bytes;
+    if (again != 0) {
+      if (!added.starts_with(overlap_)) return false;
+      added.remove_prefix(overlap_.size());
+    } else if (tail->start > from) {
+      lines_.skip();
+      overlap_.clear();
+    }
+    lines_.feed(added);
+    overlap_ += added.substr(added.size() - std::min(added.size(), kOverlap));
+    overlap_.erase(0, overlap_.size() - std::min(overlap_.size(), kOverlap));
+    seen_ = platform::FileState{tail->state.identity, tail->start + tail->bytes.size()};
+    return true;
+  }
+
+  std::filesystem::path path_;
+  std::optional<platform::FileState> seen_;  // the file read last and how far
+  std::string overlap_;                      // the last bytes read, up to kOverlap
+  ProgressLines lines_;
+};
+
 // Emits the last complete line of progress.log when it differs from the
-// one seen before; a missing or unreadable file is simply not there yet.
-void forward_progress(EventSink& events, const std::filesystem::path& progress_file, std::string& remembered) {
-  const auto bytes = platform::read_file(progress_file);
-  if (!bytes) return;
-  auto line = last_complete_progress_line(*bytes);
+// one seen before.
+void forward_progress(EventSink& events, ProgressFile& progress_file, std::string& remembered) {
+  auto line = progress_file.last_line();
   if (!line || *line == remembered) return;
   if (const auto report = read_progress_line(*line)) events.emit("installer-progress", report->to_json());
   remembered = std::move(*line);
 }
 
-void remove_job_folder(const std::filesystem::path& folder) {
-  for (std::string_view name : {kRequestFile, kResultFile, kProgressFile}) {
-    (void)platform::delete_file(folder / platform::to_path(name));
-  }
-  (void)platform::remove_empty_directory(folder);
+// The job folder's files are deleted only through the folder the shell
+// made: a link or another folder in its place is left alone.
+void remove_job_folder(const std::filesystem::path& folder, const platform::FileIdentity& identity) {
+  constexpr std::string_view kJobFiles[] = {kRequestFile, kResultFile, kProgressFile};
+  (void)platform::remove_own_folder(folder, identity, kJobFiles);
 }
 
 }  // namespace
@@ -97,6 +157,20 @@ bool has_allowed_texts(const EngineRequest& request) {
          !has_forbidden_character(request.gender);
 }
 
+std::uint64_t progress_read_start(std::uint64_t from, std::uint64_t size) {
+  if (size <= from || size - from <= kProgressWindow) return from;
+  const std::uint64_t start = size - kProgressWindow;
+  return start + (start % 2);
+}
+
+std::expected<std::string, std::string> read_result_bytes(const std::filesystem::path& path) {
+  auto bytes = platform::read_file_at_most(path, kMaxResultBytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  std::optional<std::string>& contents = *bytes;
+  if (!contents) return std::unexpected(std::string(kResultTooLarge));
+  return std::move(*contents);
+}
+
 std::string job_folder_name(std::uint32_t pid, std::uint64_t n) {
   return "lumetra-installer-" + std::to_string(pid) + "-" + std::to_string(n);
 }
@@ -107,6 +181,9 @@ std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const
 
   const auto folder = create_job_folder();
   if (!folder) return std::unexpected(folder.error());
+  // Taken at once: clean-up later touches the folder only while it is still
+  // this one.
+  const auto folder_id = platform::folder_identity(*folder);
   // From here on a failure leaves the folder behind for inspection.
   if (!has_allowed_texts(request)) return std::unexpected(std::string(kInvalidGameFolder));
 
@@ -117,7 +194,7 @@ std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const
   auto engine = platform::start_hidden(request.engine, arguments);
   if (!engine) return std::unexpected(std::string(kEngineStartFailed) + engine.error());
 
-  const std::filesystem::path progress_file = *folder / platform::to_path(kProgressFile);
+  ProgressFile progress_file(*folder / platform::to_path(kProgressFile));
   std::string remembered_line;
   std::uint32_t exit_code = 0;
   for (;;) {
@@ -136,14 +213,14 @@ std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const
   // before it, is looked at once more rather than lost.
   forward_progress(events, progress_file, remembered_line);
 
-  const auto bytes = platform::read_file(*folder / platform::to_path(kResultFile));
+  const auto bytes = read_result_bytes(*folder / platform::to_path(kResultFile));
   if (!bytes) return std::unexpected(bytes.error());
   const auto fields = read_result_file(*bytes);
   if (!fields) return std::unexpected(fields.error());
   auto result = engine_result(*fields, exit_code);
   if (!result) return std::unexpected(result.error());
 
-  if (exit_code == 0) remove_job_folder(*folder);
+  if (exit_code == 0 && folder_id) remove_job_folder(*folder, *folder_id);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -63,6 +64,23 @@ bool has_allowed_parameters(const EngineRequest& request);
 // 750 bytes of UTF-8: the texts go into request.ini lines and the command
 // line unquoted.
 bool has_allowed_texts(const EngineRequest& request);
+
+// A real result.ini is a few hundred bytes; this is far beyond any.
+inline constexpr std::size_t kMaxResultBytes = std::size_t{1} << 20;
+inline constexpr std::string_view kResultTooLarge = "Файл result.ini больше 1 МБ";
+
+// result.ini's bytes: the system text when it cannot be read (a pipe or a
+// device among others), kResultTooLarge beyond kMaxResultBytes.
+std::expected<std::string, std::string> read_result_bytes(const std::filesystem::path& path);
+
+// At most this much of what progress.log gained between two looks is read:
+// only its last complete line counts.
+inline constexpr std::uint64_t kProgressWindow = std::uint64_t{1} << 20;
+
+// Where to read progress.log from when `from` bytes were read and it now
+// holds `size`: `from`, or the even offset that leaves at most
+// kProgressWindow bytes (its text is UTF-16).
+std::uint64_t progress_read_start(std::uint64_t from, std::uint64_t size);
 
 // "lumetra-installer-{pid}-{n}"
 std::string job_folder_name(std::uint32_t pid, std::uint64_t n);

@@ -31,6 +31,45 @@ std::optional<std::string> last_complete_progress_line(std::string_view bytes) {
   return text.substr(begin, end + 1 - begin);
 }
 
+void ProgressLines::feed(std::string_view bytes) {
+  for (char byte : bytes) {
+    if (!low_byte_) {
+      low_byte_ = byte;
+      continue;
+    }
+    take_unit(*low_byte_, byte);
+    low_byte_.reset();
+  }
+}
+
+void ProgressLines::take_unit(char low, char high) {
+  const bool line_feed = low == '\n' && high == '\0';
+  if (!line_unreadable_) {
+    line_ += low;
+    line_ += high;
+  }
+  if (line_feed) {
+    if (line_unreadable_) line_.assign("\n\0", 2);
+    last_ = std::move(line_);
+    line_.clear();
+    line_unreadable_ = false;
+  } else if (line_.size() > kMaxProgressLineBytes) {
+    line_.clear();
+    line_unreadable_ = true;
+  }
+}
+
+void ProgressLines::skip() {
+  line_.clear();
+  line_unreadable_ = true;
+  low_byte_.reset();
+}
+
+std::optional<std::string> ProgressLines::last_line() const {
+  if (!last_) return std::nullopt;
+  return utf16_to_utf8_lossy(utf16le_units(*last_));
+}
+
 Json ProgressReport::to_json() const {
   Json payload = Json::object();
   payload["phase"] = phase;

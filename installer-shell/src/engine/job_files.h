@@ -29,6 +29,35 @@ std::optional<std::uint32_t> read_u32(std::string_view text);
 // dropped) to UTF-8. nullopt while no line is complete.
 std::optional<std::string> last_complete_progress_line(std::string_view bytes);
 
+// The longest progress line taken; a real one is a phase and two numbers.
+inline constexpr std::size_t kMaxProgressLineBytes = std::size_t{64} << 10;
+
+// progress.log taken as the engine appends to it, in pieces of any size:
+// keeps only the last complete line and the line being written, so memory
+// stays bounded whatever the file's size. For lines up to
+// kMaxProgressLineBytes, last_line() is what last_complete_progress_line
+// gives for all bytes fed so far.
+class ProgressLines {
+ public:
+  void feed(std::string_view bytes);
+
+  // Bytes were passed over unread, up to an even offset of the file: the
+  // line they fall in cannot be read.
+  void skip();
+
+  // The last complete line, decoded as last_complete_progress_line does;
+  // a longer line or one partly passed over reads as an empty line ("\n").
+  std::optional<std::string> last_line() const;
+
+ private:
+  void take_unit(char low, char high);
+
+  std::string line_;  // UTF-16LE bytes of the line being written
+  bool line_unreadable_ = false;
+  std::optional<std::string> last_;  // UTF-16LE bytes of the last complete line
+  std::optional<char> low_byte_;     // the first half of a code unit
+};
+
 struct ProgressReport {
   std::string phase;
   std::uint32_t completed = 0;

@@ -5,8 +5,10 @@
 namespace installer {
 namespace {
 
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 CommandAnswer open_address(std::string_view address, const SystemServices& services) {
-  if (!has_web_prefix(address)) return std::unexpected(std::string(kInvalidLink));
+  if (!has_web_prefix(address) || holds_nul(address)) return std::unexpected(std::string(kInvalidLink));
   const auto opened = services.open_with_shell(address);
   if (!opened) return std::unexpected(opened.error());
   return Json(nullptr);
@@ -46,6 +48,7 @@ CommandAnswer open_link(const Session& session, std::string_view kind, const std
 }
 
 CommandAnswer open_game_folder(std::string_view path, const SystemServices& services) {
+  if (holds_nul(path)) return std::unexpected(std::string(kFolderUnavailable));
   const auto folder = services.files.final_path(path);
   if (!folder || services.files.file_kind(*folder) != platform::FileKind::directory) {
     return std::unexpected(std::string(kFolderUnavailable));

@@ -1,9 +1,16 @@
 // Whole-file reads and writes and the system's error texts.
 // Errors come back as the system text: "{message} (os error {code})".
+//
+// Every read takes regular files only: the file is opened so that a pipe or
+// a device cannot block the open, and anything but a regular file (pipe,
+// device, socket, folder) is refused with a system text before a byte is
+// read. A path holding a NUL is refused too, never shortened.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +32,34 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
 // into memory.
 std::expected<std::optional<std::string>, std::string> read_file_at_most(const std::filesystem::path& path,
                                                                          std::size_t limit);
+
+// Which file or folder a handle is on: equal identities are the same file,
+// wherever it has been moved since.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A regular file as it was when opened.
+struct FileState {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+struct FileTail {
+  FileState state;
+  std::uint64_t start = 0;  // where `bytes` begin in the file
+  std::string bytes;        // from `start` to the size in `state`
+};
+
+// Opens the regular file, asks `choose_start` where to begin from what the
+// file is, and reads from there up to the size it had when opened (bytes
+// appended meanwhile wait for the next read). A start beyond the size reads
+// nothing; how much is taken into memory is the caller's choice of start.
+std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path& path,
+                                                    const std::function<std::uint64_t(const FileState&)>& choose_start);
 
 // Creates or truncates the file and writes all bytes.
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes);

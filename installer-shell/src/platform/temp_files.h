@@ -5,7 +5,12 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -25,5 +30,18 @@ std::expected<void, std::string> delete_file(const std::filesystem::path& path);
 
 // Removes a directory that must be empty.
 std::expected<void, std::string> remove_empty_directory(const std::filesystem::path& path);
+
+// The identity of the folder at `path` itself, a link or junction there not
+// followed: nullopt when the entry is no folder (a link to one neither) or
+// cannot be read.
+std::optional<FileIdentity> folder_identity(const std::filesystem::path& path);
+
+// Deletes the named entries of the folder (plain names; a link among them
+// is deleted itself, never what it points at) and then the folder once
+// empty, but only while `folder` still names the very folder `identity`
+// names and is no link; otherwise nothing is touched. True when the folder
+// is gone.
+bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& identity,
+                       std::span<const std::string_view> names);
 
 }  // namespace platform

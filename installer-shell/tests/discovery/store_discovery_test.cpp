@@ -3,8 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
 
+#include "discovery/key_values.h"
 #include "discovery_machine.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace installer {
 namespace {
@@ -401,6 +410,46 @@ TEST_F(GivenFolder, SearchPrefersSteamOverOtherStores) {
   EXPECT_EQ(discover_game(record(""), std::nullopt, machine_.sources()), (GameCandidate{gog, "GOG"}));
   // A folder the user gives is labelled by the first record pointing at it.
   EXPECT_EQ(given(gog), (GameCandidate{gog, "GOG"}));
+}
+
+// Store files that are no real records: read as absent, at once.
+TEST_F(GivenFolder, HostileStoreFilesReadAsAbsent) {
+  struct HostileCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;  // makes the file at that path
+  };
+  std::vector<HostileCase> cases = {
+      {"beyond the size limit",
+       [](const std::filesystem::path& file) {
+         std::ofstream(file, std::ios::binary) << R"({"gameId": "55"})" << std::string(kMaxStoreFileBytes, ' ');
+       }},
+  };
+#if !defined(_WIN32)
+  cases.push_back({"a named pipe", [](const std::filesystem::path& file) { ::mkfifo(file.c_str(), 0600); }});
+  cases.push_back({"a link to an endless device",
+                   [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); }});
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiscoveryMachine machine(test_name());
+    const std::string folder = machine.make_game("gog-game", kFiles);
+    c.make(platform::to_path(folder) / "goggame-55.info");
+    auto marker = std::async(std::launch::async, [&] { return discover_game(record(), folder, machine.sources()); });
+    ASSERT_EQ(marker.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the marker read blocked";
+    EXPECT_EQ(marker.get(), (GameCandidate{folder, "Отдельная игра"}));
+
+    machine.add_manifest("lib", "4000", "Game");
+    const auto manifest_file = platform::to_path(machine.path("lib/steamapps/appmanifest_4000.acf"));
+    std::filesystem::remove(manifest_file);
+    c.make(manifest_file);
+    EXPECT_EQ(read_app_manifest(machine.path("lib/steamapps"), "4000"), std::nullopt);
+    EXPECT_TRUE(read_store_file(platform::path_text(manifest_file)) == std::nullopt);
+  }
+}
+
+TEST_F(GivenFolder, AFolderHoldingANulIsNoFolder) {
+  EXPECT_EQ(given(game_ + std::string("\0/../x", 6)), std::nullopt);
+  EXPECT_EQ(given(game_ + std::string(1, '\0')), std::nullopt);
 }
 
 TEST(StoreJson, ParsesUtf8WithLeadingMarksOnly) {

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { chmodSync, cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { startShell, scratchFolder, buildDir, shellBinary } from './shell_session.mjs';
-import { samplePackage, samples } from './sample_files.mjs';
+import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
+import { sampleEngine, samplePackage, samples } from './sample_files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -80,4 +80,29 @@ test('closing the window mid-inspection with a chooser open ends the program wit
   assert.equal(status, 0);
   assert.ok(alive(enginePid), 'the engine was stopped with the program');
   t.diagnostic(`window closed to program ended: ${took} ms`);
+});
+
+test('closing the window after an inspection met a pipe as the GOG marker file ends the program with 0', async (t) => {
+  const scratch = scratchFolder('installer-e2e-closing-pipe-');
+  const game = join(scratch, 'Game');
+  cpSync(join(samples, 'game'), game, { recursive: true });
+  // No one ever writes to it: a blocking read of the marker would wait for ever.
+  execFileSync('mkfifo', [join(game, 'goggame-1207658924.info')]);
+
+  const shell = await startShell({
+    args: ['--assets', samplePackage, '--engine', sampleEngine],
+    env: { ProgramData: scratchFolder('installer-e2e-empty-') },
+  });
+  t.after(() => shell.close());
+
+  await shell.invokeLater('inspect', 'inspect_game', { path: game });
+  const answer = await Promise.race([shell.settled('inspect'), sleep(15000).then(() => null)]);
+  assert.ok(answer, 'the inspection did not answer');
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  assert.equal(answer.value.platform, 'Отдельная игра');
+
+  await shell.closeWindow({ limitMs: 10000 });
+  const status = await shell.exitStatus(10000);
+  assert.notEqual(status, null, 'the program did not end within 10 s after its window closed');
+  assert.equal(status, 0);
 });

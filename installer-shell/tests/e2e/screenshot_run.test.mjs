@@ -204,3 +204,29 @@ test('a normal run refuses capture_screenshot and keeps running', async (t) => {
   const info = await shell.invoke('package_info');
   assert.equal(info.ok, true);
 });
+
+test('a package file that is a named pipe ends the run with 1 at once, its line the system text', async (t) => {
+  const folder = scratchFolder('installer-shot-pipe-');
+  // No one ever writes to these: a blocking read would wait for ever.
+  const cases = [
+    {
+      name: 'package.json',
+      line: /^Не удалось прочитать пакет: Invalid argument \(os error 22\)$/,
+    },
+    { name: 'art.webp', line: /^Invalid argument \(os error 22\)$/ },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const assets = packageCopy((dir) => {
+        execFileSync('rm', [join(dir, c.name)]);
+        execFileSync('mkfifo', [join(dir, c.name)]);
+      });
+      const target = join(folder, `${c.name}.png`);
+      const run = await screenshotRun(['--assets', assets, '--screenshot', target, '--screenshot-profile', join(folder, 'profile')],
+        { timeoutMs: 30000 });
+      assert.equal(run.status, 1, run.stderr);
+      assert.match(run.stderr.trimEnd(), c.line);
+      assert.equal(existsSync(target), false);
+    });
+  }
+});

@@ -3,6 +3,8 @@
 // looks at what the job left in the temporary folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
+#include "text/unicode.h"
 
 namespace installer {
 namespace {
@@ -68,7 +71,8 @@ std::set<std::string> job_folders() {
 std::set<std::string> entries(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = platform::path_text(fs::relative(entry.path(), folder));
+    // Relative by the names alone: a link is listed as itself, never as its target.
+    const std::string name = platform::path_text(entry.path().lexically_relative(folder));
     if (!name.starts_with("seen-")) names.insert(name);
   }
   return names;
@@ -231,6 +235,38 @@ INSTANTIATE_TEST_SUITE_P(
                   std::set<std::string>{"progress.log", "request.ini"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Files the engine leaves that a plain read would hang on or swell with.
+std::vector<FaultCase> hostile_file_cases() {
+  std::vector<FaultCase> cases = {
+      FaultCase{"result_of_1_mib_is_read", "fill result 1048576\nexit 0\n", std::string(kStatusMismatch), {},
+                kRequestAndResult},
+      FaultCase{"result_beyond_1_mib", "fill result 1048578\nexit 0\n", std::string(kResultTooLarge), {},
+                kRequestAndResult},
+      FaultCase{"progress_far_beyond_the_window",
+                "fill progress 3000001\nappend progress utf16 \\ncopy\\t1\\t2\\n\nsleep 400\n" + kSuccess,
+                std::nullopt, {progress("copy", 1, 2)}, std::nullopt},
+      FaultCase{"progress_rewritten_in_place",
+                step("write progress utf16 copy\\t1\\t3\\n") + step("write progress utf16 copy\\t2\\t3\\n") +
+                    step("write progress utf16 copy\\t2\\t3\\ncopy\\t3\\t3\\n") + kSuccess,
+                std::nullopt, {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 3, 3)},
+                std::nullopt},
+  };
+#ifndef _WIN32
+  const std::string refused = platform::system_error_text(EINVAL);
+  cases.push_back({"result_is_a_pipe", "fifo result\nexit 0\n", refused, {}, kRequestAndResult});
+  cases.push_back({"result_links_to_an_endless_device", "link result /dev/zero\nexit 0\n", refused, {},
+                   kRequestAndResult});
+  cases.push_back({"progress_is_a_pipe", "fifo progress\n" + step("sleep 0") + kSuccess, std::nullopt, {},
+                   std::nullopt});
+  cases.push_back({"progress_links_to_an_endless_device", "link progress /dev/zero\n" + step("sleep 0") + kSuccess,
+                   std::nullopt, {}, std::nullopt});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, EngineJobFaults, ::testing::ValuesIn(hostile_file_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 std::string repeated(std::string_view piece, std::size_t bytes) {
   std::string text;
   while (text.size() < bytes) text += piece;
@@ -377,6 +413,47 @@ TEST(EngineJob, AStopRequestLeavesTheEngineRunningWithItsFolder) {
   }
   EXPECT_TRUE(fs::exists(folder / "result.ini"));
   fs::remove_all(folder);
+}
+
+// The engine moves its job folder away and leaves a link to another folder
+// in its place: after a success nothing is deleted through the link, and
+// the moved folder is left as it is.
+TEST(JobFolderCleanUp, ALinkInTheJobFoldersPlaceIsNeverFollowed) {
+  GameFolder game;
+  const fs::path other = game.path() / "other";
+  fs::create_directory(other);
+  for (const char* name : {"request.ini", "progress.log", "keep.txt"}) std::ofstream(other / name) << "not the job's";
+  // What the shell reads through the link: a success, so clean-up comes.
+  const std::string other_result = "\xFF\xFE" + utf16le_bytes(u"[result]\nstatus=success\n");
+  platform::write_file(other / "result.ini", other_result).value();
+  game.write_script("write progress utf16 copy\\t1\\t1\\n\nmove-job other\n" + kSuccess + "exit 0\n");
+  const auto folders_before = job_folders();
+  RecordingSink sink;
+  const EngineRequest request{platform::path_text(scripted_engine()), "install", game.text(), "", false, false,
+                              JobPacing{std::chrono::milliseconds(20)}};
+  const auto result = run_engine_job(sink, request);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(entries(other), (std::set<std::string>{"keep.txt", "progress.log", "request.ini", "result.ini"}));
+  EXPECT_EQ(platform::read_file(other / "result.ini").value(), other_result);
+
+  std::set<std::string> left;
+  for (const auto& name : job_folders()) {
+    if (!folders_before.contains(name)) left.insert(name);
+  }
+  ASSERT_EQ(left.size(), 2u);
+  const fs::path temporary = platform::temporary_folder().value();
+  const fs::path link = temporary / platform::to_path(*left.begin());
+  const fs::path moved = temporary / platform::to_path(*std::next(left.begin()));
+  // Where links cannot be made (Wine) the engine puts a copy of the other
+  // folder in its place: not the shell's folder either, so it stays whole.
+  EXPECT_TRUE(fs::is_symlink(link) || entries(link) == entries(other)) << *left.begin();
+  EXPECT_EQ(entries(moved), kAllThree);
+  if (fs::is_symlink(link)) {
+    fs::remove(link);
+  } else {
+    fs::remove_all(link);
+  }
+  fs::remove_all(moved);
 }
 
 TEST(EngineJob, RefusedParametersCreateNoFolder) {

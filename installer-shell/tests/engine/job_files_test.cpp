@@ -63,6 +63,70 @@ TEST(LastCompleteProgressLine, OnlyLinesEndedByLf) {
   for (const auto& c : cases) EXPECT_EQ(last_complete_progress_line(c.bytes), c.line) << c.name;
 }
 
+// The same bytes fed whole, byte by byte and in pieces of 3 and 7 bytes
+// (code units split across pieces) give the whole file's last line.
+TEST(ProgressLines, AnyPiecesGiveTheWholeFilesLastLine) {
+  const LastLineCase cases[] = {
+      {"empty file", "", std::nullopt},
+      {"no line end yet", utf16(u"copy\t1\t2"), std::nullopt},
+      {"unfinished text after the last line", utf16(u"copy\t3\t10\ncopy\t4\t1"), "copy\t3\t10\n"},
+      {"mark kept", utf16_with_mark(u"copy\t1\t2\n"), "\xEF\xBB\xBF" "copy\t1\t2\n"},
+      {"odd last byte", utf16(u"a\t1\t2\n") + "\n", "a\t1\t2\n"},
+      {"LF byte in the high half is no line end", utf16(u"a\t1\t2\n\u0A00\u0A0A"), "a\t1\t2\n"},
+      {"invalid unit", utf16(u"a\xD800\t1\t2\n"), "a\xEF\xBF\xBD\t1\t2\n"},
+      {"empty last line", utf16(u"a\t1\t2\n\n"), "\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(last_complete_progress_line(c.bytes), c.line) << c.name;
+    for (std::size_t piece : {c.bytes.size() + 1, std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+      ProgressLines lines;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) lines.feed(std::string_view(c.bytes).substr(at, piece));
+      EXPECT_EQ(lines.last_line(), c.line) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(ProgressLines, AnOverlongOrPartlySkippedLineReadsAsEmpty) {
+  const std::string longest = utf16(std::u16string(kMaxProgressLineBytes / 2 - 1, u'a') + u"\n");
+  ProgressLines lines;
+  lines.feed(utf16(u"copy\t1\t2\n") + longest);
+  EXPECT_EQ(lines.last_line(), std::string(kMaxProgressLineBytes / 2 - 1, 'a') + "\n");
+
+  lines.feed(utf16(std::u16string(kMaxProgressLineBytes, u'b')));
+  EXPECT_EQ(lines.last_line(), std::string(kMaxProgressLineBytes / 2 - 1, 'a') + "\n") << "not complete yet";
+  lines.feed(utf16(u"\ncopy\t2\t2"));
+  EXPECT_EQ(lines.last_line(), "\n");
+  lines.feed(utf16(u"\n"));
+  EXPECT_EQ(lines.last_line(), "copy\t2\t2\n");
+
+  lines.feed(utf16(u"copy\t3"));
+  lines.feed("\x01");  // half a unit, then bytes passed over
+  lines.skip();
+  lines.feed(utf16(u"\t2\ncopy\t4\t4\n"));
+  EXPECT_EQ(lines.last_line(), "copy\t4\t4\n");
+  lines.skip();
+  lines.feed(utf16(u"t5\t5\n"));
+  EXPECT_EQ(lines.last_line(), "\n") << "its start was passed over";
+}
+
+TEST(ProgressReadStart, FromWhereItStoppedOrTheEvenStartOfTheWindow) {
+  struct Case {
+    std::uint64_t from, size, start;
+  };
+  const Case cases[] = {
+      {0, 0, 0},
+      {0, kProgressWindow, 0},
+      {10, 10 + kProgressWindow, 10},
+      {0, kProgressWindow + 1, 2},
+      {0, kProgressWindow + 2, 2},
+      {5, 600'000'001, 600'000'002 - kProgressWindow},
+      {20, 10, 20},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(progress_read_start(c.from, c.size), c.start) << c.from << " " << c.size;
+  }
+}
+
 struct ProgressCase {
   const char* line;
   std::optional<ProgressReport> report;

@@ -8,6 +8,15 @@
 //                              gives up after a minute)
 //   record-arguments          (argv after the program to engine-arguments.txt
 //                              in the game folder, one per line)
+//   fill <progress|result> <bytes>
+//                             (FF FE, then "a" in UTF-16LE up to that size)
+//   fifo <progress|result>    (a named pipe in the file's place; POSIX only)
+//   link <progress|result> <target>
+//                             (a link to target in the file's place)
+//   move-job <name>           (renames the job folder to "<folder>-moved" and
+//                              puts a link to <name> of the game folder in
+//                              its place; where links cannot be made, as
+//                              under Wine, a copy of that folder instead)
 //   crash                     (std::abort)
 //   exit <code>
 // Text escapes: \t \n \r \\ and \xHH (a byte in "bytes", a character
@@ -24,6 +33,10 @@
 #include <vector>
 
 #include "text/unicode.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -158,6 +171,34 @@ int run(const std::vector<std::string>& args) {
       std::string record;
       for (std::size_t i = 1; i < args.size(); ++i) record += args[i] + "\n";
       put_bytes(game / "engine-arguments.txt", record, false);
+    } else if (command == "fill") {
+      std::string file;
+      std::size_t size = 0;
+      words >> file >> size;
+      std::string bytes = "\xFF\xFE";
+      while (bytes.size() + 2 <= size) bytes += std::string("a\0", 2);
+      put_bytes(target(file), bytes, false);
+    } else if (command == "fifo") {
+      std::string file;
+      words >> file;
+#ifndef _WIN32
+      ::mkfifo(target(file).c_str(), 0600);
+#endif
+    } else if (command == "link") {
+      std::string file, link_target;
+      words >> file >> link_target;
+      std::error_code ignored;
+      fs::create_symlink(utf8_path(link_target), target(file), ignored);
+    } else if (command == "move-job") {
+      std::string name;
+      words >> name;
+      fs::path moved = job;
+      moved += "-moved";
+      std::error_code ignored;
+      fs::rename(job, moved, ignored);
+      fs::create_directory_symlink(game / utf8_path(name), job, ignored);
+      if (ignored) fs::copy(game / utf8_path(name), job, ignored);
+      job = moved;
     } else if (command == "crash") {
       std::abort();
     } else if (command == "exit") {

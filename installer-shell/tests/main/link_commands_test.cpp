@@ -162,6 +162,16 @@ TEST_F(OpenLink, PreviewOpensOnlyTheGivenAddress) {
   EXPECT_EQ(shell.opened, std::vector<std::string>{"https://preview.example/"});
 }
 
+// A NUL would cut the address short: "https://a\0b.example/" would open
+// "https://a".
+TEST_F(OpenLink, AnAddressHoldingANulIsRefused) {
+  package("{\"links\": {\"site\": \"https://a\\u0000b.example/\"}}");
+  EXPECT_EQ(open("site").error(), kInvalidLink);
+  session.preview = true;
+  EXPECT_EQ(open("site", std::string("https://a\0b.example/", 20)).error(), kInvalidLink);
+  EXPECT_TRUE(shell.opened.empty());
+}
+
 TEST_F(OpenLink, HandlerFailureIsReported) {
   package(R"({"links": {"site": "https://site.example/"}})");
   shell.answer = std::unexpected(std::string(platform::kShellOpenFailed));
@@ -199,6 +209,12 @@ TEST(OpenGameFolder, OnTheFileSystem) {
   EXPECT_EQ(open_game_folder(path_text(root.path() / "file.txt"), services).error(), kFolderUnavailable);
   std::filesystem::remove(game);  // deleted after installation
   EXPECT_EQ(open_game_folder(path_text(game), services).error(), kFolderUnavailable);
+
+  // "…/game\0/../../etc" must not open "…/game".
+  std::filesystem::create_directories(game);
+  EXPECT_EQ(open_game_folder(path_text(game) + std::string("\0/../..", 7), services).error(), kFolderUnavailable);
+  EXPECT_EQ(recording.opened.size(), 1u);
+  std::filesystem::remove(game);
 
   std::error_code no_links;
   std::filesystem::create_directories(root.path() / "target");

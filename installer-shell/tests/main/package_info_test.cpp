@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "kernel/package_files.h"
 #include "text/base64.h"
@@ -114,6 +123,43 @@ TEST_F(PackageFolder, OversizedFilesAreRefusedWithoutReadingThemWhole) {
   EXPECT_EQ(big_artwork.error(), kArtworkTooLarge);
 #endif
 }
+
+#ifndef _WIN32
+// A package file that is a named pipe or a link to an endless device is
+// refused with a system text at once, never waited on or read for ever.
+TEST_F(PackageFolder, PipesAndDevicesAreRefusedAtOnce) {
+  const auto answered = [&] {
+    auto pending = std::async(std::launch::async, [&] { return package_info(session_); });
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "package_info blocked";
+      for (const char* name : {"package.json", "art.webp"}) {  // lets a blocked read go on
+        const int writer = ::open((folder_ / name).c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+      }
+    }
+    return pending.get();
+  };
+  const std::string refused = std::strerror(EINVAL) + std::string(" (os error 22)");
+
+  ASSERT_EQ(::mkfifo((folder_ / "package.json").c_str(), 0600), 0);
+  auto summary = answered();
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error(), "Не удалось прочитать пакет: " + refused);
+
+  fs::remove(folder_ / "package.json");
+  write("package.json", "{}");
+  ASSERT_EQ(::mkfifo((folder_ / "art.webp").c_str(), 0600), 0);
+  summary = answered();
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error(), refused);
+
+  fs::remove(folder_ / "art.webp");
+  fs::create_symlink("/dev/zero", folder_ / "art.webp");
+  summary = answered();
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error(), refused);
+}
+#endif
 
 TEST_F(PackageFolder, TopLevelThatIsNotAnObjectIsRefusedBeforeTheArtwork) {
   for (const char* document : {"[]", "\"text\"", "12", "true"}) {

@@ -15,6 +15,8 @@ std::expected<void, std::string> failed() { return std::unexpected(std::string(k
 }  // namespace
 
 std::expected<void, std::string> open_with_shell(std::string_view target) {
+  // A NUL would cut the target short: another file or address than asked.
+  if (target.find('\0') != std::string_view::npos) return failed();
   const std::string text(target);
   std::string uri = text;
   if (text.starts_with('/')) {

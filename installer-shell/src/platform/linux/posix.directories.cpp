@@ -37,7 +37,12 @@ std::string name_text(std::string_view bytes) {
 
 }  // namespace
 
+// The system takes C strings: a path holding a NUL would be cut short, so
+// it names nothing.
+bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 std::optional<FileKind> file_kind(std::string_view path) {
+  if (holds_nul(path)) return std::nullopt;
   struct stat info {};
   if (::stat(std::string(path).c_str(), &info) != 0) return std::nullopt;
   if (S_ISDIR(info.st_mode)) return FileKind::directory;
@@ -46,6 +51,7 @@ std::optional<FileKind> file_kind(std::string_view path) {
 }
 
 std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folder) {
+  if (holds_nul(folder)) return std::nullopt;
   const std::string folder_text(folder);
   const DirectoryStream dir(::opendir(folder_text.c_str()));
   if (!dir) return std::nullopt;
@@ -62,6 +68,7 @@ std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folde
 }
 
 std::optional<std::string> final_path(std::string_view path) {
+  if (holds_nul(path)) return std::nullopt;
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(path).c_str(), nullptr), &std::free);
   if (!resolved) return std::nullopt;
   return std::string(resolved.get());

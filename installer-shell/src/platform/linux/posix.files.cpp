@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -14,10 +16,59 @@ std::string system_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
+namespace {
+
+struct OpenedFile {
+  FileDescriptor fd;
+  FileState state;
+};
+
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+// The type is then checked on the open descriptor, so a path swapped
+// between a check and the open cannot slip a pipe or device through.
+std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) return std::unexpected(system_error_text(EINVAL));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return std::unexpected(system_error_text(errno));
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return std::unexpected(system_error_text(errno));
+  if (S_ISDIR(status.st_mode)) return std::unexpected(system_error_text(EISDIR));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(system_error_text(EINVAL));
+  const FileState state{{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+                        static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0))};
+  return OpenedFile{std::move(fd), state};
+}
+
+}  // namespace
+
+std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path& path,
+                                                    const std::function<std::uint64_t(const FileState&)>& choose_start) {
+  auto file = open_regular_file(path);
+  if (!file) return std::unexpected(file.error());
+  FileTail tail{file->state, std::min(choose_start(file->state), file->state.size), {}};
+  std::uint64_t wanted = tail.state.size - tail.start;
+  if (wanted > std::numeric_limits<std::size_t>::max() / 2) return std::unexpected(system_error_text(EFBIG));
+  tail.bytes.resize(static_cast<std::size_t>(wanted));
+  std::size_t got = 0;
+  while (got < tail.bytes.size()) {
+    const ssize_t n = ::pread(file->fd.get(), tail.bytes.data() + got, tail.bytes.size() - got,
+                              static_cast<off_t>(tail.start + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error_text(errno));
+    }
+    if (n == 0) break;  // cut short since it was opened
+    got += static_cast<std::size_t>(n);
+  }
+  tail.bytes.resize(got);
+  return tail;
+}
+
 std::expected<std::optional<std::string>, std::string> read_file_at_most(const std::filesystem::path& path,
                                                                          std::size_t limit) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(system_error_text(errno));
+  auto file = open_regular_file(path);
+  if (!file) return std::unexpected(file.error());
+  const FileDescriptor& fd = file->fd;
   std::string bytes;
   char buffer[65536];
   for (;;) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/linux/posix_handle.h"
 #include "platform/temp_files.h"
 
 namespace platform {
@@ -30,6 +32,43 @@ std::expected<void, std::string> delete_file(const std::filesystem::path& path) 
 std::expected<void, std::string> remove_empty_directory(const std::filesystem::path& path) {
   if (::rmdir(path.c_str()) == 0) return {};
   return std::unexpected(system_error_text(errno));
+}
+
+namespace {
+
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> folder_identity(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return identity_of(status);
+}
+
+bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& identity,
+                       std::span<const std::string_view> names) {
+  // O_NOFOLLOW: a link in the folder's place is not opened at all. The
+  // entries are then deleted through the open folder itself, so a rename
+  // after the check cannot point the deletions elsewhere.
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!directory) return false;
+  struct stat status {};
+  if (::fstat(directory.get(), &status) != 0 || identity_of(status) != identity) return false;
+  for (std::string_view name : names) {
+    if (is_plain_name(name)) (void)::unlinkat(directory.get(), std::string(name).c_str(), 0);
+  }
+  // rmdir takes a path; it never follows a link and removes only an empty
+  // folder, and the path is checked once more just before.
+  if (folder_identity(folder) != identity) return false;
+  return ::rmdir(folder.c_str()) == 0;
 }
 
 }  // namespace platform

@@ -10,7 +10,9 @@ namespace platform {
 namespace {
 
 // Opens a file or folder for metadata only; links are followed.
+// Wide C strings end at a NUL: a path holding one names nothing.
 win32::KernelHandle open_for_metadata(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return win32::KernelHandle();
   return win32::KernelHandle(::CreateFileW(win32::wide(path).c_str(), 0,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -33,6 +35,7 @@ std::optional<FileKind> file_kind(std::string_view path) {
 }
 
 std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folder) {
+  if (folder.find('\0') != std::string_view::npos) return std::nullopt;
   std::string prefix(folder);
   if (!ends_with_separator(prefix)) prefix += '\\';
   WIN32_FIND_DATAW data{};

@@ -26,12 +26,73 @@ std::string system_error_text(int code) {
   return text + " (os error " + std::to_string(code) + ")";
 }
 
+namespace {
+
+struct OpenedFile {
+  win32::KernelHandle handle;
+  FileState state;
+};
+
+// Opening a pipe's client end never waits (a busy pipe fails at once);
+// reading one would. So the handle's type is checked before any read:
+// only a disk file that is no folder is read.
+std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::path& path) {
+  if (path.native().find(L'\0') != std::wstring::npos) {
+    return std::unexpected(system_error_text(ERROR_INVALID_NAME));
+  }
+  win32::KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::unexpected(win32::last_error_text());
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::unexpected(system_error_text(ERROR_INVALID_FUNCTION));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(file.get(), &information)) return std::unexpected(win32::last_error_text());
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::unexpected(system_error_text(ERROR_ACCESS_DENIED));
+  }
+  const FileState state{
+      {information.dwVolumeSerialNumber,
+       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow},
+      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow};
+  return OpenedFile{std::move(file), state};
+}
+
+}  // namespace
+
+std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path& path,
+                                                    const std::function<std::uint64_t(const FileState&)>& choose_start) {
+  auto file = open_regular_file(path);
+  if (!file) return std::unexpected(file.error());
+  FileTail tail{file->state, std::min(choose_start(file->state), file->state.size), {}};
+  const std::uint64_t wanted = tail.state.size - tail.start;
+  if (wanted > std::numeric_limits<std::size_t>::max() / 2) {
+    return std::unexpected(system_error_text(ERROR_NOT_ENOUGH_MEMORY));
+  }
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(tail.start);
+  if (!::SetFilePointerEx(file->handle.get(), position, nullptr, FILE_BEGIN)) {
+    return std::unexpected(win32::last_error_text());
+  }
+  tail.bytes.resize(static_cast<std::size_t>(wanted));
+  std::size_t got = 0;
+  while (got < tail.bytes.size()) {
+    DWORD read = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(tail.bytes.size() - got, 1u << 20));
+    if (!::ReadFile(file->handle.get(), tail.bytes.data() + got, chunk, &read, nullptr)) {
+      return std::unexpected(win32::last_error_text());
+    }
+    if (read == 0) break;  // cut short since it was opened
+    got += read;
+  }
+  tail.bytes.resize(got);
+  return tail;
+}
+
 std::expected<std::optional<std::string>, std::string> read_file_at_most(const std::filesystem::path& path,
                                                                          std::size_t limit) {
-  const win32::KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::unexpected(win32::last_error_text());
+  const auto opened = open_regular_file(path);
+  if (!opened) return std::unexpected(opened.error());
+  const win32::KernelHandle& file = opened->handle;
   std::string bytes;
   char buffer[65536];
   for (;;) {

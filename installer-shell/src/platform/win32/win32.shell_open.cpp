@@ -10,6 +10,8 @@
 namespace platform {
 
 std::expected<void, std::string> open_with_shell(std::string_view target) {
+  // A NUL would cut the target short: another file or address than asked.
+  if (target.find('\0') != std::string_view::npos) return std::unexpected(std::string(kShellOpenFailed));
   const std::wstring file = win32::wide(target);
   // The result is an HINSTANCE only by its type: values above 32 mean success.
   const auto result = reinterpret_cast<std::intptr_t>(

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/temp_files.h"
+#include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
 namespace platform {
@@ -63,6 +64,57 @@ std::expected<void, std::string> delete_file(const std::filesystem::path& path) 
 std::expected<void, std::string> remove_empty_directory(const std::filesystem::path& path) {
   if (::RemoveDirectoryW(path.c_str())) return {};
   return std::unexpected(win32::last_error_text());
+}
+
+namespace {
+
+// The entry itself: FILE_FLAG_OPEN_REPARSE_POINT opens a link or junction
+// rather than what it points at, FILE_FLAG_BACKUP_SEMANTICS lets a folder
+// be opened at all.
+win32::KernelHandle open_entry(const std::filesystem::path& path, DWORD access, DWORD share) {
+  return win32::KernelHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+std::optional<FileIdentity> plain_folder_identity(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
+  const DWORD attributes = information.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return std::nullopt;
+  }
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> folder_identity(const std::filesystem::path& path) {
+  const win32::KernelHandle folder =
+      open_entry(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!folder) return std::nullopt;
+  return plain_folder_identity(folder.get());
+}
+
+bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& identity,
+                       std::span<const std::string_view> names) {
+  // Held without FILE_SHARE_DELETE, the folder cannot be renamed or
+  // replaced while its entries are deleted by path, and it is removed
+  // through this very handle.
+  const win32::KernelHandle handle =
+      open_entry(folder, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!handle || plain_folder_identity(handle.get()) != identity) return false;
+  for (std::string_view name : names) {
+    if (is_plain_name(name)) (void)delete_file(folder / to_path(name));
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 }  // namespace platform
