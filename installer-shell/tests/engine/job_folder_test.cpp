@@ -91,7 +91,9 @@ TEST(JobFolder, ALinkOrAFileInTheWayIsPassedOverNeverFollowed) {
       fs::create_directory_symlink(victim, name, error);
       if (error) links = false;  // no links here (Wine): a file instead
     }
-    if (!fs::is_symlink(name)) ASSERT_TRUE(platform::write_file(name, "keep"));
+    if (!fs::is_symlink(name)) {
+      ASSERT_TRUE(platform::write_file(name, "keep"));
+    }
   }
   NoEvents events;
   const auto result = run_engine_job(events, {"no-engine", "inspect", "D:\\G", "", false, false});

@@ -86,7 +86,9 @@ TEST(CommandTable, EngineCommandsTakeAnOptionalJobToken) {
     ASSERT_NE(row, nullptr) << c.command;
     const auto read = read_arguments(*row, Json::parse(c.args));
     EXPECT_EQ(read.has_value(), c.ok) << c.command << " " << c.args;
-    if (!c.ok) EXPECT_TRUE(read.error().starts_with("invalid args `job`")) << read.error();
+    if (!c.ok) {
+      EXPECT_TRUE(read.error().starts_with("invalid args `job`")) << read.error();
+    }
     if (c.ok && std::string_view(c.args).find("-") != std::string_view::npos) {
       EXPECT_TRUE(read->optional_string("job").has_value()) << c.args;
     }
