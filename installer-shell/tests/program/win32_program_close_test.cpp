@@ -152,7 +152,7 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
   EXPECT_TRUE(seen.answer) << "the operation's answer never reached the page";
   EXPECT_NE(seen.answer_script.find("settle(1,true,"), std::string::npos) << seen.answer_script;
   EXPECT_NE(seen.answer_script.find("success"), std::string::npos) << seen.answer_script;
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 0) << "(99: the run outlived the test's time limit)";
   EXPECT_TRUE(lab.failure_dialogs.empty());
   EXPECT_FALSE(IsWindow(lab.parent));
 }
