@@ -73,6 +73,7 @@ bool any_script_has(WebView& view, const std::string& text) {
 struct Seen {
   bool progress = false;
   bool window_after_refused_close = false;
+  bool page_told_of_refusal = false;
   bool answer = false;
   std::string answer_script;
 };
@@ -123,9 +124,12 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
 
     // The system's close request; the marker behind it runs once the
     // window has handled it.
+    const std::size_t scripts_before = view.scripts_run().size();
     PostMessageW(lab.parent, WM_CLOSE, 0, 0);
     lab.deliver([] {});
     seen.window_after_refused_close = IsWindow(lab.parent) && IsWindowVisible(lab.parent);
+    // Refused without a word: nothing went to the page.
+    seen.page_told_of_refusal = view.scripts_run().size() != scripts_before;
     if (!seen.window_after_refused_close) return;
 
     game.open_gate();
@@ -149,6 +153,7 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
 
   EXPECT_TRUE(seen.progress) << "the engine's progress never reached the page";
   EXPECT_TRUE(seen.window_after_refused_close) << "the window closed while the operation ran";
+  EXPECT_FALSE(seen.page_told_of_refusal);
   EXPECT_TRUE(seen.answer) << "the operation's answer never reached the page";
   EXPECT_NE(seen.answer_script.find("settle(1,true,"), std::string::npos) << seen.answer_script;
   EXPECT_NE(seen.answer_script.find("success"), std::string::npos) << seen.answer_script;
