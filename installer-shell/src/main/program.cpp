@@ -10,7 +10,9 @@
 
 namespace installer {
 
-int run_program(const std::vector<std::string>& args) {
+int run_program(const std::vector<std::string>& args) { return run_program(args, platform::create_window_host); }
+
+int run_program(const std::vector<std::string>& args, const WindowHostFactory& create_host) {
   Session session;
   read_command_line(args, session);
   const RunKind kind = run_kind_of(args);
@@ -22,7 +24,7 @@ int run_program(const std::vector<std::string>& args) {
     std::cerr << data_folder.error() << std::endl;
     return 1;
   }
-  auto host = platform::create_window_host(args);
+  auto host = create_host(args);
   if (!host) {
     std::cerr << "Не удалось открыть установщик: " << host.error() << std::endl;
     return 1;

@@ -1,11 +1,11 @@
-// A stand-in WebView2 runtime for the window host's tests: COM objects on
-// the SDK's own interfaces for what the host uses (environment, controller,
-// web view, settings, event arguments, responses). Like the runtime they
-// deliver every completion and event later, through the thread's message
-// queue, never inside the call that caused it. Every object is counted:
-// a test ends by showing that none is alive and none was released once too
-// often. Objects are never freed (a release past zero is counted, not a
-// crash); a test process makes few.
+// A stand-in WebView2 runtime for the tests of the window host and of the
+// program on it: COM objects on the SDK's own interfaces for what the host
+// uses (environment, controller, web view, settings, event arguments,
+// responses). Like the runtime they deliver every completion and event
+// later, through the thread's message queue, never inside the call that
+// caused it. Every object is counted: a test ends by showing that none is
+// alive and none was released once too often. Objects are never freed (a
+// release past zero is counted, not a crash); a test process makes few.
 #pragma once
 
 #include <windows.h>
