@@ -7,6 +7,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
+# The sanitizer, fuzz and Windows builds below configure with it too.
+source scripts/compiler-cache.sh
 
 failed=()
 run() {
