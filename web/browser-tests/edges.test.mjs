@@ -1,40 +1,11 @@
 // The edges a player can fall off: states where the page used to say one
 // thing and let the player do another, or draw what the design rules out.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { inspected, operationResult, samplePackage, startBrowser } from './harness.mjs';
+import { inspected, operationResult, pageSession, sampleGameFolder as gameFolder, samplePackage, shot } from './harness.mjs';
 
-const gameFolder = '/home/player/Games/Туманный берег';
 const notFound = 'Игра не найдена. Выберите папку игры вручную';
-let browser;
-
-before(async () => {
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
-
-async function openPage(t, { pkg = {}, inspection, ...options } = {}) {
-  const automatic = { package_info: { value: samplePackage(pkg) }, ...options.automatic };
-  if (inspection) automatic.inspect_game = { value: inspection };
-  const page = await browser.open({ ...options, automatic });
-  t.after(() => page.close());
-  return page;
-}
-
-async function openReady(t, fields = {}, options = {}) {
-  const page = await openPage(t, { ...options, pkg: { gameRoot: gameFolder, ...options.pkg }, inspection: inspected(gameFolder, fields) });
-  await page.page.waitForSelector('.path-status:not(.invalid)');
-  return page;
-}
-
-async function shot(page, name) {
-  await page.screenshot(name);
-  assert.deepEqual(await page.layoutFaults(), [], `layout of ${name}`);
-  assert.deepEqual(page.errors, [], `script errors in ${name}`);
-}
+const { openPage, openReady } = pageSession();
 
 const isDisabled = (page, selector) => page.page.locator(selector).first().isDisabled();
 const box = (page, selector) => page.page.locator(selector).first().evaluate((e) => e.getBoundingClientRect().toJSON());

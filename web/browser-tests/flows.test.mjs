@@ -2,43 +2,11 @@
 // with a scripted stand-in for the shell's bridge. Each main state leaves a
 // screenshot in build/page-screens and is checked for layout faults; the
 // ready, running, dialog and completion states are checked with axe-core.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { inspected, operationResult, samplePackage, startBrowser, withoutJob } from './harness.mjs';
+import { inspected, operationResult, pageSession, sampleGameFolder as gameFolder, samplePackage, shot, withoutJob } from './harness.mjs';
 
-const gameFolder = '/home/player/Games/Туманный берег';
-let browser;
-
-before(async () => {
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-});
-
-// Opens the page on the sample package; with `inspection` the first
-// inspection is answered automatically, otherwise it stays pending.
-async function openPage(t, { pkg = {}, inspection, ...options } = {}) {
-  const automatic = { package_info: { value: samplePackage(pkg) }, ...options.automatic };
-  if (inspection) automatic.inspect_game = { value: inspection };
-  const page = await browser.open({ ...options, automatic });
-  t.after(() => page.close());
-  return page;
-}
-
-async function openReady(t, fields = {}, options = {}) {
-  const page = await openPage(t, { ...options, pkg: { gameRoot: gameFolder, ...options.pkg }, inspection: inspected(gameFolder, fields) });
-  await page.page.waitForSelector('.path-status:not(.invalid)');
-  return page;
-}
-
-// Screenshot of a main state, after making sure nothing sticks out or overlaps.
-async function shot(page, name) {
-  await page.screenshot(name);
-  assert.deepEqual(await page.layoutFaults(), [], `layout of ${name}`);
-  assert.deepEqual(page.errors, [], `script errors in ${name}`);
-}
+const { openPage, openReady, browser } = pageSession();
 
 async function accessible(page, name) {
   assert.deepEqual(await page.seriousViolations(), [], `accessibility of ${name}`);
@@ -481,7 +449,7 @@ describe('package variants and layouts', () => {
   });
 
   test('outside the shell the page stays in the load view with the failure', async (t) => {
-    const page = await browser.open({ bridge: false });
+    const page = await browser().open({ bridge: false });
     t.after(() => page.close());
     await page.waitForText('.load-error', 'Страница открыта вне установщика');
     await page.page.locator('.footer-links .site').click();

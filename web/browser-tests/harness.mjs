@@ -4,6 +4,8 @@
 //
 // The page is served from a local HTTP server with the shell's content
 // security policy, so a page that would break under the shell breaks here.
+import { after, before } from 'node:test';
+import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -324,4 +326,49 @@ class PageDriver {
   close() {
     return this.context.close();
   }
+}
+
+// The game folder the sample inspections answer with.
+export const sampleGameFolder = '/home/player/Games/Туманный берег';
+
+// One browser for a test file, started before its tests and closed after
+// them, and the two ways its tests open the page on the sample package.
+export function pageSession() {
+  let browser;
+  before(async () => {
+    browser = await startBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  // With `inspection` the first inspection is answered automatically,
+  // otherwise it stays pending.
+  async function openPage(t, { pkg = {}, inspection, ...options } = {}) {
+    const automatic = { package_info: { value: samplePackage(pkg) }, ...options.automatic };
+    if (inspection) automatic.inspect_game = { value: inspection };
+    const page = await browser.open({ ...options, automatic });
+    t.after(() => page.close());
+    return page;
+  }
+
+  async function openReady(t, fields = {}, options = {}) {
+    const page = await openPage(t, {
+      ...options,
+      pkg: { gameRoot: sampleGameFolder, ...options.pkg },
+      inspection: inspected(sampleGameFolder, fields),
+    });
+    await page.page.waitForSelector('.path-status:not(.invalid)');
+    return page;
+  }
+
+  return { openPage, openReady, browser: () => browser };
+}
+
+// Screenshot of a state, after making sure nothing sticks out or overlaps
+// and no script failed.
+export async function shot(page, name) {
+  await page.screenshot(name);
+  assert.deepEqual(await page.layoutFaults(), [], `layout of ${name}`);
+  assert.deepEqual(page.errors, [], `script errors in ${name}`);
 }
