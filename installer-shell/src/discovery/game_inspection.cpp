@@ -76,7 +76,9 @@ std::optional<std::string> check_game_folder(const GameRecord& record, std::stri
 std::expected<Json, std::string> inspect_game(const InspectionInput& input, EventSink& events,
                                               const StoreSources& sources, const EngineJobRunner& run_job) {
   if (!input.engine) return std::unexpected(std::string(kNoEngine));
-  auto record = read_game_record(input.assets_folder);
+  const auto package = read_package(input.assets_folder);
+  if (!package) return std::unexpected(package.error().text);
+  const auto record = package->game_record();
   if (!record) return std::unexpected(record.error());
 
   const std::string_view trimmed = trim_white_space(input.path);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "discovery/game_record.h"
+#include "kernel/package.h"
 #include "discovery/store_discovery.h"
 #include "engine/engine_job.h"
 #include "engine/operation_runner.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "discovery/game_record.h"
+#include "kernel/package.h"
 #include "text/json.h"
 #include "kernel/system_services.h"
 #include "platform/registry.h"

@@ -9,10 +9,6 @@ namespace installer {
 
 SystemServices system_services(FolderPicker* folder_picker) {
   SystemServices services;
-  services.files = {
-      [](std::string_view path) { return platform::final_path(path); },
-      [](std::string_view path) { return platform::file_kind(path); },
-  };
   services.processes = {
       [] { return platform::list_processes(); },
       [](std::uint32_t id) -> std::optional<std::string> {

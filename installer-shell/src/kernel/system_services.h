@@ -2,6 +2,12 @@
 // program builds the machine's own once at start-up (system_services) and
 // hands it to every command through the command context; tests hand in
 // stand-ins the same way.
+//
+// What is a seam: only what a test machine lacks or must not touch for
+// real: the registry and the environment, the running processes, starting
+// a program, opening with the system, the clock, the folder chooser and the
+// page's capture. Files are never a seam: every floor asks the platform's
+// file calls directly, and tests use temporary folders.
 #pragma once
 
 #include <chrono>
@@ -21,12 +27,6 @@
 
 namespace installer {
 
-// The file-system questions of links, launch and inspection.
-struct FileQuery {
-  std::function<std::optional<std::string>(std::string_view path)> final_path;
-  std::function<std::optional<platform::FileKind>(std::string_view path)> file_kind;
-};
-
 // The running processes and their images.
 struct ProcessQuery {
   std::function<std::expected<std::vector<platform::ProcessEntry>, std::string>()> snapshot;
@@ -40,7 +40,6 @@ struct MonotonicClock {
 };
 
 struct SystemServices {
-  FileQuery files;
   ProcessQuery processes;
   MonotonicClock clock;
   // Hands an address or a folder to the system's default handler.

@@ -90,17 +90,16 @@ std::optional<std::string> containing_folder(std::string_view path) {
 }
 
 std::expected<std::string, std::string> resolve_game_executable(std::string_view game_folder,
-                                                                std::string_view executable,
-                                                                const FileQuery& files) {
+                                                                std::string_view executable) {
   const auto elements = executable_elements(executable);
   if (!elements) return std::unexpected(std::string(kNoGameExecutable));
-  const auto folder = files.final_path(game_folder);
+  const auto folder = platform::final_path(game_folder);
   if (!folder) return std::unexpected(std::string(kGameFolderUnavailable));
   std::filesystem::path joined = platform::to_path(*folder);
   for (const auto& element : *elements) joined /= platform::to_path(element);
-  const auto resolved = files.final_path(platform::path_text(joined));
+  const auto resolved = platform::final_path(platform::path_text(joined));
   if (!resolved) return std::unexpected(std::string(kGameExecutableNotFound));
-  if (!lies_inside(*folder, *resolved) || files.file_kind(*resolved) != platform::FileKind::regular_file ||
+  if (!lies_inside(*folder, *resolved) || platform::file_kind(*resolved) != platform::FileKind::regular_file ||
       !has_exe_extension(file_name_of(*resolved))) {
     return std::unexpected(std::string(kGameExecutableNotInFolder));
   }

@@ -44,7 +44,6 @@ std::optional<std::string> containing_folder(std::string_view path);
 // `game_folder`, resolved with links followed, and still inside the
 // folder's final path, a regular file and an ".exe".
 std::expected<std::string, std::string> resolve_game_executable(std::string_view game_folder,
-                                                                std::string_view executable,
-                                                                const FileQuery& files);
+                                                                std::string_view executable);
 
 }  // namespace installer

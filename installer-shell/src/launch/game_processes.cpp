@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/files.h"
 #include "text/ascii.h"
 
 namespace installer {
@@ -9,9 +10,9 @@ bool same_executable_name(std::string_view a, std::string_view b) {
   return equal_ascii_folded(a, b);
 }
 
-std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const FileQuery& files,
+std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable,
                                                             const ProcessQuery& processes) {
-  const auto target = files.final_path(executable);
+  const auto target = platform::final_path(executable);
   if (!target) return std::unexpected(std::string(kGameExecutableUnavailable));
   auto entries = processes.snapshot();
   if (!entries) return std::unexpected(std::string(kProcessCheckFailed) + entries.error());
@@ -21,7 +22,7 @@ std::expected<ProcessIds, std::string> find_game_processes(std::string_view exec
     if (!same_executable_name(entry.executable_name, name)) continue;
     const auto image = processes.image_path(entry.id);
     if (!image) continue;
-    const auto resolved = files.final_path(*image);
+    const auto resolved = platform::final_path(*image);
     if (resolved && same_path(*resolved, *target)) found.push_back(entry.id);
   }
   return found;

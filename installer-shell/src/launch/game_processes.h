@@ -33,7 +33,7 @@ bool same_executable_name(std::string_view a, std::string_view b);
 
 // The ids, in snapshot order, of the processes whose image resolves to
 // `executable`. Processes that cannot be examined are passed over.
-std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const FileQuery& files,
+std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable,
                                                             const ProcessQuery& processes);
 
 inline constexpr std::string_view kLaunchWaitEnded = "Установщик закрыт до подтверждения запуска игры";

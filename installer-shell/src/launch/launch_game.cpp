@@ -3,22 +3,15 @@
 #include <exception>
 #include <utility>
 
-#include "kernel/package_files.h"
+#include "kernel/package.h"
 
 namespace installer {
 
 LaunchServices launch_services(const SystemServices& services, std::stop_token stop) {
-  return {
-      [&services](const GameRecord& record, const std::string& folder) {
-        return discover_game(record, std::optional<std::string>(folder), store_sources(services));
-      },
-      services.files,
-      services.processes,
-      services.open_with_shell,
-      services.start_program,
-      services.clock,
-      std::move(stop),
+  const auto discover = [&services](const GameRecord& record, const std::string& folder) {
+    return discover_game(record, std::optional<std::string>(folder), store_sources(services));
   };
+  return {services, discover, std::move(stop)};
 }
 
 std::optional<std::string> steam_launch_address(std::string_view platform_label, std::string_view steam_app_id) {
@@ -26,44 +19,33 @@ std::optional<std::string> steam_launch_address(std::string_view platform_label,
   return "steam://run/" + std::string(steam_app_id);
 }
 
-std::string game_executable_text(const Json& package) {
-  if (!package.is_object()) return {};
-  const auto game = package.find("game");
-  if (game == package.end() || !game->is_object()) return {};
-  const auto executable = game->find("executable");
-  if (executable == game->end() || !executable->is_string()) return {};
-  return executable->get<std::string>();
-}
-
 std::expected<void, std::string> run_launch_work(const std::string& assets_folder, const std::string& game_folder,
                                                  const LaunchServices& services) {
-  const auto bytes = read_package_json(assets_folder);
-  if (!bytes) return std::unexpected(bytes.error());
-  const auto record = parse_game_record(*bytes);
+  const auto package = read_package(assets_folder);
+  if (!package) return std::unexpected(package.error().text);
+  const auto record = package->game_record();
   if (!record) return std::unexpected(record.error());
-  const auto package = parse_json(*bytes);
-  if (!package) return std::unexpected(package.error());
 
   const auto found = services.discover(*record, game_folder);
   if (!found) return std::unexpected(std::string(kGameFolderUnavailable));
-  const auto executable = resolve_game_executable(found->folder, game_executable_text(*package), services.files);
+  const auto executable = resolve_game_executable(found->folder, package->executable());
   if (!executable) return std::unexpected(executable.error());
   const auto steam_address = steam_launch_address(found->platform, record->steam_app_id);
 
-  const auto find = [&] { return find_game_processes(*executable, services.files, services.processes); };
+  const auto find = [&] { return find_game_processes(*executable, services.system.processes); };
   const auto baseline = find();
   if (!baseline) return std::unexpected(baseline.error());
 
   if (steam_address) {
     // The handler's own error says nothing useful to the player.
-    if (!services.open_with_shell(*steam_address)) return std::unexpected(std::string(kSteamLaunchFailed));
+    if (!services.system.open_with_shell(*steam_address)) return std::unexpected(std::string(kSteamLaunchFailed));
   } else {
     const auto working_folder = containing_folder(*executable);
     if (!working_folder) return std::unexpected(std::string(kLaunchFolderUnavailable));
-    const auto started = services.start_program(*executable, *working_folder);
+    const auto started = services.system.start_program(*executable, *working_folder);
     if (!started) return std::unexpected(std::string(kGameStartFailed) + started.error());
   }
-  return confirm_game_start(find, *baseline, services.clock, services.stop);
+  return confirm_game_start(find, *baseline, services.system.clock, services.stop);
 }
 
 CommandAnswer launch_game(Session& session, const LaunchServices& services) {

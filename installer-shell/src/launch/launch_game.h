@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "discovery/game_record.h"
+#include "kernel/package.h"
 #include "discovery/store_discovery.h"
 #include "launch/game_executable.h"
 #include "launch/game_processes.h"
@@ -25,17 +25,15 @@ inline constexpr std::string_view kLaunchFolderUnavailable = "Папка зап�
 inline constexpr std::string_view kGameStartFailed = "Не удалось запустить игру: ";
 inline constexpr std::string_view kLaunchWorkAborted = "Запуск игры прерван из-за внутренней ошибки";
 
-// Everything the launch asks of the system, finding the folder again
-// included. Built from the command's services; tests put stand-ins in
-// their place.
+// Finds the folder the translation went into again, with its store label.
+using GameFinder = std::function<std::optional<GameCandidate>(const GameRecord&, const std::string& folder)>;
+
+// What the launch asks of the system: the command's services, the finding
+// of the folder (store discovery over those services in the program; tests
+// put a stand-in in its place) and the request to stop.
 struct LaunchServices {
-  std::function<std::optional<GameCandidate>(const GameRecord&, const std::string& folder)> discover;
-  FileQuery files;
-  ProcessQuery processes;
-  std::function<std::expected<void, std::string>(std::string_view target)> open_with_shell;
-  std::function<std::expected<void, std::string>(const std::string& program, const std::string& folder)>
-      start_program;
-  MonotonicClock clock;
+  const SystemServices& system;
+  GameFinder discover;
   std::stop_token stop;  // ends the wait for the game when the window has closed
 };
 LaunchServices launch_services(const SystemServices& services, std::stop_token stop = {});
@@ -43,9 +41,6 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
 // "steam://run/{id}" for a folder labelled "Steam" when the package's
 // Steam application id is all digits; otherwise the game starts directly.
 std::optional<std::string> steam_launch_address(std::string_view platform_label, std::string_view steam_app_id);
-
-// The package's `game.executable` text; empty when missing or not a text.
-std::string game_executable_text(const Json& package);
 
 // Reads the package afresh, finds the folder again, starts the game and
 // waits for it to appear. Blocks for up to about 30 seconds.

@@ -1,6 +1,7 @@
 #include "main/link_commands.h"
 
-#include "kernel/package_files.h"
+#include "kernel/package.h"
+#include "platform/files.h"
 
 namespace installer {
 namespace {
@@ -23,12 +24,7 @@ bool has_web_prefix(std::string_view address) {
 std::optional<std::string> link_address(const Json& package, std::string_view kind) {
   // The Steam article is the shell's own, whatever the package says.
   if (kind == "steam") return std::string(kSteamRestoreArticle);
-  if (!package.is_object()) return std::nullopt;
-  const auto links = package.find("links");
-  if (links == package.end() || !links->is_object()) return std::nullopt;
-  const auto entry = links->find(std::string(kind));
-  if (entry == links->end() || !entry->is_string()) return std::nullopt;
-  return entry->get<std::string>();
+  return package_link(package, kind);
 }
 
 CommandAnswer open_link(const Session& session, std::string_view kind, const std::optional<std::string>& url,
@@ -38,19 +34,17 @@ CommandAnswer open_link(const Session& session, std::string_view kind, const std
     if (!url) return std::unexpected(std::string(kLinkUnavailable));
     return open_address(*url, services);
   }
-  const auto bytes = read_package_json(session.assets_folder);
-  if (!bytes) return std::unexpected(bytes.error());
-  const auto package = parse_json(*bytes);
-  if (!package) return std::unexpected(package.error());
-  const auto address = link_address(*package, kind);
+  const auto package = read_package(session.assets_folder);
+  if (!package) return std::unexpected(package.error().text);
+  const auto address = link_address(package->value(), kind);
   if (!address) return std::unexpected(std::string(kLinkUnavailable));
   return open_address(*address, services);
 }
 
 CommandAnswer open_game_folder(std::string_view path, const SystemServices& services) {
   if (holds_nul(path)) return std::unexpected(std::string(kFolderUnavailable));
-  const auto folder = services.files.final_path(path);
-  if (!folder || services.files.file_kind(*folder) != platform::FileKind::directory) {
+  const auto folder = platform::final_path(path);
+  if (!folder || platform::file_kind(*folder) != platform::FileKind::directory) {
     return std::unexpected(std::string(kFolderUnavailable));
   }
   const auto opened = services.open_with_shell(*folder);

@@ -1,13 +1,17 @@
 #include "main/package_info.h"
 
+#include "kernel/package.h"
 #include "kernel/package_files.h"
 #include "text/base64.h"
 
 namespace installer {
-std::expected<Json, std::string> read_package(const std::string& assets_folder) {
-  auto bytes = read_package_json(assets_folder);
-  if (!bytes) return std::unexpected("Не удалось прочитать пакет: " + bytes.error());
-  return parse_json(*bytes);
+std::expected<Json, std::string> read_package_value(const std::string& assets_folder) {
+  auto package = read_package(assets_folder);
+  if (!package) {
+    const PackageError& error = package.error();
+    return std::unexpected(error.unreadable ? "Не удалось прочитать пакет: " + error.text : error.text);
+  }
+  return std::move(*package).take_value();
 }
 
 std::expected<Json, std::string> package_summary(Json package, std::string_view artwork_bytes,
@@ -23,7 +27,7 @@ std::expected<Json, std::string> package_summary(Json package, std::string_view 
 }
 
 std::expected<Json, std::string> package_info(const Session& session) {
-  auto package = read_package(session.assets_folder);
+  auto package = read_package_value(session.assets_folder);
   if (!package) return std::unexpected(package.error());
   if (!package->is_object() && !package->is_null()) {
     return std::unexpected(std::string(kPackageNotObject));

@@ -14,8 +14,8 @@ inline constexpr std::string_view kPackageNotObject = "Описание паке
 
 // Reads and parses "package.json" of the assets folder (read errors as
 // "Не удалось прочитать пакет: {system text}", parse errors as the JSON
-// reader's text). Shared by every command that needs the package.
-std::expected<Json, std::string> read_package(const std::string& assets_folder);
+// reader's text).
+std::expected<Json, std::string> read_package_value(const std::string& assets_folder);
 
 // Builds the summary from what was read: the package object with
 // `artwork`, `mode` and `gameRoot` set by the shell.

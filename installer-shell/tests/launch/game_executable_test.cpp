@@ -96,70 +96,57 @@ TEST(PathComparison, InsideMeansBelowTheFolder) {
   EXPECT_EQ(lies_inside(R"(\\?\C:\Games)", R"(\\?\c:\Games\x.exe)"), windows);
 }
 
-// A file system described by a table: path -> (final path, kind).
-struct FakeFiles {
-  std::map<std::string, std::pair<std::string, FileKind>, std::less<>> entries;
-  FileQuery query() const {
-    return {
-        [this](std::string_view path) -> std::optional<std::string> {
-          const auto it = entries.find(path);
-          if (it == entries.end()) return std::nullopt;
-          return it->second.first;
-        },
-        [this](std::string_view path) -> std::optional<FileKind> {
-          for (const auto& [key, entry] : entries) {
-            if (entry.first == path) return entry.second;
-          }
-          return std::nullopt;
-        },
-    };
-  }
-};
-
 std::string native(std::string_view generic) { return path_text(platform::to_path(generic).make_preferred()); }
-
-// A path as resolve_game_executable joins it: folder, then elements.
-std::string joined(std::string_view folder, std::string_view element) {
-  return path_text(platform::to_path(folder) / platform::to_path(element));
-}
-
-TEST(ResolveGameExecutable, EachFailureHasItsText) {
-  FakeFiles files;
-  files.entries = {
-      {"/games/x", {"/real/x", FileKind::directory}},
-      {joined(joined("/real/x", "bin"), "Game.exe"), {"/real/x/bin/Game.exe", FileKind::regular_file}},
-      {joined("/real/x", "link.exe"), {"/elsewhere/other.exe", FileKind::regular_file}},
-      {joined("/real/x", "tool.exe"), {"/real/x/tool.dll", FileKind::regular_file}},
-      {joined("/real/x", "dir.exe"), {"/real/x/dir.exe", FileKind::directory}},
-  };
-  struct Case {
-    std::string_view folder;
-    std::string_view executable;
-    std::string expected;  // the resolved path, or the error text
-    bool ok;
-  };
-  const Case cases[] = {
-      {"/games/x", "bin\\Game.exe", "/real/x/bin/Game.exe", true},
-      {"/games/x", "bin/Game.exe", "/real/x/bin/Game.exe", true},
-      {"/games/x", "..\\other.exe", std::string(kNoGameExecutable), false},
-      {"/games/gone", "..\\other.exe", std::string(kNoGameExecutable), false},  // text checked first
-      {"/games/gone", "bin/Game.exe", std::string(kGameFolderUnavailable), false},
-      {"/games/x", "bin/Missing.exe", std::string(kGameExecutableNotFound), false},
-      {"/games/x", "link.exe", std::string(kGameExecutableNotInFolder), false},
-      {"/games/x", "tool.exe", std::string(kGameExecutableNotInFolder), false},
-      {"/games/x", "dir.exe", std::string(kGameExecutableNotInFolder), false},
-  };
-  for (const auto& c : cases) {
-    const auto resolved = resolve_game_executable(c.folder, c.executable, files.query());
-    EXPECT_EQ(resolved.has_value(), c.ok) << c.executable;
-    EXPECT_EQ(resolved ? *resolved : resolved.error(), c.expected) << c.executable;
-  }
-}
 
 void touch(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << "x";
 }
+
+TEST(ResolveGameExecutable, EachFailureHasItsText) {
+  // The game folder "games/x" is a link to "real/x" where links can be made.
+  TestFolder root("executable-texts");
+  const auto real = root.path() / "real" / "x";
+  touch(real / "bin" / "Game.exe");
+  touch(root.path() / "elsewhere" / "other.exe");
+  touch(real / "tool.dll");
+  std::filesystem::create_directories(real / "dir.exe");
+  std::filesystem::create_directories(root.path() / "games");
+  std::error_code no_links;
+  std::filesystem::create_directory_symlink(real, root.path() / "games" / "x", no_links);
+  if (!no_links) std::filesystem::create_symlink(root.path() / "elsewhere" / "other.exe", real / "link.exe", no_links);
+  if (!no_links) std::filesystem::create_symlink(real / "tool.dll", real / "tool.exe", no_links);
+  const bool linked = !no_links;
+  const std::string folder = path_text(linked ? root.path() / "games" / "x" : real);
+  const std::string gone = path_text(root.path() / "games" / "gone");
+  const std::string game = platform::final_path(path_text(real / "bin" / "Game.exe")).value();
+
+  struct Case {
+    std::string folder;
+    std::string_view executable;
+    std::string expected;  // the resolved path, or the error text
+    bool ok;
+    bool needs_links = false;
+  };
+  const Case cases[] = {
+      {folder, "bin\\Game.exe", game, true},
+      {folder, "bin/Game.exe", game, true},
+      {folder, "..\\other.exe", std::string(kNoGameExecutable), false},
+      {gone, "..\\other.exe", std::string(kNoGameExecutable), false},  // text checked first
+      {gone, "bin/Game.exe", std::string(kGameFolderUnavailable), false},
+      {folder, "bin/Missing.exe", std::string(kGameExecutableNotFound), false},
+      {folder, "link.exe", std::string(kGameExecutableNotInFolder), false, true},
+      {folder, "tool.exe", std::string(kGameExecutableNotInFolder), false, true},
+      {folder, "dir.exe", std::string(kGameExecutableNotInFolder), false},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_links && !linked) continue;
+    const auto resolved = resolve_game_executable(c.folder, c.executable);
+    EXPECT_EQ(resolved.has_value(), c.ok) << c.executable;
+    EXPECT_EQ(resolved ? *resolved : resolved.error(), c.expected) << c.executable;
+  }
+}
+
 
 // The same rules against the real file system: final paths, links, a
 // folder named like the executable.
@@ -169,23 +156,22 @@ TEST(ResolveGameExecutable, OnTheFileSystem) {
   touch(game / "bin" / "Game.EXE");
   std::filesystem::create_directories(game / "Folder.exe");
   touch(root.path() / "outside.exe");
-  const auto files = system_services(nullptr).files;
   const std::string folder = path_text(game);
-  const std::string final_folder = files.final_path(folder).value();
+  const std::string final_folder = platform::final_path(folder).value();
 
-  const auto found = resolve_game_executable(folder, "bin\\Game.EXE", files);
+  const auto found = resolve_game_executable(folder, "bin\\Game.EXE");
   ASSERT_TRUE(found.has_value()) << found.error();
   EXPECT_TRUE(lies_inside(final_folder, *found));
   EXPECT_EQ(file_name_of(*found), "Game.EXE");
-  EXPECT_EQ(resolve_game_executable(folder, "Folder.exe", files).error(), kGameExecutableNotInFolder);
-  EXPECT_EQ(resolve_game_executable(folder, "bin/Other.exe", files).error(), kGameExecutableNotFound);
-  EXPECT_EQ(resolve_game_executable(path_text(root.path() / "gone"), "bin/Game.EXE", files).error(),
+  EXPECT_EQ(resolve_game_executable(folder, "Folder.exe").error(), kGameExecutableNotInFolder);
+  EXPECT_EQ(resolve_game_executable(folder, "bin/Other.exe").error(), kGameExecutableNotFound);
+  EXPECT_EQ(resolve_game_executable(path_text(root.path() / "gone"), "bin/Game.EXE").error(),
             kGameFolderUnavailable);
 
   std::error_code no_links;
   std::filesystem::create_symlink(root.path() / "outside.exe", game / "linked.exe", no_links);
   if (!no_links) {
-    EXPECT_EQ(resolve_game_executable(folder, "linked.exe", files).error(), kGameExecutableNotInFolder);
+    EXPECT_EQ(resolve_game_executable(folder, "linked.exe").error(), kGameExecutableNotInFolder);
   }
 }
 

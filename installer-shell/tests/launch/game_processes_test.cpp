@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+
+#include "../platform/test_folder.h"
+#include "platform/files.h"
 
 namespace installer {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::FileKind;
+using installer::testing::TestFolder;
 using platform::ProcessEntry;
+using platform::path_text;
 
 TEST(ExecutableName, OnlyAsciiLettersFoldTheirCase) {
   EXPECT_TRUE(same_executable_name("Game.exe", "GAME.EXE"));
@@ -19,21 +24,28 @@ TEST(ExecutableName, OnlyAsciiLettersFoldTheirCase) {
   EXPECT_FALSE(same_executable_name("game_exe", "game.exe"));
 }
 
-// Processes and final paths described by tables.
+// Processes described by tables, their images files in a temporary folder.
 struct FakeSystem {
-  std::map<std::string, std::string, std::less<>> final_paths;
+  TestFolder root{"game-processes"};
   std::expected<std::vector<ProcessEntry>, std::string> snapshot;
   std::map<std::uint32_t, std::string> images;
 
-  FileQuery files() const {
-    return {
-        [this](std::string_view path) -> std::optional<std::string> {
-          const auto it = final_paths.find(path);
-          if (it == final_paths.end()) return std::nullopt;
-          return it->second;
-        },
-        [](std::string_view) -> std::optional<FileKind> { return FileKind::regular_file; },
-    };
+  // The path of a file below the folder ("games/x/Game.exe"), made when asked.
+  std::string file(std::string_view relative, bool make = true) const {
+    const auto path = root.path() / platform::to_path(relative);
+    if (make) {
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path) << "exe";
+    }
+    return path_text(path);
+  }
+  // A link to a file below the folder; false where links cannot be made.
+  bool link(std::string_view relative, std::string_view target) const {
+    const auto path = root.path() / platform::to_path(relative);
+    std::filesystem::create_directories(path.parent_path());
+    std::error_code error;
+    std::filesystem::create_symlink(root.path() / platform::to_path(target), path, error);
+    return !error;
   }
   ProcessQuery processes() const {
     return {
@@ -49,12 +61,12 @@ struct FakeSystem {
 
 TEST(FindGameProcesses, KeepsOnlyProcessesWhoseImageIsTheExecutable) {
   FakeSystem system;
-  system.final_paths = {
-      {"/games/x/Game.exe", "/games/x/Game.exe"},
-      {"/link/Game.exe", "/games/x/Game.exe"},        // a link to the game
-      {"/other/Game.exe", "/other/Game.exe"},         // same name, other folder
-      {"/games/x/GAME.EXE", "/games/x/GAME.EXE"},     // differs beyond the drive letter
-  };
+  const std::string game = system.file("games/x/Game.exe");
+  const bool linked = system.link("link/Game.exe", "games/x/Game.exe");  // a link to the game
+  system.file("other/Game.exe");                                          // same name, other folder
+  // Differs beyond the drive letter: another file where names keep their case.
+  system.file("games/x/GAME.EXE");
+  const bool case_kept = platform::final_path(system.file("games/x/GAME.EXE", false)) != platform::final_path(game);
   system.snapshot = std::vector<ProcessEntry>{
       {4, "Game.exe"},   // the game
       {8, "GAME.EXE"},   // name in other case, image through a link: the game
@@ -65,21 +77,30 @@ TEST(FindGameProcesses, KeepsOnlyProcessesWhoseImageIsTheExecutable) {
       {28, "Game.exe"},  // image differing in case
       {32, "Game.exe"},  // the game again
   };
-  system.images = {{4, "/games/x/Game.exe"},  {8, "/link/Game.exe"},     {12, "/other/Game.exe"},
-                   {20, "/deleted/Game.exe"}, {24, "/games/x/Game.exe"}, {28, "/games/x/GAME.EXE"},
-                   {32, "/games/x/Game.exe"}};
-  const auto ids = find_game_processes("/games/x/Game.exe", system.files(), system.processes());
+  system.images = {{4, game},
+                   {8, system.file("link/Game.exe", false)},
+                   {12, system.file("other/Game.exe", false)},
+                   {20, system.file("deleted/Game.exe", false)},
+                   {24, game},
+                   {28, system.file("games/x/GAME.EXE", false)},
+                   {32, game}};
+  const auto ids = find_game_processes(game, system.processes());
   ASSERT_TRUE(ids.has_value()) << ids.error();
-  EXPECT_EQ(*ids, (ProcessIds{4, 8, 32}));
+  // Where links or case-kept names cannot be had (Wine), those rows say
+  // nothing of the rule and are left out of the expectation.
+  ProcessIds expected{4};
+  if (linked) expected.push_back(8);
+  if (!case_kept) expected.push_back(28);
+  expected.push_back(32);
+  EXPECT_EQ(*ids, expected);
 }
 
 TEST(FindGameProcesses, FailuresHaveTheirTexts) {
   FakeSystem system;
   system.snapshot = std::unexpected(std::string("Access is denied. (0x80070005)"));
-  EXPECT_EQ(find_game_processes("/games/x/Game.exe", system.files(), system.processes()).error(),
+  EXPECT_EQ(find_game_processes(system.file("games/x/Game.exe", false), system.processes()).error(),
             kGameExecutableUnavailable);
-  system.final_paths = {{"/games/x/Game.exe", "/games/x/Game.exe"}};
-  EXPECT_EQ(find_game_processes("/games/x/Game.exe", system.files(), system.processes()).error(),
+  EXPECT_EQ(find_game_processes(system.file("games/x/Game.exe"), system.processes()).error(),
             "Не удалось проверить запуск игры: Access is denied. (0x80070005)");
 }
 

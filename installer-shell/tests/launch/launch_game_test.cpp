@@ -13,7 +13,6 @@ namespace installer {
 namespace {
 
 using installer::testing::TestFolder;
-using platform::FileKind;
 using platform::ProcessEntry;
 using platform::path_text;
 
@@ -27,11 +26,26 @@ std::string package_json(std::string_view steam_app_id, std::string_view executa
          std::string(steam_app_id) + R"(", "buildId": "", "executable": ")" + std::string(executable) + R"("}})";
 }
 
-// A machine where the game folder /games/x holds bin/Game.exe, running
-// processes are a list, and starting the game (directly or through the
-// Steam address) adds one process unless told otherwise.
+// One game folder for the whole test program, holding bin/Game.exe.
+const std::string& game_folder() {
+  static const TestFolder root("launch-games");
+  static const std::string folder = [] {
+    write(root.path() / "x" / "bin" / "Game.exe", "exe");
+    return path_text(root.path() / "x");
+  }();
+  return folder;
+}
+
+// The folder a started game runs in: the executable's, as resolved.
+std::string game_bin_folder() {
+  return path_text(platform::to_path(platform::final_path(game_folder()).value()) / "bin");
+}
+
+// A machine where the game folder holds bin/Game.exe, running processes
+// are a list, and starting the game (directly or through the Steam
+// address) adds one process unless told otherwise.
 struct FakeMachine {
-  std::optional<GameCandidate> discovered = GameCandidate{"/games/x", "Отдельная игра"};
+  std::optional<GameCandidate> discovered = GameCandidate{game_folder(), "Отдельная игра"};
   std::vector<ProcessEntry> running;
   bool start_adds_process = true;
   std::expected<void, std::string> open_answer;
@@ -40,25 +54,15 @@ struct FakeMachine {
   std::vector<std::pair<std::string, std::string>> started;
   std::vector<std::string> discovered_with;
   std::chrono::steady_clock::time_point now{std::chrono::seconds(5)};
-  std::string game = path_text(platform::to_path("/games/x") / "bin" / "Game.exe");
+  std::string game = platform::final_path(path_text(platform::to_path(game_folder()) / "bin" / "Game.exe")).value();
+  SystemServices system;
 
   void add_game_process() {
     running.push_back({static_cast<std::uint32_t>(100 + running.size()), "Game.exe"});
   }
 
   LaunchServices services() {
-    LaunchServices s;
-    s.discover = [this](const GameRecord&, const std::string& folder) {
-      discovered_with.push_back(folder);
-      return discovered;
-    };
-    s.files = {
-        [this](std::string_view path) -> std::optional<std::string> {
-          if (path == "/games/x" || path == game) return std::string(path);
-          return std::nullopt;
-        },
-        [](std::string_view) -> std::optional<FileKind> { return FileKind::regular_file; },
-    };
+    SystemServices& s = system;
     s.processes = {
         [this] { return std::expected<std::vector<ProcessEntry>, std::string>(running); },
         [this](std::uint32_t) -> std::optional<std::string> { return game; },
@@ -74,7 +78,11 @@ struct FakeMachine {
       return start_answer;
     };
     s.clock = {[this] { return now; }, [this](std::chrono::milliseconds pause) { now += pause; }};
-    return s;
+    const auto discover = [this](const GameRecord&, const std::string& folder) {
+      discovered_with.push_back(folder);
+      return discovered;
+    };
+    return {system, discover, {}};
   }
 };
 
@@ -119,7 +127,7 @@ TEST_F(LaunchWork, StartsThroughSteamOnlyForSteamFoldersWithADigitsId) {
   };
   for (const auto& c : cases) {
     machine = FakeMachine{};
-    machine.discovered = GameCandidate{"/games/x", std::string(c.label)};
+    machine.discovered = GameCandidate{game_folder(), std::string(c.label)};
     const auto outcome = run(package_json(c.steam_app_id, "bin\\\\Game.exe"));
     ASSERT_TRUE(outcome.has_value()) << c.label << " " << c.steam_app_id << ": " << outcome.error();
     if (c.through_steam) {
@@ -129,7 +137,7 @@ TEST_F(LaunchWork, StartsThroughSteamOnlyForSteamFoldersWithADigitsId) {
       EXPECT_TRUE(machine.opened.empty()) << c.label << " " << c.steam_app_id;
       ASSERT_EQ(machine.started.size(), 1u);
       EXPECT_EQ(machine.started[0].first, machine.game);
-      EXPECT_EQ(machine.started[0].second, path_text(platform::to_path("/games/x") / "bin"));
+      EXPECT_EQ(machine.started[0].second, game_bin_folder());
     }
     EXPECT_EQ(machine.discovered_with, std::vector<std::string>{"/installed/here"});
   }
@@ -149,7 +157,7 @@ TEST_F(LaunchWork, EachFailureHasItsText) {
   EXPECT_EQ(run(package_json("", "bin/Game.exe")).error(), kGameFolderUnavailable);
 
   machine = FakeMachine{};
-  machine.discovered = GameCandidate{"/games/x", "Steam"};
+  machine.discovered = GameCandidate{game_folder(), "Steam"};
   machine.open_answer = std::unexpected(std::string("no handler for steam"));
   EXPECT_EQ(run(package_json("42", "bin/Game.exe")).error(), kSteamLaunchFailed);
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "discovery/game_record.h"
+#include "kernel/package.h"
 #include "discovery/store_discovery.h"
 #include "platform/page_bridge.h"
 #include "text/json.h"

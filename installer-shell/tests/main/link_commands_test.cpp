@@ -13,7 +13,6 @@ namespace installer {
 namespace {
 
 using installer::testing::TestFolder;
-using platform::FileKind;
 using platform::path_text;
 
 TEST(WebPrefix, OnlyLowerCaseHttpAndHttpsStarts) {
@@ -44,24 +43,12 @@ TEST(WebPrefix, OnlyLowerCaseHttpAndHttpsStarts) {
 struct RecordingShell {
   std::vector<std::string> opened;
   std::expected<void, std::string> answer;
-  std::map<std::string, std::pair<std::string, FileKind>, std::less<>> files;
 
   SystemServices services() {
     SystemServices services;
     services.open_with_shell = [this](std::string_view target) {
       opened.emplace_back(target);
       return answer;
-    };
-    services.files.final_path = [this](std::string_view path) -> std::optional<std::string> {
-      const auto it = files.find(path);
-      if (it == files.end()) return std::nullopt;
-      return it->second.first;
-    };
-    services.files.file_kind = [this](std::string_view path) -> std::optional<FileKind> {
-      for (const auto& [key, entry] : files) {
-        if (entry.first == path) return entry.second;
-      }
-      return std::nullopt;
     };
     return services;
   }
@@ -179,19 +166,26 @@ TEST_F(OpenLink, HandlerFailureIsReported) {
 }
 
 TEST(OpenGameFolder, OpensTheFinalPathOfAnExistingFolder) {
+  // "games/junction" leads to "real/game" where links can be made.
+  TestFolder root("open-folder-final");
+  const auto real = root.path() / "real" / "game";
+  std::filesystem::create_directories(real);
+  std::filesystem::create_directories(root.path() / "games");
+  std::ofstream(root.path() / "games" / "file.txt") << "x";
+  std::error_code no_links;
+  std::filesystem::create_directory_symlink(real, root.path() / "games" / "junction", no_links);
+  const std::string junction = path_text(no_links ? real : root.path() / "games" / "junction");
   RecordingShell shell;
-  shell.files = {
-      {"/games/junction", {"/real/game", FileKind::directory}},
-      {"/games/file.txt", {"/games/file.txt", FileKind::regular_file}},
-  };
-  EXPECT_TRUE(open_game_folder("/games/junction", shell.services()).has_value());
-  EXPECT_EQ(shell.opened, std::vector<std::string>{"/real/game"});
-  EXPECT_EQ(open_game_folder("/games/file.txt", shell.services()).error(), kFolderUnavailable);
-  EXPECT_EQ(open_game_folder("/games/deleted", shell.services()).error(), kFolderUnavailable);
+  EXPECT_TRUE(open_game_folder(junction, shell.services()).has_value());
+  EXPECT_EQ(shell.opened, std::vector<std::string>{platform::final_path(path_text(real)).value()});
+  EXPECT_EQ(open_game_folder(path_text(root.path() / "games" / "file.txt"), shell.services()).error(),
+            kFolderUnavailable);
+  EXPECT_EQ(open_game_folder(path_text(root.path() / "games" / "deleted"), shell.services()).error(),
+            kFolderUnavailable);
   EXPECT_EQ(open_game_folder("", shell.services()).error(), kFolderUnavailable);
   EXPECT_EQ(shell.opened.size(), 1u);
   shell.answer = std::unexpected(std::string(platform::kShellOpenFailed));
-  EXPECT_EQ(open_game_folder("/games/junction", shell.services()).error(), platform::kShellOpenFailed);
+  EXPECT_EQ(open_game_folder(junction, shell.services()).error(), platform::kShellOpenFailed);
 }
 
 TEST(OpenGameFolder, OnTheFileSystem) {

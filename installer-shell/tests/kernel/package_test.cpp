@@ -1,4 +1,4 @@
-#include "discovery/game_record.h"
+#include "kernel/package.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +80,16 @@ TEST(GameRecord, ReadsPackageJsonOfTheAssetsFolder) {
   std::filesystem::create_directories(folder);
 
   const std::string assets = platform::path_text(folder);
-  const auto unreadable = read_game_record(assets);
+  const auto unreadable = read_package(assets);
   ASSERT_FALSE(unreadable);
-  EXPECT_NE(unreadable.error().find("(os error "), std::string::npos) << unreadable.error();
-  EXPECT_EQ(unreadable.error().find("Не удалось прочитать пакет"), std::string::npos);
+  EXPECT_TRUE(unreadable.error().unreadable);
+  EXPECT_NE(unreadable.error().text.find("(os error "), std::string::npos) << unreadable.error().text;
+  EXPECT_EQ(unreadable.error().text.find("Не удалось прочитать пакет"), std::string::npos);
 
   std::ofstream(folder / "package.json") << R"({"game":{"validationFiles":["g.exe"],"steamAppId":"7"}})";
-  const auto record = read_game_record(assets);
+  const auto package = read_package(assets);
+  ASSERT_TRUE(package) << package.error().text;
+  const auto record = package->game_record();
   ASSERT_TRUE(record) << record.error();
   EXPECT_EQ(record->steam_app_id, "7");
   std::filesystem::remove_all(folder);

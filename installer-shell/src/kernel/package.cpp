@@ -1,8 +1,7 @@
-#include "discovery/game_record.h"
+#include "kernel/package.h"
 
 #include <set>
 
-#include "text/json.h"
 #include "kernel/package_files.h"
 
 namespace installer {
@@ -106,24 +105,62 @@ std::expected<GameRecord, std::string> game_record_from(const Json& game) {
   return record;
 }
 
-}  // namespace
-
-std::expected<GameRecord, std::string> parse_game_record(std::string_view package_bytes) {
-  auto package = parse_json(package_bytes);
-  if (!package) return std::unexpected(package.error());
-  if (game_key_repeats(package_bytes)) return std::unexpected(std::string(kGameRecordMissing));
+Json game_section(const Json& package) {
   Json game;  // null unless the top level is an object holding "game"
-  if (package->is_object()) {
-    const auto it = package->find("game");
-    if (it != package->end()) game = *it;
+  if (package.is_object()) {
+    const auto it = package.find("game");
+    if (it != package.end()) game = *it;
   }
-  return game_record_from(game);
+  return game;
 }
 
-std::expected<GameRecord, std::string> read_game_record(const std::string& assets_folder) {
+}  // namespace
+
+std::expected<Package, std::string> Package::parse(std::string bytes) {
+  auto value = parse_json(bytes);
+  if (!value) return std::unexpected(value.error());
+  return Package(std::move(bytes), std::move(*value));
+}
+
+std::expected<GameRecord, std::string> Package::game_record() const {
+  if (game_key_repeats(bytes_)) return std::unexpected(std::string(kGameRecordMissing));
+  return game_record_from(game_section(value_));
+}
+
+std::string Package::executable() const { return game_executable_text(value_); }
+
+std::optional<std::string> Package::link(std::string_view kind) const { return package_link(value_, kind); }
+
+std::expected<Package, PackageError> read_package(const std::string& assets_folder) {
   auto bytes = read_package_json(assets_folder);
-  if (!bytes) return std::unexpected(bytes.error());
-  return parse_game_record(*bytes);
+  if (!bytes) return std::unexpected(PackageError{bytes.error(), true});
+  auto package = Package::parse(std::move(*bytes));
+  if (!package) return std::unexpected(PackageError{package.error(), false});
+  return std::move(*package);
+}
+
+std::expected<GameRecord, std::string> parse_game_record(std::string_view package_bytes) {
+  const auto package = Package::parse(std::string(package_bytes));
+  if (!package) return std::unexpected(package.error());
+  return package->game_record();
+}
+
+std::string game_executable_text(const Json& package) {
+  if (!package.is_object()) return {};
+  const auto game = package.find("game");
+  if (game == package.end() || !game->is_object()) return {};
+  const auto executable = game->find("executable");
+  if (executable == game->end() || !executable->is_string()) return {};
+  return executable->get<std::string>();
+}
+
+std::optional<std::string> package_link(const Json& package, std::string_view kind) {
+  if (!package.is_object()) return std::nullopt;
+  const auto links = package.find("links");
+  if (links == package.end() || !links->is_object()) return std::nullopt;
+  const auto entry = links->find(std::string(kind));
+  if (entry == links->end() || !entry->is_string()) return std::nullopt;
+  return entry->get<std::string>();
 }
 
 }  // namespace installer
