@@ -1,9 +1,158 @@
 #include "main/command_dispatch.h"
 
+#include <array>
 #include <exception>
 #include <memory>
 
+#include "discovery/game_inspection.h"
+#include "engine/job_events.h"
+#include "engine/operation_runner.h"
+#include "launch/launch_game.h"
+#include "main/link_commands.h"
+#include "main/package_info.h"
+#include "main/screenshot_command.h"
+#include "main/window_commands.h"
+
 namespace installer {
+namespace {
+
+// The engine job of a task command, given up (the engine left running)
+// when the window has closed.
+EngineJobRunner engine_jobs(const CommandContext& context) {
+  return [stop = context.stop](EventSink& events, const EngineRequest& request) {
+    return run_engine_job(events, request, stop);
+  };
+}
+
+CommandAnswer run_package_info(const CommandArgs&, CommandContext& context) {
+  return package_info(context.session);
+}
+CommandAnswer run_close_window(const CommandArgs&, CommandContext& context) { return close_window(context); }
+CommandAnswer run_minimize_window(const CommandArgs&, CommandContext& context) {
+  return minimize_window(context);
+}
+
+// The page's optional "job" token goes back in every progress event of the
+// command's engine job.
+CommandAnswer run_run_operation(const CommandArgs& args, CommandContext& context) {
+  JobTaggedEvents events(context.events, args.optional_string("job"));
+  return run_operation(
+      context.session, events,
+      OperationRequest{args.string("operation"), args.string("path"), args.string("gender"), args.boolean("backup")},
+      engine_jobs(context));
+}
+
+CommandAnswer run_open_link(const CommandArgs& args, CommandContext& context) {
+  return open_link(context.session, args.string("kind"), args.optional_string("url"), context.services);
+}
+CommandAnswer run_open_game_folder(const CommandArgs& args, CommandContext& context) {
+  return open_game_folder(args.string("path"), context.services);
+}
+CommandAnswer run_launch_game(const CommandArgs&, CommandContext& context) {
+  return launch_game(context.session, launch_services(context.services, context.stop));
+}
+
+CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context) {
+  JobTaggedEvents events(context.events, args.optional_string("job"));
+  return inspect_game(inspection_input(context.session, args.string("path")), events, store_sources(context.services),
+                      engine_jobs(context));
+}
+CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
+
+CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& context) {
+  return capture_screenshot(context, args.optional_string("error"));
+}
+
+constexpr std::array<ArgSpec, 0> kNoArgs{};
+constexpr std::array<ArgSpec, 1> kCaptureScreenshotArgs{{{"error", ArgType::string, true}}};
+constexpr std::array<ArgSpec, 2> kInspectGameArgs{{
+    {"path", ArgType::string},
+    {"job", ArgType::string, true},
+}};
+constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
+    {"kind", ArgType::string},
+    {"url", ArgType::string, true},
+}};
+constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{"path", ArgType::string}}};
+constexpr std::array<ArgSpec, 5> kRunOperationArgs{{
+    {"operation", ArgType::string},
+    {"path", ArgType::string},
+    {"gender", ArgType::string},
+    {"backup", ArgType::boolean},
+    {"job", ArgType::string, true},
+}};
+
+// Every page command; a name not listed here is refused like any unknown
+// name.
+const std::array<CommandRow, 10> kCommands{{
+    {"package_info", CommandThread::window, kNoArgs, run_package_info},
+    {"close_window", CommandThread::window, kNoArgs, run_close_window},
+    {"minimize_window", CommandThread::window, kNoArgs, run_minimize_window},
+    {"run_operation", CommandThread::task, kRunOperationArgs, run_run_operation},
+    {"open_link", CommandThread::window, kOpenLinkArgs, run_open_link},
+    {"open_game_folder", CommandThread::window, kOpenGameFolderArgs, run_open_game_folder},
+    {"launch_game", CommandThread::task, kNoArgs, run_launch_game},
+    {"inspect_game", CommandThread::task, kInspectGameArgs, run_inspect_game},
+    {"browse_game", CommandThread::task, kNoArgs, run_browse_game},
+    {"capture_screenshot", CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
+}};
+
+std::string_view type_name(ArgType type) { return type == ArgType::string ? "a string" : "a boolean"; }
+
+bool has_type(const Json& value, ArgType type) {
+  return type == ArgType::string ? value.is_string() : value.is_boolean();
+}
+
+}  // namespace
+
+const std::string& CommandArgs::string(std::string_view name) const {
+  return values_.find(name)->second.get_ref<const std::string&>();
+}
+
+bool CommandArgs::boolean(std::string_view name) const { return values_.find(name)->second.get<bool>(); }
+
+std::optional<std::string> CommandArgs::optional_string(std::string_view name) const {
+  const auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second.get<std::string>();
+}
+
+std::span<const CommandRow> command_table() { return kCommands; }
+
+const CommandRow* find_command(std::string_view name) {
+  for (const auto& row : kCommands) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+std::expected<CommandArgs, std::string> read_arguments(const CommandRow& row, const Json& args) {
+  std::map<std::string, Json, std::less<>> values;
+  for (const ArgSpec& arg : row.args) {
+    const Json* value = nullptr;
+    if (args.is_object()) {
+      const auto it = args.find(std::string(arg.name));
+      if (it != args.end()) value = &*it;
+    }
+    const bool absent = value == nullptr || value->is_null();
+    if (absent && arg.optional) continue;
+    if (value == nullptr) {
+      return std::unexpected("invalid args `" + std::string(arg.name) + "` for command `" + std::string(row.name) +
+                             "`: missing required argument");
+    }
+    if (!has_type(*value, arg.type)) {
+      return std::unexpected("invalid args `" + std::string(arg.name) + "` for command `" + std::string(row.name) +
+                             "`: expected " + std::string(type_name(arg.type)) + ", found " + value->type_name());
+    }
+    values.emplace(std::string(arg.name), *value);
+  }
+  return CommandArgs(std::move(values));
+}
+
+std::string unknown_command_text(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
 
 CommandAnswer run_command(const CommandRow& row, const Json& args, CommandContext& context) {
   auto read = read_arguments(row, args);

@@ -1,4 +1,4 @@
-#include "main/command_router.h"
+#include "main/command_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 
 #include "discovery/game_inspection.h"
 #include "launch/launch_game.h"
-#include "main/command_dispatch.h"
 #include "platform/page_bridge.h"
 
 namespace installer {
