@@ -3,7 +3,7 @@ import App from './App.vue';
 import { hasBridge } from './bridge.js';
 import { guardPage } from './fatal.js';
 import { readPageQuery } from './rules.js';
-import './styles.css';
+import './styles/index.css';
 
 const root = document.querySelector('#app');
 const app = createApp(App);

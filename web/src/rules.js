@@ -3,6 +3,8 @@
 // comparison, the title split, the progress percentage, the page query and
 // the canvas geometry.
 
+import windowSizes from './window-sizes.json';
+
 // Text of the first row of `rows` whose `when(state)` holds; a row's `text`
 // is a fixed text or a function of the state.
 export function firstMatch(rows, state) {
@@ -312,8 +314,10 @@ export function readPageQuery(search) {
 }
 
 // The page is always laid out on a fixed canvas and only ever scaled down.
-export const fullSize = { width: 1280, height: 860 };
-export const compactSize = { width: 1120, height: 640 };
+// The shell fits its window from the same two sizes: both read them from
+// window-sizes.json.
+export const fullSize = windowSizes.full;
+export const compactSize = windowSizes.compact;
 
 export function isCompactLayout(viewport, forcedCompact) {
   return forcedCompact || viewport.w < fullSize.width || viewport.h < fullSize.height;

@@ -1,16 +1,21 @@
 // @vitest-environment node
 // The page's three faces: declared under their short names with blocking
 // display, from the packages' own font files, each package's licence text
-// shipped beside them in the build.
+// shipped beside them in the build; the faces file is what its script writes.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { build } from 'vite';
+import { facesFile, facesSheet } from '../scripts/make-faces.mjs';
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const source = readFileSync(join(web, 'src/styles.css'), 'utf8');
+// The style sheet's files, in the order the page imports them.
+const styles = join(web, 'src/styles');
+const source = [...readFileSync(join(styles, 'index.css'), 'utf8').matchAll(/@import "\.\/([\w-]+\.css)";/g)]
+  .map(([, file]) => readFileSync(join(styles, file), 'utf8'))
+  .join('\n');
 const outDir = mkdtempSync(join(tmpdir(), 'installer-fonts-'));
 let assets;
 
@@ -60,4 +65,8 @@ test('every font file and its licence text are in the build', () => {
     const licence = readFileSync(join(outDir, 'assets', `OFL-${face}.txt`), 'utf8');
     expect(licence).toContain('SIL Open Font License, Version 1.1');
   }
+});
+
+test('the faces file is what scripts/make-faces.mjs writes from the packages', () => {
+  expect(readFileSync(facesFile, 'utf8')).toBe(facesSheet());
 });

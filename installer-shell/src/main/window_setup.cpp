@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "main/window_commands.h"
+#include "main/window_sizes.h"  // generated from web/src/window-sizes.json
 
 namespace installer {
 namespace {
 
-constexpr LogicalSize kFullBase{1280, 860};
-constexpr LogicalSize kCompactBase{1120, 640};
+constexpr LogicalSize kFullBase{window_sizes::kFullWidth, window_sizes::kFullHeight};
+constexpr LogicalSize kCompactBase{window_sizes::kCompactWidth, window_sizes::kCompactHeight};
 
 std::uint32_t clamp_pixels(double value) {
   const double floored = std::floor(value);
