@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../platform/test_folder.h"
 #include "platform/files.h"
 
 namespace installer {
@@ -75,9 +76,8 @@ TEST(GameRecord, SyntaxErrorsCarryTheReadersText) {
 }
 
 TEST(GameRecord, ReadsPackageJsonOfTheAssetsFolder) {
-  const auto folder = std::filesystem::temp_directory_path() / "game-record-test";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const installer::testing::TestFolder test_folder("game-record-test");
+  const auto& folder = test_folder.path();
 
   const std::string assets = platform::path_text(folder);
   const auto unreadable = read_package(assets);
@@ -92,7 +92,6 @@ TEST(GameRecord, ReadsPackageJsonOfTheAssetsFolder) {
   const auto record = package->game_record();
   ASSERT_TRUE(record) << record.error();
   EXPECT_EQ(record->steam_app_id, "7");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

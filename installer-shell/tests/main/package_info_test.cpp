@@ -26,9 +26,10 @@ namespace fs = std::filesystem;
 class PackageFolder : public testing::Test {
  protected:
   void SetUp() override {
+    // A name of its own, so that two runs of the tests at once never share it.
     folder_ = fs::temp_directory_path() /
-              ("package-test-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
+              ("package-test-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(folder_);
     session_.assets_folder = reinterpret_cast<const char*>(folder_.u8string().c_str());
   }
