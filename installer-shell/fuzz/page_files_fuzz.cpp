@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
 namespace {
 

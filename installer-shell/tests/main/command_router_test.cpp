@@ -8,7 +8,7 @@
 #include "discovery/game_inspection.h"
 #include "launch/launch_game.h"
 #include "main/command_dispatch.h"
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 
 namespace installer {
 namespace {

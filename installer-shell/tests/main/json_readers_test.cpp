@@ -7,7 +7,7 @@
 
 #include "discovery/game_record.h"
 #include "discovery/store_discovery.h"
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 #include "text/json.h"
 
 namespace installer {

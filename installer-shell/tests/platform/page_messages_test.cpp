@@ -1,11 +1,11 @@
-#include "platform/page_messages.h"
+#include "platform/page/page_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 
 namespace platform {
 namespace {

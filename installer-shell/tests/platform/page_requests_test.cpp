@@ -1,4 +1,4 @@
-#include "platform/page_requests.h"
+#include "platform/page/page_requests.h"
 
 #include <gtest/gtest.h>
 

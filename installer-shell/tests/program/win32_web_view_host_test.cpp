@@ -19,9 +19,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/page_bridge.h"
-#include "platform/page_files.h"
-#include "platform/page_requests.h"
+#include "platform/page/page_bridge.h"
+#include "platform/page/page_files.h"
+#include "platform/page/page_requests.h"
 #include "platform/screen_capture.h"
 #include "webview_stand_ins.h"
 

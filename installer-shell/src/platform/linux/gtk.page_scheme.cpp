@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/linux/glib_handle.h"
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
 namespace platform {
 namespace {

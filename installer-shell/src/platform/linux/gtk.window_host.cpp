@@ -10,9 +10,9 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/page_bridge.h"
-#include "platform/page_files.h"
-#include "platform/page_messages.h"
+#include "platform/page/page_bridge.h"
+#include "platform/page/page_files.h"
+#include "platform/page/page_messages.h"
 #include "platform/linux/glib_handle.h"
 #include "platform/linux/gtk.capture.h"
 #include "platform/linux/gtk.folder_picker.h"

@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/page_bridge.h"
-#include "platform/page_files.h"
-#include "platform/page_requests.h"
-#include "platform/page_messages.h"
+#include "platform/page/page_bridge.h"
+#include "platform/page/page_files.h"
+#include "platform/page/page_requests.h"
+#include "platform/page/page_messages.h"
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
 #include "platform/win32/win32.missing_runtime.h"

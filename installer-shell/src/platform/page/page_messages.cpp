@@ -1,8 +1,8 @@
-#include "platform/page_messages.h"
+#include "platform/page/page_messages.h"
 
 #include <variant>
 
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
 #include <brotli/decode.h>
 

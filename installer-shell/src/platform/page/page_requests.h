@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
 namespace installer {
 

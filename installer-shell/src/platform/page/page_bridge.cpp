@@ -1,4 +1,4 @@
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 
 namespace installer {
 namespace {
