@@ -16,14 +16,14 @@
 
 namespace installer {
 
-class JobTaggedEvents final : public EventSink {
+class JobTaggedEvents final : public platform::EventSink {
  public:
-  JobTaggedEvents(EventSink& events, std::optional<std::string> job) : events_(events), job_(std::move(job)) {}
+  JobTaggedEvents(platform::EventSink& events, std::optional<std::string> job) : events_(events), job_(std::move(job)) {}
 
   void emit(std::string_view event, const Json& payload) override;
 
  private:
-  EventSink& events_;
+  platform::EventSink& events_;
   std::optional<std::string> job_;
 };
 

@@ -19,9 +19,9 @@ using CommandAnswer = std::expected<Json, std::string>;
 
 struct CommandContext {
   Session& session;
-  EventSink& events;
+  platform::EventSink& events;
   const SystemServices& services;
-  WindowControl* window = nullptr;  // set for window-thread commands
+  platform::WindowControl* window = nullptr;  // set for window-thread commands
   // Requested when the window has closed: a task's long waits end early.
   std::stop_token stop{};
 };

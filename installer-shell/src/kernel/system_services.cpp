@@ -7,7 +7,7 @@
 
 namespace installer {
 
-SystemServices system_services(FolderPicker* folder_picker) {
+SystemServices system_services(platform::FolderPicker* folder_picker) {
   SystemServices services;
   services.files = {
       [](std::string_view path) { return platform::final_path(path); },

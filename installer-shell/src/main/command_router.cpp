@@ -17,7 +17,7 @@ namespace {
 // The engine job of a task command, given up (the engine left running)
 // when the window has closed.
 EngineJobRunner engine_jobs(const CommandContext& context) {
-  return [stop = context.stop](EventSink& events, const EngineRequest& request) {
+  return [stop = context.stop](platform::EventSink& events, const EngineRequest& request) {
     return run_engine_job(events, request, stop);
   };
 }

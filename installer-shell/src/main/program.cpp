@@ -37,12 +37,12 @@ int run_program(const std::vector<std::string>& args, const WindowHostFactory& c
   CommandDispatcher dispatcher(session, (*host)->events(), services);
 
   platform::WindowHostHandlers handlers;
-  handlers.finish_setup = [kind](HostWindow& window) { return finish_window_setup(window, kind); };
-  handlers.on_window_event = [kind, &session](WindowEvent event, HostWindow& window) {
+  handlers.finish_setup = [kind](platform::HostWindow& window) { return finish_window_setup(window, kind); };
+  handlers.on_window_event = [kind, &session](platform::WindowEvent event, platform::HostWindow& window) {
     return handle_window_event(event, kind, session, window);
   };
-  handlers.on_page_call = [&dispatcher](const std::string& command, const Json& call_args, WindowControl& window,
-                                        PageReply reply) {
+  handlers.on_page_call = [&dispatcher](const std::string& command, const Json& call_args, platform::WindowControl& window,
+                                        platform::PageReply reply) {
     dispatcher.dispatch(command, call_args, &window, std::move(reply));
   };
 

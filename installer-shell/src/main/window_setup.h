@@ -17,24 +17,24 @@ inline constexpr std::string_view kProductName = "Русификатор от Ta
 inline constexpr std::string_view kWindowLabel = "main";
 
 // Pure: the content size in physical pixels for a monitor.
-PhysicalSize fitted_content_size(const MonitorInfo& monitor);
+platform::PhysicalSize fitted_content_size(const platform::MonitorInfo& monitor);
 
 // Resizes the window when its content size differs from the fit.
-std::expected<void, std::string> fit_window_to_monitor(HostWindow& window);
+std::expected<void, std::string> fit_window_to_monitor(platform::HostWindow& window);
 
 // The run's page, e.g. "installer.html?preview=1&title=%D0%90".
 std::string page_address(const std::vector<std::string>& args);
 
 // Logical content size at creation (compact layout only outside screenshot runs).
-LogicalSize creation_size(const std::vector<std::string>& args);
+platform::LogicalSize creation_size(const std::vector<std::string>& args);
 
 // Upper-case percent-encoding of every UTF-8 byte.
 std::string percent_encode_all(std::string_view text);
 
 // Steps after creation: fit (normal run), centre, show.
-std::expected<void, std::string> finish_window_setup(HostWindow& window, RunKind kind);
+std::expected<void, std::string> finish_window_setup(platform::HostWindow& window, RunKind kind);
 
 // Returns false when a close request must be vetoed.
-bool handle_window_event(WindowEvent event, RunKind kind, const Session& session, HostWindow& window);
+bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session, platform::HostWindow& window);
 
 }  // namespace installer

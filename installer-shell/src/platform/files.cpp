@@ -1,6 +1,6 @@
 #include "platform/files.h"
 
-namespace platform {
+namespace installer::platform {
 
 std::filesystem::path to_path(std::string_view utf8) {
   return {std::u8string(utf8.begin(), utf8.end())};
@@ -11,4 +11,4 @@ std::string path_text(const std::filesystem::path& path) {
   return {text.begin(), text.end()};
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace installer {
+namespace installer::platform {
 
 struct PhysicalSize {
   std::uint32_t width = 0;
@@ -49,4 +49,4 @@ class WindowControl {
   virtual std::expected<void, std::string> close() = 0;
 };
 
-}  // namespace installer
+}  // namespace installer::platform

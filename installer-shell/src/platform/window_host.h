@@ -15,13 +15,13 @@
 #include "platform/screen_capture.h"
 #include "text/json.h"
 
-namespace platform {
+namespace installer::platform {
 
 struct WindowSettings {
   std::string label;         // "main"
   std::string title;
   std::string page_address;  // "installer.html?…"
-  installer::LogicalSize size;
+  LogicalSize size;
   // The web view's own data folder; the host's default when absent.
   std::optional<std::string> data_folder;
   // Drawn without ever reaching the screen (screenshot runs).
@@ -31,12 +31,12 @@ struct WindowSettings {
 // What the shell registers with the host.
 struct WindowHostHandlers {
   // Runs once the window exists (hidden): fitting, centring, showing.
-  std::function<std::expected<void, std::string>(installer::HostWindow&)> finish_setup;
+  std::function<std::expected<void, std::string>(HostWindow&)> finish_setup;
   // Returns false to veto a close request.
-  std::function<bool(installer::WindowEvent, installer::HostWindow&)> on_window_event;
+  std::function<bool(WindowEvent, HostWindow&)> on_window_event;
   // A page call; `reply` may be invoked later from any thread.
-  std::function<void(const std::string& command, const installer::Json& args, installer::WindowControl& window,
-                     installer::PageReply reply)>
+  std::function<void(const std::string& command, const installer::Json& args, WindowControl& window,
+                     PageReply reply)>
       on_page_call;
 };
 
@@ -44,10 +44,10 @@ class WindowHost {
  public:
   virtual ~WindowHost() = default;
   // Usable from any thread.
-  virtual installer::EventSink& events() = 0;
-  virtual installer::FolderPicker& folder_picker() = 0;
+  virtual EventSink& events() = 0;
+  virtual FolderPicker& folder_picker() = 0;
   // The page's capture for screenshot runs; nullptr where the host has none.
-  virtual installer::ScreenCapture* screen_capture() { return nullptr; }
+  virtual ScreenCapture* screen_capture() { return nullptr; }
   // Creates the window and runs the event loop until the window has closed.
   // Returns the exit status; a set-up failure is reported on stderr by the
   // host and gives a failure status.
@@ -58,4 +58,4 @@ class WindowHost {
 // argument list; "--automation" lets a WebDriver session drive the page.
 std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args);
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace installer {
+namespace installer::platform {
 namespace {
 
 TEST(PageRequests, PathOfAnAddressOnThePageOrigin) {
@@ -45,4 +45,4 @@ TEST(PageRequests, EveryAnswerCarriesTypePolicyAndNoCaching) {
 }
 
 }  // namespace
-}  // namespace installer
+}  // namespace installer::platform

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/linux/posix_handle.h"
 
-namespace platform {
+namespace installer::platform {
 
 std::string system_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
@@ -106,4 +106,4 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path, s
   return {};
 }
 
-}  // namespace platform
+}  // namespace installer::platform

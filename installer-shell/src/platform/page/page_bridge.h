@@ -12,7 +12,7 @@
 
 #include "text/json.h"
 
-namespace installer {
+namespace installer::platform {
 
 // The JSON value's copy may allocate; the message is built once per call.
 // NOLINTNEXTLINE(bugprone-exception-escape)
@@ -52,4 +52,4 @@ class EventSink {
   virtual void emit(std::string_view event, const Json& payload) = 0;
 };
 
-}  // namespace installer
+}  // namespace installer::platform

@@ -10,12 +10,12 @@
 
 #include "platform/window_host.h"
 
-namespace platform {
+namespace installer::platform {
 
 struct PageMessageTargets {
   // The shell's command entry (WindowHostHandlers::on_page_call).
   const WindowHostHandlers* handlers = nullptr;
-  installer::WindowControl* window = nullptr;
+  WindowControl* window = nullptr;
   // Runs a script in the page; called from any thread, so the host hands
   // it to its window thread.
   std::function<void(std::string script)> run_script;
@@ -24,4 +24,4 @@ struct PageMessageTargets {
 
 void route_page_message(std::string_view text, const PageMessageTargets& targets);
 
-}  // namespace platform
+}  // namespace installer::platform

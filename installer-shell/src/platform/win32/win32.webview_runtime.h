@@ -17,7 +17,7 @@
 
 #include "platform/window_host.h"
 
-namespace platform {
+namespace installer::platform {
 
 struct WebViewRuntime {
   // The installed runtime's version ("120.0.2210.91"), nullopt when none.
@@ -42,4 +42,4 @@ std::expected<std::unique_ptr<WindowHost>, std::string> create_webview_host(cons
                                                                             WebViewRuntime runtime,
                                                                             const std::wstring& oldest_version);
 
-}  // namespace platform
+}  // namespace installer::platform
