@@ -9,7 +9,7 @@
 
 #include "kernel/session.h"
 #include "kernel/system_services.h"
-#include "platform/host_window.h"
+#include "platform/main_window.h"
 #include "platform/page/page_bridge.h"
 #include "text/json.h"
 

@@ -31,7 +31,7 @@ platform::PhysicalSize fitted_content_size(const platform::MonitorInfo& monitor)
   return {clamp_pixels(base.width * factor * scale), clamp_pixels(base.height * factor * scale)};
 }
 
-std::expected<void, std::string> fit_window_to_monitor(platform::HostWindow& window) {
+std::expected<void, std::string> fit_window_to_monitor(platform::MainWindow& window) {
   auto monitor = window.current_monitor();
   if (!monitor) return std::unexpected(monitor.error());
   const std::optional<platform::MonitorInfo>& info = *monitor;
@@ -79,7 +79,7 @@ platform::LogicalSize creation_size(const std::vector<std::string>& args) {
   return compact ? kCompactBase : kFullBase;
 }
 
-std::expected<void, std::string> finish_window_setup(platform::HostWindow& window, RunKind kind) {
+std::expected<void, std::string> finish_window_setup(platform::MainWindow& window, RunKind kind) {
   // A screenshot run keeps its window hidden at its creation size.
   if (kind == RunKind::screenshot) return {};
   if (kind == RunKind::normal) {
@@ -89,7 +89,7 @@ std::expected<void, std::string> finish_window_setup(platform::HostWindow& windo
   return window.show();
 }
 
-bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session, platform::HostWindow& window) {
+bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session, platform::MainWindow& window) {
   switch (event) {
     case platform::WindowEvent::close_requested:
       return close_request_allowed(session);

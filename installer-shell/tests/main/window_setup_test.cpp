@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{"empty_work_area", {0, 0, 1}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class FakeWindow : public platform::HostWindow {
+class FakeWindow : public platform::MainWindow {
  public:
   std::expected<std::optional<platform::MonitorInfo>, std::string> current_monitor() override {
     calls += "monitor,";

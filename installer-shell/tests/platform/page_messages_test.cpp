@@ -26,7 +26,7 @@ struct Recorded {
 Recorded route(std::string_view text) {
   Recorded seen;
   NoWindow window;
-  WindowHostHandlers handlers;
+  WebViewHostHandlers handlers;
   handlers.on_page_call = [&seen](const std::string& command, const installer::Json& args,
                                   WindowControl&, PageReply reply) {
     seen.calls.emplace_back(command, args);

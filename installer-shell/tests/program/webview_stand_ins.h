@@ -1,4 +1,4 @@
-// A stand-in WebView2 runtime for the tests of the window host and of the
+// A stand-in WebView2 runtime for the tests of the web view host and of the
 // program on it: COM objects on the SDK's own interfaces for what the host
 // uses (environment, controller, web view, settings, event arguments,
 // responses). Like the runtime they deliver every completion and event

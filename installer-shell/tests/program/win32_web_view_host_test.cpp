@@ -1,4 +1,4 @@
-// The Windows window host on a stand-in WebView2 runtime, with a real
+// The Windows web view host on a stand-in WebView2 runtime, with a real
 // window on a virtual display: creation in order, the settings, the page's
 // files as served, the bridge both ways, refusals, sizing, focus, the
 // screenshot run's capture and time limit, every creation failure, a lost
@@ -48,7 +48,7 @@ struct HostRun {
   Lab lab;
   std::vector<std::string> args{"lumetra-installer.exe"};
   bool screenshot = false;
-  std::function<void(installer::platform::WindowHost&)> scenario;
+  std::function<void(installer::platform::WebViewHost&)> scenario;
   bool close_after = true;
   bool busy = false;
   installer::Json answer = installer::Json("ok");
@@ -59,14 +59,14 @@ struct HostRun {
   std::string error_output;
 
   int run() {
-    auto made = installer::platform::create_webview_host(args, lab.runtime(), kOldest);
+    auto made = installer::platform::create_web_view_host(args, lab.runtime(), kOldest);
     if (!made) {
       ADD_FAILURE() << made.error();
       return -1;
     }
-    std::unique_ptr<installer::platform::WindowHost> host = std::move(*made);
-    installer::platform::WindowHostHandlers handlers;
-    handlers.finish_setup = [this, &host](installer::platform::HostWindow& window) -> std::expected<void, std::string> {
+    std::unique_ptr<installer::platform::WebViewHost> host = std::move(*made);
+    installer::platform::WebViewHostHandlers handlers;
+    handlers.finish_setup = [this, &host](installer::platform::MainWindow& window) -> std::expected<void, std::string> {
       finished_setup = true;
       if (!screenshot) {
         lab.log.push_back("show");
@@ -78,7 +78,7 @@ struct HostRun {
       });
       return {};
     };
-    handlers.on_window_event = [this](installer::platform::WindowEvent event, installer::platform::HostWindow&) {
+    handlers.on_window_event = [this](installer::platform::WindowEvent event, installer::platform::MainWindow&) {
       return event != installer::platform::WindowEvent::close_requested || !busy;
     };
     handlers.on_page_call = [this](const std::string& command, const installer::Json& call_args,
@@ -137,7 +137,7 @@ TEST_F(WebViewHost, CreatesEnvironmentThenControllerThenSetsUpThenShows) {
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
   std::vector<std::wstring> document_scripts;
   std::optional<COREWEBVIEW2_COLOR> background;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     visibility = run.lab.controller->visibility;
     focus = run.lab.controller->focus_moves;
     background = run.lab.controller->background;
@@ -196,7 +196,7 @@ TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
                                 {kOrigin + L"/no-such-file.js", 404},
                                 {L"https://example.com/installer.html", 404}};
   HostRun run;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     for (const Case& c : cases) {
       SCOPED_TRACE(narrow_of(c.uri.c_str()));
       auto args = run.lab.webview->request(c.uri);
@@ -227,7 +227,7 @@ TEST_F(WebViewHost, PageCallsFromThePageOriginAreAnsweredOnTheWindowThread) {
   HostRun run;
   const DWORD window_thread = GetCurrentThreadId();
   std::vector<RunScript> scripts;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     WebView& view = *run.lab.webview;
     const std::wstring call = LR"({"kind":"invoke","id":7,"command":"get_state","args":{"a":1}})";
     view.message(kOrigin + L"/installer.html", call);
@@ -255,7 +255,7 @@ TEST_F(WebViewHost, PageCallsFromThePageOriginAreAnsweredOnTheWindowThread) {
 
 TEST_F(WebViewHost, NavigationAwayAndNewWindowsAreRefused) {
   HostRun run;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     WebView& view = *run.lab.webview;
     EXPECT_FALSE(view.navigation(kOrigin + L"/installer.html?preview=1")->cancel);
     EXPECT_TRUE(view.navigation(L"https://example.com/")->cancel);
@@ -268,7 +268,7 @@ TEST_F(WebViewHost, NavigationAwayAndNewWindowsAreRefused) {
 
 TEST_F(WebViewHost, TheViewFollowsTheWindowsSizePositionAndDpi) {
   HostRun run;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     Controller& controller = *run.lab.controller;
     const HWND window = run.lab.parent;
     RECT client{};
@@ -298,7 +298,7 @@ TEST_F(WebViewHost, TheViewFollowsTheWindowsSizePositionAndDpi) {
 
 TEST_F(WebViewHost, FocusGoesIntoThePageWhenTheWindowGetsIt) {
   HostRun run;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     Controller& controller = *run.lab.controller;
     const HWND window = run.lab.parent;
     // Another window of this program takes the focus (as the folder chooser
@@ -332,7 +332,7 @@ TEST_F(WebViewHost, ScreenshotRunCapturesFromAnUnseenWindowAndExitsZero) {
   run.screenshot = true;
   run.args = {"lumetra-installer.exe", "--screenshot", target.string(), "--screenshot-profile", "p"};
   run.close_after = false;
-  run.scenario = [&](installer::platform::WindowHost& host) {
+  run.scenario = [&](installer::platform::WebViewHost& host) {
     ASSERT_NE(host.screen_capture(), nullptr);
     EXPECT_TRUE(host.screen_capture()->capture_and_exit(target.string()));
   };
@@ -433,7 +433,7 @@ TEST_F(WebViewHost, MissingOrOutdatedRuntimeShowsItsDialogBeforeAnyWindow) {
     lab.installed = c.installed;
     const std::vector<std::string> args =
         c.screenshot ? std::vector<std::string>{"p", "--screenshot", "x.png"} : std::vector<std::string>{"p"};
-    auto host = installer::platform::create_webview_host(args, lab.runtime(), kOldest);
+    auto host = installer::platform::create_web_view_host(args, lab.runtime(), kOldest);
     EXPECT_EQ(host.has_value(), c.made);
     EXPECT_EQ(lab.runtime_dialogs, c.dialogs);
     EXPECT_TRUE(lab.log.empty());
@@ -444,7 +444,7 @@ TEST_F(WebViewHost, LostPageProcessReloadsLostBrowserEndsWithADialog) {
   HostRun run;
   int reloads = 0;
   run.close_after = false;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     WebView& view = *run.lab.webview;
     view.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
     view.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
@@ -461,7 +461,7 @@ TEST_F(WebViewHost, LostPageProcessReloadsLostBrowserEndsWithADialog) {
 TEST_F(WebViewHost, CloseIsRefusedWhileTheShellSaysSo) {
   HostRun run;
   run.busy = true;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     PostMessageW(run.lab.parent, WM_CLOSE, 0, 0);
     run.lab.pump_until([] { return false; }, 200);
     EXPECT_TRUE(IsWindow(run.lab.parent));
@@ -484,7 +484,7 @@ LRESULT CALLBACK watch_drags(int code, WPARAM wparam, LPARAM lparam) {
 
 TEST_F(WebViewHost, DraggingStartsOnlyWhileTheButtonIsDown) {
   HostRun run;
-  run.scenario = [&](installer::platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     ASSERT_EQ(GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000, 0);
     g_dragged = run.lab.parent;
     g_drag_starts = 0;

@@ -1,4 +1,4 @@
-// The folder chooser of the Linux window host: GtkFileChooserNative, shown
+// The folder chooser of the Linux web view host: GtkFileChooserNative, shown
 // on the GTK thread while the calling worker waits for the answer.
 #pragma once
 

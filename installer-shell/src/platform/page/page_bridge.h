@@ -1,7 +1,7 @@
 // The page's side of the host: one object, window.installer, with
 // invoke(command, args) and listen(event, handler), plus start-dragging.
 // Messages from the page are JSON texts; answers and events go back as
-// calls into the bridge script. Both window hosts share this protocol.
+// calls into the bridge script. Both web view hosts share this protocol.
 #pragma once
 
 #include <cstdint>

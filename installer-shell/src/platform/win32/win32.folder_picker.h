@@ -1,5 +1,5 @@
 // The system folder chooser (IFileOpenDialog picking folders) for the
-// Windows window host. Runs on the calling worker thread in a
+// Windows web view host. Runs on the calling worker thread in a
 // single-threaded apartment of its own, owned by the shell's window.
 #pragma once
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host_window.h"
+#include "platform/main_window.h"
 
 namespace installer::platform {
 
@@ -44,7 +44,7 @@ class WindowMailbox {
   std::deque<std::function<void()>> queue_;
 };
 
-class Win32Window final : public HostWindow, public WindowControl {
+class Win32Window final : public MainWindow, public WindowControl {
  public:
   struct Callbacks {
     // Window events; returning false vetoes a close request.
@@ -81,7 +81,7 @@ class Win32Window final : public HostWindow, public WindowControl {
   HWND handle() const { return window_; }
   const std::shared_ptr<WindowMailbox>& mailbox() const { return mailbox_; }
 
-  // installer::HostWindow
+  // installer::MainWindow
   std::expected<std::optional<MonitorInfo>, std::string> current_monitor() override;
   std::expected<PhysicalSize, std::string> content_size() override;
   std::expected<void, std::string> set_content_size(PhysicalSize size) override;

@@ -1,4 +1,4 @@
-// The web-view window host: one frameless window showing the embedded page,
+// The web view host: one frameless window showing the embedded page,
 // the page bridge, and the application's event loop.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/folder_picker.h"
-#include "platform/host_window.h"
+#include "platform/main_window.h"
 #include "platform/page/page_bridge.h"
 #include "platform/screen_capture.h"
 #include "text/json.h"
@@ -29,20 +29,20 @@ struct WindowSettings {
 };
 
 // What the shell registers with the host.
-struct WindowHostHandlers {
+struct WebViewHostHandlers {
   // Runs once the window exists (hidden): fitting, centring, showing.
-  std::function<std::expected<void, std::string>(HostWindow&)> finish_setup;
+  std::function<std::expected<void, std::string>(MainWindow&)> finish_setup;
   // Returns false to veto a close request.
-  std::function<bool(WindowEvent, HostWindow&)> on_window_event;
+  std::function<bool(WindowEvent, MainWindow&)> on_window_event;
   // A page call; `reply` may be invoked later from any thread.
   std::function<void(const std::string& command, const installer::Json& args, WindowControl& window,
                      PageReply reply)>
       on_page_call;
 };
 
-class WindowHost {
+class WebViewHost {
  public:
-  virtual ~WindowHost() = default;
+  virtual ~WebViewHost() = default;
   // Usable from any thread.
   virtual EventSink& events() = 0;
   virtual FolderPicker& folder_picker() = 0;
@@ -51,11 +51,11 @@ class WindowHost {
   // Creates the window and runs the event loop until the window has closed.
   // Returns the exit status; a set-up failure is reported on stderr by the
   // host and gives a failure status.
-  virtual int run(const WindowSettings& window, WindowHostHandlers handlers) = 0;
+  virtual int run(const WindowSettings& window, WebViewHostHandlers handlers) = 0;
 };
 
 // Builds the host (e.g. connects to the display). `args` is the program's
 // argument list; "--automation" lets a WebDriver session drive the page.
-std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args);
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args);
 
 }  // namespace installer::platform

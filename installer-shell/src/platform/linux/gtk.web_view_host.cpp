@@ -1,4 +1,4 @@
-// The Linux window host: an undecorated GtkWindow holding a WebKitWebView.
+// The Linux web view host: an undecorated GtkWindow holding a WebKitWebView.
 // The page files come from the program itself through the page scheme
 // (gtk.page_scheme.cpp); the page bridge is a script message handler plus
 // scripts run in the page, always on the GTK thread; the folder chooser is
@@ -18,7 +18,7 @@
 #include "platform/linux/gtk.folder_picker.h"
 #include "platform/linux/gtk.page_scheme.h"
 #include "platform/linux/gtk_thread.h"
-#include "platform/window_host.h"
+#include "platform/web_view_host.h"
 
 namespace installer::platform {
 namespace {
@@ -62,7 +62,7 @@ class GtkEvents final : public EventSink {
   std::shared_ptr<PageLink> link_;
 };
 
-class GtkHost final : public WindowHost, public HostWindow, public WindowControl {
+class GtkHost final : public WebViewHost, public MainWindow, public WindowControl {
  public:
   explicit GtkHost(bool automation)
       : automation_(automation),
@@ -76,7 +76,7 @@ class GtkHost final : public WindowHost, public HostWindow, public WindowControl
   FolderPicker& folder_picker() override { return picker_; }
   ScreenCapture* screen_capture() override { return &capture_; }
 
-  int run(const WindowSettings& window, WindowHostHandlers handlers) override {
+  int run(const WindowSettings& window, WebViewHostHandlers handlers) override {
     handlers_ = std::move(handlers);
     if (auto created = create_window(window); !created) {
       g_printerr("%s\n", created.error().c_str());
@@ -92,7 +92,7 @@ class GtkHost final : public WindowHost, public HostWindow, public WindowControl
     return capture_.exit_code().value_or(0);
   }
 
-  // installer::HostWindow
+  // installer::MainWindow
   std::expected<std::optional<MonitorInfo>, std::string> current_monitor() override {
     GdkMonitor* monitor = own_monitor();
     if (monitor == nullptr) return std::nullopt;
@@ -332,14 +332,14 @@ class GtkHost final : public WindowHost, public HostWindow, public WindowControl
   GtkPageCapture capture_;
   WebKitWebView* view_ = nullptr;
   GObjectHandle<WebKitWebContext> context_;
-  WindowHostHandlers handlers_;
+  WebViewHostHandlers handlers_;
   int last_x_ = INT32_MIN;
   int last_y_ = INT32_MIN;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args) {
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
     return std::unexpected(std::string("cannot open display ") + (display ? display : "(no DISPLAY set)"));

@@ -1,4 +1,4 @@
-// The Windows window host: the frameless Win32 window holding a WebView2
+// The Windows web view host: the frameless Win32 window holding a WebView2
 // controller. The page files are answered from the program itself through
 // WebResourceRequested under https://lumetra.localhost; the page bridge is
 // chrome.webview.postMessage in, ExecuteScript out, always on the window
@@ -27,7 +27,7 @@
 #include "platform/win32/win32.webview_runtime.h"
 #include "platform/win32/win32.window.h"
 #include "platform/win32/win32_text.h"
-#include "platform/window_host.h"
+#include "platform/web_view_host.h"
 
 #ifndef WEBVIEW2_TARGET_VERSION
 #error "WEBVIEW2_TARGET_VERSION names the runtime version of the WebView2 SDK"
@@ -111,7 +111,7 @@ class Win32Capture final : public ScreenCapture {
   Win32Host& host_;
 };
 
-class Win32Host final : public WindowHost, public HostWindow, public WindowControl {
+class Win32Host final : public WebViewHost, public MainWindow, public WindowControl {
  public:
   explicit Win32Host(WebViewRuntime runtime) : runtime_(std::move(runtime)), events_(*this), capture_(*this) {}
   ~Win32Host() override {
@@ -125,7 +125,7 @@ class Win32Host final : public WindowHost, public HostWindow, public WindowContr
   FolderPicker& folder_picker() override { return picker_; }
   ScreenCapture* screen_capture() override { return &capture_; }
 
-  int run(const WindowSettings& settings, WindowHostHandlers handlers) override {
+  int run(const WindowSettings& settings, WebViewHostHandlers handlers) override {
     handlers_ = std::move(handlers);
     screenshot_ = settings.offscreen;
     page_address_ = std::string(kPageOrigin) + "/" + settings.page_address;
@@ -182,7 +182,7 @@ class Win32Host final : public WindowHost, public HostWindow, public WindowContr
     return static_cast<int>(message.wParam);
   }
 
-  // installer::HostWindow and installer::WindowControl: the window's own.
+  // installer::MainWindow and installer::WindowControl: the window's own.
   std::expected<std::optional<MonitorInfo>, std::string> current_monitor() override {
     return window_->current_monitor();
   }
@@ -475,7 +475,7 @@ class Win32Host final : public WindowHost, public HostWindow, public WindowContr
   }
 
   WebViewRuntime runtime_;
-  WindowHostHandlers handlers_;
+  WebViewHostHandlers handlers_;
   Win32Events events_;
   Win32Capture capture_;
   Win32FolderPicker picker_;
@@ -532,7 +532,7 @@ WebViewRuntime loader_runtime() {
   return runtime;
 }
 
-std::expected<std::unique_ptr<WindowHost>, std::string> create_webview_host(const std::vector<std::string>& args,
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args,
                                                                             WebViewRuntime runtime,
                                                                             const std::wstring& oldest_version) {
   // Per-monitor (v2) DPI awareness before any window: the window is sized
@@ -561,8 +561,8 @@ std::expected<std::unique_ptr<WindowHost>, std::string> create_webview_host(cons
   return std::make_unique<Win32Host>(std::move(runtime));
 }
 
-std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args) {
-  return create_webview_host(args, loader_runtime(), WEBVIEW2_TARGET_VERSION);
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args) {
+  return create_web_view_host(args, loader_runtime(), WEBVIEW2_TARGET_VERSION);
 }
 
 }  // namespace installer::platform
