@@ -107,12 +107,6 @@ std::expected<std::optional<std::string>, std::string> read_file_at_most(const s
   return bytes;
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-  auto bytes = read_file_at_most(path, std::numeric_limits<std::size_t>::max());
-  if (!bytes) return std::unexpected(bytes.error());
-  return std::move(**bytes);
-}
-
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
   const KernelHandle file(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
