@@ -27,7 +27,7 @@ long long now_ns() {
       .count();
 }
 
-class LatencySink : public EventSink {
+class LatencySink : public platform::EventSink {
  public:
   void emit(std::string_view, const Json& payload) override {
     const long long written = std::stoll(payload.at("phase").get<std::string>());

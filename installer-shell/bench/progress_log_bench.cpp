@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uintmax_t kLogBytes = std::uintmax_t{600} << 20;
 
-class CountingSink : public EventSink {
+class CountingSink : public platform::EventSink {
  public:
   void emit(std::string_view, const Json&) override { ++events; }
   int events = 0;

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
 namespace {
 
 struct Table {
   std::vector<std::string> contents{"<!doctype html><title>x</title>", "body{}", ""};
   std::vector<std::string> compressed;
-  std::vector<installer::EmbeddedFile> files;
+  std::vector<installer::platform::EmbeddedFile> files;
 
   Table() {
     const char* paths[] = {"/installer.html", "/assets/page.css", "/assets/empty.js"};
@@ -39,11 +39,11 @@ struct Table {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Table table;
   const std::string_view path = installer::fuzz::bytes_of(data, size);
-  const installer::PageResponse response = installer::serve_page_file(table.files, path);
+  const installer::platform::PageResponse response = installer::platform::serve_page_file(table.files, path);
   for (std::size_t k = 0; k < table.files.size(); ++k) {
     if (table.files[k].path == path) {
       FUZZ_CHECK(response.status == 200 && response.body == table.contents[k]);
-      FUZZ_CHECK(response.content_type == installer::content_type_for(path));
+      FUZZ_CHECK(response.content_type == installer::platform::content_type_for(path));
       return 0;
     }
   }

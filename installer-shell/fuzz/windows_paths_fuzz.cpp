@@ -85,7 +85,7 @@ void check_path_rules(const installer::PathRules& rules, const std::string& a, c
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const std::string program = input.ConsumeRandomLengthString(64);
-  std::vector<platform::ProgramArgument> arguments;
+  std::vector<installer::platform::ProgramArgument> arguments;
   const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 6);
   for (std::size_t k = 0; k < count; ++k) arguments.push_back({input.ConsumeRandomLengthString(64), false});
 
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A program path cannot hold a double quote; the builder's callers never pass one.
   if (program.find('"') != std::string::npos || program.find('\0') != std::string::npos) return 0;
-  const std::string line = platform::windows_command_line(program, arguments);
+  const std::string line = installer::platform::windows_command_line(program, arguments);
   const std::vector<std::string> argv = parse_command_line(line);
   FUZZ_CHECK(argv.size() == arguments.size() + 1);
   FUZZ_CHECK(argv[0] == program);

@@ -73,7 +73,7 @@ std::optional<std::string> check_game_folder(const GameRecord& record, std::stri
   return std::string(kOtherGameBuild);
 }
 
-std::expected<Json, std::string> inspect_game(const InspectionInput& input, EventSink& events,
+std::expected<Json, std::string> inspect_game(const InspectionInput& input, platform::EventSink& events,
                                               const StoreSources& sources, const EngineJobRunner& run_job) {
   if (!input.engine) return std::unexpected(std::string(kNoEngine));
   const auto package = read_package(input.assets_folder);

@@ -50,7 +50,7 @@ std::optional<std::string> check_game_folder(const GameRecord& record, std::stri
 InspectionInput inspection_input(const Session& session, std::string_view path);
 
 // The command: discovery in `sources`, the inspection through `run_job`.
-std::expected<Json, std::string> inspect_game(const InspectionInput& input, EventSink& events,
+std::expected<Json, std::string> inspect_game(const InspectionInput& input, platform::EventSink& events,
                                               const StoreSources& sources, const EngineJobRunner& run_job);
 
 // The chosen folder as a JSON string, or null when the user cancelled.

@@ -113,7 +113,7 @@ class ProgressFile {
 
 // Emits the last complete line of progress.log when it differs from the
 // one seen before.
-void forward_progress(EventSink& events, ProgressFile& progress_file, std::string& remembered) {
+void forward_progress(platform::EventSink& events, ProgressFile& progress_file, std::string& remembered) {
   auto line = progress_file.last_line();
   if (!line || *line == remembered) return;
   if (const auto report = read_progress_line(*line)) events.emit("installer-progress", report->to_json());
@@ -175,7 +175,7 @@ std::string job_folder_name(std::uint32_t pid, std::uint64_t n) {
   return "lumetra-installer-" + std::to_string(pid) + "-" + std::to_string(n);
 }
 
-std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request,
+std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& events, const EngineRequest& request,
                                                         const std::stop_token& stop) {
   if (!has_allowed_parameters(request)) return std::unexpected(std::string(kInvalidParameters));
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 #include "text/json.h"
 
 namespace installer {
@@ -92,11 +92,11 @@ inline constexpr std::string_view kEngineLeftRunning = "Установщик з�
 // after a successful job and left in the temporary folder after a failure.
 // A stop request ends the wait within one polling interval: the engine is
 // left running with its job folder, never killed in the middle of its work.
-std::expected<EngineResult, std::string> run_engine_job(EventSink& events, const EngineRequest& request,
+std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& events, const EngineRequest& request,
                                                         const std::stop_token& stop = {});
 
 // The engine job as the commands that run one take it: run_engine_job
 // itself in the shell, a stand-in in tests.
-using EngineJobRunner = std::function<std::expected<EngineResult, std::string>(EventSink&, const EngineRequest&)>;
+using EngineJobRunner = std::function<std::expected<EngineResult, std::string>(platform::EventSink&, const EngineRequest&)>;
 
 }  // namespace installer

@@ -11,19 +11,19 @@
 #include <string>
 #include <string_view>
 
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 #include "text/json.h"
 
 namespace installer {
 
-class JobTaggedEvents final : public EventSink {
+class JobTaggedEvents final : public platform::EventSink {
  public:
-  JobTaggedEvents(EventSink& events, std::optional<std::string> job) : events_(events), job_(std::move(job)) {}
+  JobTaggedEvents(platform::EventSink& events, std::optional<std::string> job) : events_(events), job_(std::move(job)) {}
 
   void emit(std::string_view event, const Json& payload) override;
 
  private:
-  EventSink& events_;
+  platform::EventSink& events_;
   std::optional<std::string> job_;
 };
 

@@ -20,7 +20,7 @@ class BusyFlagRelease {
   std::atomic<bool>& busy_;
 };
 
-std::expected<EngineResult, std::string> run_job_catching(const EngineJobRunner& run_job, EventSink& events,
+std::expected<EngineResult, std::string> run_job_catching(const EngineJobRunner& run_job, platform::EventSink& events,
                                                           const EngineRequest& request) {
   try {
     return run_job(events, request);
@@ -59,7 +59,7 @@ std::expected<EngineRequest, std::string> operation_engine_request(const Session
   return engine_request;
 }
 
-CommandAnswer run_operation(Session& session, EventSink& events, const OperationRequest& request,
+CommandAnswer run_operation(Session& session, platform::EventSink& events, const OperationRequest& request,
                             const EngineJobRunner& run_job) {
   const auto engine_request = operation_engine_request(session, request);
   if (!engine_request) return std::unexpected(engine_request.error());

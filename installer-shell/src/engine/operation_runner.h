@@ -35,7 +35,7 @@ std::expected<EngineRequest, std::string> operation_engine_request(const Session
 // Runs on a worker thread and blocks until the engine job ends. Answers the
 // EngineResult object or an error text; the busy flag is set for exactly
 // the time of the job.
-CommandAnswer run_operation(Session& session, EventSink& events, const OperationRequest& request,
+CommandAnswer run_operation(Session& session, platform::EventSink& events, const OperationRequest& request,
                             const EngineJobRunner& run_job);
 
 }  // namespace installer

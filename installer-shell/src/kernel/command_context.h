@@ -9,8 +9,8 @@
 
 #include "kernel/session.h"
 #include "kernel/system_services.h"
-#include "platform/host_window.h"
-#include "platform/page_bridge.h"
+#include "platform/main_window.h"
+#include "platform/page/page_bridge.h"
 #include "text/json.h"
 
 namespace installer {
@@ -19,9 +19,9 @@ using CommandAnswer = std::expected<Json, std::string>;
 
 struct CommandContext {
   Session& session;
-  EventSink& events;
+  platform::EventSink& events;
   const SystemServices& services;
-  WindowControl* window = nullptr;  // set for window-thread commands
+  platform::WindowControl* window = nullptr;  // set for window-thread commands
   // Requested when the window has closed: a task's long waits end early.
   std::stop_token stop{};
 };

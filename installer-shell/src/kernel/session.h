@@ -1,5 +1,5 @@
 // The shell's one shared record, built from the command line before the
-// window host starts and handed to every page command.
+// web view host starts and handed to every page command.
 #pragma once
 
 #include <atomic>

@@ -7,7 +7,7 @@
 
 namespace installer {
 
-SystemServices system_services(FolderPicker* folder_picker) {
+SystemServices system_services(platform::FolderPicker* folder_picker) {
   SystemServices services;
   services.processes = {
       [] { return platform::list_processes(); },

@@ -51,13 +51,13 @@ struct SystemServices {
   const platform::Registry* registry = nullptr;
   std::function<std::optional<std::string>(std::string_view name)> environment_variable;
   // The window host's folder chooser; none in runs without a window.
-  FolderPicker* folder_picker = nullptr;
+  platform::FolderPicker* folder_picker = nullptr;
   // The window host's capture of the page for screenshot runs; none where
   // the host has no capture.
-  ScreenCapture* screen_capture = nullptr;
+  platform::ScreenCapture* screen_capture = nullptr;
 };
 
 // The machine's own services, with the host's folder picker (or none).
-SystemServices system_services(FolderPicker* folder_picker);
+SystemServices system_services(platform::FolderPicker* folder_picker);
 
 }  // namespace installer

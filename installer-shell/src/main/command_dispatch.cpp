@@ -19,7 +19,7 @@ namespace {
 // The engine job of a task command, given up (the engine left running)
 // when the window has closed.
 EngineJobRunner engine_jobs(const CommandContext& context) {
-  return [stop = context.stop](EventSink& events, const EngineRequest& request) {
+  return [stop = context.stop](platform::EventSink& events, const EngineRequest& request) {
     return run_engine_job(events, request, stop);
   };
 }
@@ -166,13 +166,13 @@ CommandAnswer run_command(const CommandRow& row, const Json& args, CommandContex
   }
 }
 
-void CommandDispatcher::dispatch(const std::string& name, const Json& args, WindowControl* window, PageReply reply) {
+void CommandDispatcher::dispatch(const std::string& name, const Json& args, platform::WindowControl* window, platform::PageReply reply) {
   const CommandRow* row = find_command(name);
   if (row == nullptr) {
     reply(false, Json(unknown_command_text(name)));
     return;
   }
-  auto finish = [](const PageReply& reply, CommandAnswer answer) {
+  auto finish = [](const platform::PageReply& reply, CommandAnswer answer) {
     if (answer) {
       reply(true, std::move(*answer));
     } else {
@@ -185,7 +185,7 @@ void CommandDispatcher::dispatch(const std::string& name, const Json& args, Wind
     return;
   }
   // The reply is shared so that a refused start can still answer.
-  auto shared_reply = std::make_shared<PageReply>(std::move(reply));
+  auto shared_reply = std::make_shared<platform::PageReply>(std::move(reply));
   const bool started = tasks_.start([this, row, args, shared_reply, finish](std::stop_token stop) {
     CommandContext context{session_, events_, services_, nullptr, std::move(stop)};
     finish(*shared_reply, run_command(*row, args, context));

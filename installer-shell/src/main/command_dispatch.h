@@ -63,15 +63,15 @@ std::string unknown_command_text(std::string_view name);
 
 class CommandDispatcher {
  public:
-  CommandDispatcher(Session& session, EventSink& events, const SystemServices& services,
+  CommandDispatcher(Session& session, platform::EventSink& events, const SystemServices& services,
                     std::size_t task_limit = kTaskLimit)
       : session_(session), events_(events), services_(services), tasks_(task_limit) {}
 
-  void dispatch(const std::string& name, const Json& args, WindowControl* window, PageReply reply);
+  void dispatch(const std::string& name, const Json& args, platform::WindowControl* window, platform::PageReply reply);
 
  private:
   Session& session_;
-  EventSink& events_;
+  platform::EventSink& events_;
   const SystemServices& services_;
   TaskRunner tasks_;  // last: joined first
 };

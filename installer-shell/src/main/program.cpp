@@ -6,13 +6,13 @@
 #include "main/screenshot_command.h"
 #include "kernel/session.h"
 #include "main/window_setup.h"
-#include "platform/window_host.h"
+#include "platform/web_view_host.h"
 
 namespace installer {
 
-int run_program(const std::vector<std::string>& args) { return run_program(args, platform::create_window_host); }
+int run_program(const std::vector<std::string>& args) { return run_program(args, platform::create_web_view_host); }
 
-int run_program(const std::vector<std::string>& args, const WindowHostFactory& create_host) {
+int run_program(const std::vector<std::string>& args, const WebViewHostFactory& create_host) {
   Session session;
   read_command_line(args, session);
   const RunKind kind = run_kind_of(args);
@@ -36,13 +36,13 @@ int run_program(const std::vector<std::string>& args, const WindowHostFactory& c
   // are told to stop and joined before any of those goes.
   CommandDispatcher dispatcher(session, (*host)->events(), services);
 
-  platform::WindowHostHandlers handlers;
-  handlers.finish_setup = [kind](HostWindow& window) { return finish_window_setup(window, kind); };
-  handlers.on_window_event = [kind, &session](WindowEvent event, HostWindow& window) {
+  platform::WebViewHostHandlers handlers;
+  handlers.finish_setup = [kind](platform::MainWindow& window) { return finish_window_setup(window, kind); };
+  handlers.on_window_event = [kind, &session](platform::WindowEvent event, platform::MainWindow& window) {
     return handle_window_event(event, kind, session, window);
   };
-  handlers.on_page_call = [&dispatcher](const std::string& command, const Json& call_args, WindowControl& window,
-                                        PageReply reply) {
+  handlers.on_page_call = [&dispatcher](const std::string& command, const Json& call_args, platform::WindowControl& window,
+                                        platform::PageReply reply) {
     dispatcher.dispatch(command, call_args, &window, std::move(reply));
   };
 

@@ -1,5 +1,5 @@
 // The program on either system: reads the command line into the Session,
-// registers it with the window host together with the command table and
+// registers it with the web view host together with the command table and
 // the window handlers, and runs the host until the window closes.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_host.h"
+#include "platform/web_view_host.h"
 
 namespace installer {
 
@@ -17,13 +17,13 @@ namespace installer {
 // the exit status.
 int run_program(const std::vector<std::string>& args);
 
-// Makes the window host from the program's arguments; asked only once the
+// Makes the web view host from the program's arguments; asked only once the
 // arguments have passed their checks.
-using WindowHostFactory = std::function<std::expected<std::unique_ptr<platform::WindowHost>, std::string>(
+using WebViewHostFactory = std::function<std::expected<std::unique_ptr<platform::WebViewHost>, std::string>(
     const std::vector<std::string>& args)>;
 
 // The same on the host `create_host` makes (the system's own:
-// platform::create_window_host).
-int run_program(const std::vector<std::string>& args, const WindowHostFactory& create_host);
+// platform::create_web_view_host).
+int run_program(const std::vector<std::string>& args, const WebViewHostFactory& create_host);
 
 }  // namespace installer

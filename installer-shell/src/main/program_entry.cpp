@@ -5,7 +5,7 @@
 #include "platform/program_arguments.h"
 
 int main(int argc, char** argv) {
-  auto args = platform::program_arguments(argc, argv);
+  auto args = installer::platform::program_arguments(argc, argv);
   if (!args) {
     std::cerr << args.error() << '\n';
     return 1;

@@ -32,7 +32,7 @@ std::expected<std::optional<std::string>, std::string> web_view_data_folder(cons
 
 CommandAnswer capture_screenshot(CommandContext& context, const std::optional<std::string>& error) {
   if (!context.session.screenshot_target) return std::unexpected(std::string(kCaptureNotRequested));
-  ScreenCapture* capture = context.services.screen_capture;
+  platform::ScreenCapture* capture = context.services.screen_capture;
   if (capture == nullptr) return std::unexpected(std::string("this window host cannot capture the page"));
   if (error) {
     std::cerr << one_line(*error) << '\n' << std::flush;

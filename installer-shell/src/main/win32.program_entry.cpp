@@ -9,7 +9,7 @@
 // wWinMain's parameters (instance handles, command line, show state) are
 // not needed: declared with plain types, so no system header is included.
 extern "C" int __stdcall wWinMain(void* /*instance*/, void* /*previous*/, wchar_t* /*command_line*/, int /*show*/) {
-  auto args = platform::program_arguments();
+  auto args = installer::platform::program_arguments();
   if (!args) {
     std::cerr << args.error() << std::endl;
     return 1;

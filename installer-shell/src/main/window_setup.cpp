@@ -7,6 +7,7 @@
 #include "main/window_sizes.h"  // generated from web/src/window-sizes.json
 
 namespace installer {
+using platform::LogicalSize;
 namespace {
 
 constexpr LogicalSize kFullBase{window_sizes::kFullWidth, window_sizes::kFullHeight};
@@ -21,22 +22,22 @@ std::uint32_t clamp_pixels(double value) {
 
 }  // namespace
 
-PhysicalSize fitted_content_size(const MonitorInfo& monitor) {
+platform::PhysicalSize fitted_content_size(const platform::MonitorInfo& monitor) {
   const double scale = monitor.scale > 0 ? monitor.scale : 1;
   const double work_w = monitor.work_width / scale;
   const double work_h = monitor.work_height / scale;
-  const LogicalSize base =
+  const platform::LogicalSize base =
       (work_w >= kFullBase.width && work_h >= kFullBase.height) ? kFullBase : kCompactBase;
   const double factor = std::min({work_w / base.width, work_h / base.height, 1.0});
   return {clamp_pixels(base.width * factor * scale), clamp_pixels(base.height * factor * scale)};
 }
 
-std::expected<void, std::string> fit_window_to_monitor(HostWindow& window) {
+std::expected<void, std::string> fit_window_to_monitor(platform::MainWindow& window) {
   auto monitor = window.current_monitor();
   if (!monitor) return std::unexpected(monitor.error());
-  const std::optional<MonitorInfo>& info = *monitor;
+  const std::optional<platform::MonitorInfo>& info = *monitor;
   if (!info.has_value()) return {};
-  const PhysicalSize target = fitted_content_size(*info);
+  const platform::PhysicalSize target = fitted_content_size(*info);
   auto current = window.content_size();
   if (!current) return std::unexpected(current.error());
   if (*current == target) return {};
@@ -74,12 +75,12 @@ std::string page_address(const std::vector<std::string>& args) {
   return address;
 }
 
-LogicalSize creation_size(const std::vector<std::string>& args) {
+platform::LogicalSize creation_size(const std::vector<std::string>& args) {
   const bool compact = run_kind_of(args) != RunKind::screenshot && option_value(args, "--layout") == "compact";
   return compact ? kCompactBase : kFullBase;
 }
 
-std::expected<void, std::string> finish_window_setup(HostWindow& window, RunKind kind) {
+std::expected<void, std::string> finish_window_setup(platform::MainWindow& window, RunKind kind) {
   // A screenshot run keeps its window hidden at its creation size.
   if (kind == RunKind::screenshot) return {};
   if (kind == RunKind::normal) {
@@ -89,16 +90,16 @@ std::expected<void, std::string> finish_window_setup(HostWindow& window, RunKind
   return window.show();
 }
 
-bool handle_window_event(WindowEvent event, RunKind kind, const Session& session, HostWindow& window) {
+bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session, platform::MainWindow& window) {
   switch (event) {
-    case WindowEvent::close_requested:
+    case platform::WindowEvent::close_requested:
       return close_request_allowed(session);
-    case WindowEvent::moved:
-    case WindowEvent::scale_changed:
+    case platform::WindowEvent::moved:
+    case platform::WindowEvent::scale_changed:
       // Dragged to another monitor: refit there. Errors keep the old size.
       if (kind == RunKind::normal) (void)fit_window_to_monitor(window);
       return true;
-    case WindowEvent::other:
+    case platform::WindowEvent::other:
       return true;
   }
   return true;

@@ -1,6 +1,6 @@
 // The window "main": its page address, its size at creation, and fitting it
 // to the monitor's work area. The window operations come from the host
-// through HostWindow, so the rules here are plain code.
+// through MainWindow, so the rules here are plain code.
 #pragma once
 
 #include <expected>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/session.h"
-#include "platform/host_window.h"
+#include "platform/main_window.h"
 
 namespace installer {
 
@@ -17,24 +17,24 @@ inline constexpr std::string_view kProductName = "Русификатор от Ta
 inline constexpr std::string_view kWindowLabel = "main";
 
 // Pure: the content size in physical pixels for a monitor.
-PhysicalSize fitted_content_size(const MonitorInfo& monitor);
+platform::PhysicalSize fitted_content_size(const platform::MonitorInfo& monitor);
 
 // Resizes the window when its content size differs from the fit.
-std::expected<void, std::string> fit_window_to_monitor(HostWindow& window);
+std::expected<void, std::string> fit_window_to_monitor(platform::MainWindow& window);
 
 // The run's page, e.g. "installer.html?preview=1&title=%D0%90".
 std::string page_address(const std::vector<std::string>& args);
 
 // Logical content size at creation (compact layout only outside screenshot runs).
-LogicalSize creation_size(const std::vector<std::string>& args);
+platform::LogicalSize creation_size(const std::vector<std::string>& args);
 
 // Upper-case percent-encoding of every UTF-8 byte.
 std::string percent_encode_all(std::string_view text);
 
 // Steps after creation: fit (normal run), centre, show.
-std::expected<void, std::string> finish_window_setup(HostWindow& window, RunKind kind);
+std::expected<void, std::string> finish_window_setup(platform::MainWindow& window, RunKind kind);
 
 // Returns false when a close request must be vetoed.
-bool handle_window_event(WindowEvent event, RunKind kind, const Session& session, HostWindow& window);
+bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session, platform::MainWindow& window);
 
 }  // namespace installer

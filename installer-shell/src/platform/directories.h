@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace installer::platform {
 
 // What a path's metadata says, links followed. `other` covers anything
 // that is neither a directory nor a regular file (devices, sockets, ...).
@@ -33,4 +33,4 @@ std::optional<std::string> final_path(std::string_view path);
 // The value of an environment variable; nullopt when unset or unreadable.
 std::optional<std::string> environment_variable(std::string_view name);
 
-}  // namespace platform
+}  // namespace installer::platform

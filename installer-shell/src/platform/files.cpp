@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
-namespace platform {
+#include <limits>
+
+namespace installer::platform {
 
 std::filesystem::path to_path(std::string_view utf8) {
   return {std::u8string(utf8.begin(), utf8.end())};
@@ -11,4 +13,11 @@ std::string path_text(const std::filesystem::path& path) {
   return {text.begin(), text.end()};
 }
 
-}  // namespace platform
+// Over each backend's read_file_at_most, with no limit.
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+  auto bytes = read_file_at_most(path, std::numeric_limits<std::size_t>::max());
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::move(**bytes);
+}
+
+}  // namespace installer::platform

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace installer::platform {
 
 // UTF-8 text <-> native path (wide on Windows).
 std::filesystem::path to_path(std::string_view utf8);
@@ -64,4 +64,4 @@ std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path&
 // Creates or truncates the file and writes all bytes.
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes);
 
-}  // namespace platform
+}  // namespace installer::platform

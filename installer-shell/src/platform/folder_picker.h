@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace installer {
+namespace installer::platform {
 
 // A chosen folder whose name is not text (not UTF-8 on Linux, a lone
 // surrogate on Windows) could not be found again from its name.
@@ -22,4 +22,4 @@ class FolderPicker {
   virtual std::expected<std::optional<std::string>, std::string> pick_folder() = 0;
 };
 
-}  // namespace installer
+}  // namespace installer::platform

@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace platform {
+namespace installer::platform {
 
 template <class Traits>
 class NativeHandle {
@@ -48,4 +48,4 @@ class NativeHandle {
   Value value_ = Traits::invalid();
 };
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace installer::platform {
 
 std::string hresult_text(std::uint32_t win32_error) {
   // Codes of zero or below are HRESULTs already; others go to FACILITY_WIN32.
@@ -13,4 +13,4 @@ std::string hresult_text(std::uint32_t win32_error) {
   return text;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

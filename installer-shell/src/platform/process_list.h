@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace installer::platform {
 
 struct ProcessEntry {
   std::uint32_t id = 0;
@@ -34,4 +34,4 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
 // as "0x" and eight upper-case hexadecimal digits: 5 gives "0x80070005".
 std::string hresult_text(std::uint32_t win32_error);
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace installer::platform {
 
 // One argument after the program. A verbatim argument is appended to the
 // Windows command line as it is, never quoted or escaped; elsewhere it is
@@ -62,4 +62,4 @@ std::expected<ChildProcess, std::string> start_hidden(const std::string& program
 
 std::uint32_t current_process_id();
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace installer::platform {
 
 // The program's arguments as UTF-8 texts, program path included; an error
 // when one is not valid Unicode.
@@ -16,4 +16,4 @@ std::expected<std::vector<std::string>, std::string> program_arguments(int argc,
 // fails with "invalid utf-16: lone surrogate found".
 std::expected<std::vector<std::string>, std::string> program_arguments();
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace installer::platform {
 
 enum class RegistryRoot { current_user, local_machine };
 
@@ -52,4 +52,4 @@ class Registry {
 // The machine's registry (empty on Linux).
 const Registry& system_registry();
 
-}  // namespace platform
+}  // namespace installer::platform

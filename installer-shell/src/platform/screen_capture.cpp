@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-namespace installer {
+namespace installer::platform {
 
 std::chrono::seconds capture_time_limit(std::optional<std::string_view> variable) {
   if (!variable) return kCaptureTimeLimit;
@@ -34,4 +34,4 @@ std::string capture_timed_out_text(std::chrono::seconds limit) {
   return "Страница не запросила захват экрана за " + std::to_string(n) + " " + word;
 }
 
-}  // namespace installer
+}  // namespace installer::platform

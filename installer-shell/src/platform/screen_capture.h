@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace installer {
+namespace installer::platform {
 
 // A screenshot run whose page has not asked for its picture within this
 // time ends with 1 and one line on stderr.
@@ -36,4 +36,4 @@ class ScreenCapture {
   virtual void exit(int code) = 0;
 };
 
-}  // namespace installer
+}  // namespace installer::platform

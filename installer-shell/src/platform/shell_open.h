@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace installer::platform {
 
 inline constexpr std::string_view kShellOpenFailed = "Не удалось открыть ссылку или папку";
 
@@ -14,4 +14,4 @@ inline constexpr std::string_view kShellOpenFailed = "Не удалось отк
 // kShellOpenFailed.
 std::expected<void, std::string> open_with_shell(std::string_view target);
 
-}  // namespace platform
+}  // namespace installer::platform

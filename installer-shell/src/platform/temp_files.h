@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 
-namespace platform {
+namespace installer::platform {
 
 // The current user's temporary folder (Windows: GetTempPath2W where the
 // system has it, else GetTempPathW; POSIX: $TMPDIR, else /tmp).
@@ -44,4 +44,4 @@ std::optional<FileIdentity> folder_identity(const std::filesystem::path& path);
 bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& identity,
                        std::span<const std::string_view> names);
 
-}  // namespace platform
+}  // namespace installer::platform

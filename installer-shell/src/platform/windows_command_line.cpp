@@ -1,6 +1,6 @@
 #include "platform/processes.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 bool needs_quotes(std::string_view text) {
@@ -48,4 +48,4 @@ std::string windows_command_line(std::string_view program, std::span<const Progr
   return line;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -21,7 +21,7 @@ std::string package_json(std::string_view build_id = "12345678") {
          std::string(build_id) + "\"}}";
 }
 
-class RecordingSink final : public EventSink {
+class RecordingSink final : public platform::EventSink {
  public:
   void emit(std::string_view event, const Json& payload) override {
     const std::lock_guard lock(mutex_);
@@ -147,7 +147,7 @@ class InspectCommand : public ::testing::Test {
   RecordingSink sink_;
   std::vector<EngineRequest> requests_;
   std::expected<EngineResult, std::string> answer_ = EngineResult{"success", "", "none", "", true, "", "", "", "", 0, 0};
-  EngineJobRunner runner_ = [this](EventSink& events, const EngineRequest& request) {
+  EngineJobRunner runner_ = [this](platform::EventSink& events, const EngineRequest& request) {
     requests_.push_back(request);
     events.emit("installer-progress", Json{{"phase", "checking"}, {"completed", 1}, {"total", 1}});
     auto answer = answer_;
@@ -262,7 +262,7 @@ class SampleEngine : public ::testing::Test {
   }
   std::expected<Json, std::string> inspect(const std::string& path, const std::string& mode = "install") {
     const InspectionInput input{INSTALLER_SAMPLE_PACKAGE, std::string(INSTALLER_SAMPLE_ENGINE), mode, path};
-    const EngineJobRunner run_job = [](EventSink& sink, const EngineRequest& request) {
+    const EngineJobRunner run_job = [](platform::EventSink& sink, const EngineRequest& request) {
       return run_engine_job(sink, request);
     };
     return inspect_game(input, sink_, machine_.sources(), run_job);
@@ -310,7 +310,7 @@ TEST_F(SampleEngine, SteamBuildWarningUnlessRemoving) {
 #endif
 
 TEST(BrowseGame, AnswersTheChosenFolderOrNull) {
-  struct Picker final : FolderPicker {
+  struct Picker final : platform::FolderPicker {
     std::expected<std::optional<std::string>, std::string> answer;
     std::expected<std::optional<std::string>, std::string> pick_folder() override { return answer; }
   };

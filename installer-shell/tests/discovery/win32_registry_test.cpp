@@ -22,13 +22,13 @@ class Win32Registry : public ::testing::Test {
   void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, wide(kTestKey)); }
   void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, wide(kTestKey)); }
 
-  platform::win32::RegistryKeyHandle create(const std::u16string& path) {
+  platform::RegistryKeyHandle create(const std::u16string& path) {
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    return platform::win32::RegistryKeyHandle(key);
+    return platform::RegistryKeyHandle(key);
   }
-  static void set(const platform::win32::RegistryKeyHandle& key, const std::u16string& name, DWORD type,
+  static void set(const platform::RegistryKeyHandle& key, const std::u16string& name, DWORD type,
                   const std::string& bytes) {
     ASSERT_EQ(RegSetValueExW(key.get(), wide(name), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                              static_cast<DWORD>(bytes.size())),

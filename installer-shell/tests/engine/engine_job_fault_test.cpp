@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // Records every event. With a gate folder it also leaves "seen-<n>" there
 // once it holds n events, for a scripted engine that waits on it
 // ("wait-file seen-<n>") before writing its next line.
-class RecordingSink : public EventSink {
+class RecordingSink : public platform::EventSink {
  public:
   RecordingSink() = default;
   explicit RecordingSink(fs::path gate_folder) : gate_folder_(std::move(gate_folder)) {}
@@ -131,7 +131,7 @@ TEST_P(EngineJobFaults, ExactTextEventsAndLeftovers) {
   const std::string game_text = c.game_folder.empty() ? game.text() : c.game_folder;
   const auto answer =
       run_operation(session, sink, {"install", game_text, c.gender, true},
-                    [](EventSink& events, EngineRequest request) {
+                    [](platform::EventSink& events, EngineRequest request) {
                       request.pacing = JobPacing{std::chrono::milliseconds(20)};
                       return run_engine_job(events, request);
                     });

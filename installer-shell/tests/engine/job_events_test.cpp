@@ -9,7 +9,7 @@
 namespace installer {
 namespace {
 
-class RecordingSink : public EventSink {
+class RecordingSink : public platform::EventSink {
  public:
   void emit(std::string_view event, const Json& payload) override { seen.emplace_back(std::string(event), payload); }
   std::vector<std::pair<std::string, Json>> seen;

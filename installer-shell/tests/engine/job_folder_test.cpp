@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoEvents : public EventSink {
+class NoEvents : public platform::EventSink {
  public:
   void emit(std::string_view, const Json&) override {}
 };

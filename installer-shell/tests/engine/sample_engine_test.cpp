@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PhaseSink : public EventSink {
+class PhaseSink : public platform::EventSink {
  public:
   void emit(std::string_view event, const Json& payload) override {
     std::lock_guard lock(mutex_);
@@ -78,7 +78,7 @@ class SampleEngine : public ::testing::Test {
 
   Json run(const std::string& operation, const std::string& gender, bool backup) {
     const auto answer = run_operation(session_, sink_, {operation, platform::path_text(game_), gender, backup},
-                                      [](EventSink& events, const EngineRequest& request) {
+                                      [](platform::EventSink& events, const EngineRequest& request) {
                                         return run_engine_job(events, request);
                                       });
     EXPECT_TRUE(answer) << answer.error();

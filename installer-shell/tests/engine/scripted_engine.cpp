@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "helper_entry.h"
 #include "text/unicode.h"
 
 #ifndef _WIN32
@@ -212,14 +213,4 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
-    args.push_back(installer::utf16_to_utf8_lossy(reinterpret_cast<const char16_t*>(argv[i])));
-  }
-  return run(args);
-}
-#else
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }
-#endif
+int helper_main(const std::vector<std::string>& args) { return run(args); }

@@ -7,7 +7,7 @@
 
 #include "discovery/game_inspection.h"
 #include "launch/launch_game.h"
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 
 namespace installer {
 namespace {
@@ -52,7 +52,7 @@ TEST(ReadArguments, ByExactNameAndJsonType) {
     const auto read = read_arguments(kRow, Json::parse(c.args));
     ASSERT_EQ(read.has_value(), c.ok) << c.args;
     if (c.ok) {
-      class : public EventSink {
+      class : public platform::EventSink {
         void emit(std::string_view, const Json&) override {}
       } events;
       const SystemServices services;
@@ -104,7 +104,7 @@ TEST(CommandTable, NamesAreUniqueAndExact) {
   EXPECT_EQ(find_command(""), nullptr);
 }
 
-class CountingEvents : public EventSink {
+class CountingEvents : public platform::EventSink {
  public:
   void emit(std::string_view, const Json&) override {}
 };
@@ -129,7 +129,7 @@ TEST(Dispatcher, UnknownNamesAreRefusedAndWindowCommandsAnswerAtOnce) {
 
 // A chooser the user leaves open until the test lets go; counts the
 // choosers on screen.
-class HeldPicker : public FolderPicker {
+class HeldPicker : public platform::FolderPicker {
  public:
   std::expected<std::optional<std::string>, std::string> pick_folder() override {
     std::unique_lock lock(mutex_);
@@ -158,7 +158,7 @@ class HeldPicker : public FolderPicker {
 // Collects answers from any thread.
 class Answers {
  public:
-  PageReply reply() {
+  platform::PageReply reply() {
     return [this](bool ok, Json value) {
       const std::lock_guard lock(mutex_);
       answers_.emplace_back(ok, std::move(value));
@@ -224,23 +224,23 @@ TEST_F(HeldChooser, TaskCommandsBeyondTheLimitAreRefusedAtOnce) {
 }
 
 TEST(PageBridge, ParsesOnlyWellFormedMessages) {
-  const auto invoke = parse_bridge_message(R"({"kind":"invoke","id":7,"command":"package_info","args":{"a":1}})");
-  ASSERT_TRUE(std::holds_alternative<InvokeMessage>(invoke));
-  EXPECT_EQ(std::get<InvokeMessage>(invoke).id, 7u);
-  EXPECT_EQ(std::get<InvokeMessage>(invoke).command, "package_info");
-  EXPECT_EQ(std::get<InvokeMessage>(invoke).args, Json::parse(R"({"a":1})"));
+  const auto invoke = platform::parse_bridge_message(R"({"kind":"invoke","id":7,"command":"package_info","args":{"a":1}})");
+  ASSERT_TRUE(std::holds_alternative<platform::InvokeMessage>(invoke));
+  EXPECT_EQ(std::get<platform::InvokeMessage>(invoke).id, 7u);
+  EXPECT_EQ(std::get<platform::InvokeMessage>(invoke).command, "package_info");
+  EXPECT_EQ(std::get<platform::InvokeMessage>(invoke).args, Json::parse(R"({"a":1})"));
 
-  EXPECT_TRUE(std::holds_alternative<StartDraggingMessage>(parse_bridge_message(R"({"kind":"start-dragging"})")));
+  EXPECT_TRUE(std::holds_alternative<platform::StartDraggingMessage>(platform::parse_bridge_message(R"({"kind":"start-dragging"})")));
   for (const char* bad : {"", "[]", "{", R"({"kind":"eval","code":"x"})", R"({"kind":"invoke","id":-1,"command":"x"})",
                           R"({"kind":"invoke","id":1})", R"({"kind":"invoke","id":"1","command":"x"})"}) {
-    EXPECT_TRUE(std::holds_alternative<BadMessage>(parse_bridge_message(bad))) << bad;
+    EXPECT_TRUE(std::holds_alternative<platform::BadMessage>(platform::parse_bridge_message(bad))) << bad;
   }
 }
 
 TEST(PageBridge, AnswersAreScriptSafeJson) {
-  EXPECT_EQ(answer_script(3, false, Json("a\u2028b</script>")),
+  EXPECT_EQ(platform::answer_script(3, false, Json("a\u2028b</script>")),
             "window.__installerBridge&&window.__installerBridge.settle(3,false,\"a\\u2028b</script>\");");
-  EXPECT_EQ(event_script("installer-progress", Json::parse(R"({"phase":"copy","completed":1,"total":2})")),
+  EXPECT_EQ(platform::event_script("installer-progress", Json::parse(R"({"phase":"copy","completed":1,"total":2})")),
             "window.__installerBridge&&window.__installerBridge.deliver(\"installer-progress\","
             "{\"phase\":\"copy\",\"completed\":1,\"total\":2});");
 }

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoEvents : public EventSink {
+class NoEvents : public platform::EventSink {
  public:
   void emit(std::string_view, const Json&) override {}
 };
@@ -34,7 +34,7 @@ struct Answer {
 class Answers {
  public:
   explicit Answers(std::size_t calls) : answers_(calls) {}
-  PageReply reply(std::size_t call) {
+  platform::PageReply reply(std::size_t call) {
     return [this, call](bool ok, Json value) {
       const std::lock_guard lock(mutex_);
       answers_[call] = {ok, std::move(value)};

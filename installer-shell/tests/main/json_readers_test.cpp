@@ -7,7 +7,7 @@
 
 #include "kernel/package.h"
 #include "discovery/store_discovery.h"
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 #include "text/json.h"
 
 namespace installer {
@@ -21,9 +21,9 @@ TEST(JsonReaders, RefuseDeepDocuments) {
   ASSERT_FALSE(record);
   EXPECT_EQ(record.error(), "nesting deeper than 128 levels at line 1 column 137");
   EXPECT_FALSE(parse_store_json(deep));
-  const auto message = parse_bridge_message(R"({"kind":"invoke","id":1,"command":"package_info","args":)" + deep + "}");
-  ASSERT_TRUE(std::holds_alternative<BadMessage>(message));
-  EXPECT_TRUE(std::get<BadMessage>(message).reason.starts_with("nesting deeper than 128 levels"));
+  const auto message = platform::parse_bridge_message(R"({"kind":"invoke","id":1,"command":"package_info","args":)" + deep + "}");
+  ASSERT_TRUE(std::holds_alternative<platform::BadMessage>(message));
+  EXPECT_TRUE(std::get<platform::BadMessage>(message).reason.starts_with("nesting deeper than 128 levels"));
 }
 
 }  // namespace

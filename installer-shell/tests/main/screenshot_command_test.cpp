@@ -10,12 +10,12 @@
 namespace installer {
 namespace {
 
-class NoEvents final : public EventSink {
+class NoEvents final : public platform::EventSink {
  public:
   void emit(std::string_view, const Json&) override {}
 };
 
-class RecordingCapture final : public ScreenCapture {
+class RecordingCapture final : public platform::ScreenCapture {
  public:
   std::expected<void, std::string> capture_and_exit(const std::string& png_path) override {
     captured.push_back(png_path);

@@ -12,7 +12,7 @@
 #include "main/window_commands.h"
 #include "main/window_setup.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 struct Monitor {
@@ -124,8 +124,8 @@ TEST(Win32Window, CloseRequestIsVetoedWhileBusy) {
   installer::Session session;
   bool destroyed = false;
   Win32Window::Callbacks callbacks;
-  callbacks.on_event = [&session](installer::WindowEvent event) {
-    return event != installer::WindowEvent::close_requested || installer::close_request_allowed(session);
+  callbacks.on_event = [&session](installer::platform::WindowEvent event) {
+    return event != installer::platform::WindowEvent::close_requested || installer::close_request_allowed(session);
   };
   callbacks.on_destroyed = [&destroyed] { destroyed = true; };
   auto window = Win32Window::create("main", {800, 600}, std::move(callbacks));
@@ -161,4 +161,4 @@ TEST(Win32Window, WorkPostedFromAnotherThreadRunsOnTheWindowThread) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

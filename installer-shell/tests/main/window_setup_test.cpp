@@ -9,8 +9,8 @@ namespace {
 
 struct FitCase {
   const char* name;
-  MonitorInfo monitor;
-  PhysicalSize expected;
+  platform::MonitorInfo monitor;
+  platform::PhysicalSize expected;
 };
 
 class Fit : public testing::TestWithParam<FitCase> {};
@@ -31,18 +31,18 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{"empty_work_area", {0, 0, 1}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class FakeWindow : public HostWindow {
+class FakeWindow : public platform::MainWindow {
  public:
-  std::expected<std::optional<MonitorInfo>, std::string> current_monitor() override {
+  std::expected<std::optional<platform::MonitorInfo>, std::string> current_monitor() override {
     calls += "monitor,";
     if (monitor_error) return std::unexpected(std::string("no monitor query"));
     return monitor;
   }
-  std::expected<PhysicalSize, std::string> content_size() override {
+  std::expected<platform::PhysicalSize, std::string> content_size() override {
     calls += "size,";
     return size;
   }
-  std::expected<void, std::string> set_content_size(PhysicalSize s) override {
+  std::expected<void, std::string> set_content_size(platform::PhysicalSize s) override {
     calls += "resize,";
     size = s;
     return {};
@@ -57,8 +57,8 @@ class FakeWindow : public HostWindow {
     return {};
   }
 
-  std::optional<MonitorInfo> monitor = MonitorInfo{1920, 1040, 1};
-  PhysicalSize size{1120, 640};
+  std::optional<platform::MonitorInfo> monitor = platform::MonitorInfo{1920, 1040, 1};
+  platform::PhysicalSize size{1120, 640};
   bool monitor_error = false;
   bool show_error = false;
   std::string calls;
@@ -68,16 +68,16 @@ TEST(WindowSetup, NormalRunFitsCentresThenShows) {
   FakeWindow window;  // created compact, on a large monitor
   ASSERT_TRUE(finish_window_setup(window, RunKind::normal));
   EXPECT_EQ(window.calls, "monitor,size,resize,center,show,");
-  EXPECT_EQ(window.size, (PhysicalSize{1280, 860}));
+  EXPECT_EQ(window.size, (platform::PhysicalSize{1280, 860}));
 }
 
 TEST(WindowSetup, PreviewKeepsItsSizeAndScreenshotStaysHidden) {
   FakeWindow preview;
-  preview.monitor = MonitorInfo{800, 600, 1};
+  preview.monitor = platform::MonitorInfo{800, 600, 1};
   preview.size = {1280, 860};
   ASSERT_TRUE(finish_window_setup(preview, RunKind::preview));
   EXPECT_EQ(preview.calls, "center,show,");
-  EXPECT_EQ(preview.size, (PhysicalSize{1280, 860}));
+  EXPECT_EQ(preview.size, (platform::PhysicalSize{1280, 860}));
 
   FakeWindow capture;
   ASSERT_TRUE(finish_window_setup(capture, RunKind::screenshot));
@@ -103,21 +103,21 @@ TEST(WindowSetup, FailuresEndTheSetup) {
 TEST(WindowEvents, CloseIsVetoedWhileBusyAndMovesRefitOnlyInNormalRuns) {
   Session session;
   FakeWindow window;
-  EXPECT_TRUE(handle_window_event(WindowEvent::close_requested, RunKind::normal, session, window));
+  EXPECT_TRUE(handle_window_event(platform::WindowEvent::close_requested, RunKind::normal, session, window));
   session.busy = true;
-  EXPECT_FALSE(handle_window_event(WindowEvent::close_requested, RunKind::normal, session, window));
+  EXPECT_FALSE(handle_window_event(platform::WindowEvent::close_requested, RunKind::normal, session, window));
   session.busy = false;
-  EXPECT_TRUE(handle_window_event(WindowEvent::close_requested, RunKind::normal, session, window));
+  EXPECT_TRUE(handle_window_event(platform::WindowEvent::close_requested, RunKind::normal, session, window));
 
-  window.monitor = MonitorInfo{1366, 728, 1};
+  window.monitor = platform::MonitorInfo{1366, 728, 1};
   window.size = {1280, 860};
-  handle_window_event(WindowEvent::moved, RunKind::preview, session, window);
-  EXPECT_EQ(window.size, (PhysicalSize{1280, 860}));
-  handle_window_event(WindowEvent::scale_changed, RunKind::normal, session, window);
-  EXPECT_EQ(window.size, (PhysicalSize{1120, 640}));
+  handle_window_event(platform::WindowEvent::moved, RunKind::preview, session, window);
+  EXPECT_EQ(window.size, (platform::PhysicalSize{1280, 860}));
+  handle_window_event(platform::WindowEvent::scale_changed, RunKind::normal, session, window);
+  EXPECT_EQ(window.size, (platform::PhysicalSize{1120, 640}));
 
   window.monitor_error = true;  // errors of the refit are dropped
-  EXPECT_TRUE(handle_window_event(WindowEvent::moved, RunKind::normal, session, window));
+  EXPECT_TRUE(handle_window_event(platform::WindowEvent::moved, RunKind::normal, session, window));
 }
 
 TEST(PageAddress, DependsOnTheRunKind) {
@@ -138,7 +138,7 @@ TEST(CreationSize, CompactOnlyOutsideScreenshotRuns) {
   EXPECT_EQ(creation_size(Args{"shell", "--layout", "compact", "--screenshot", "a.png"}).width, 1280);
 }
 
-class FakeControl : public WindowControl {
+class FakeControl : public platform::WindowControl {
  public:
   std::expected<void, std::string> minimize() override {
     ++minimized;
@@ -152,7 +152,7 @@ class FakeControl : public WindowControl {
   int closed = 0;
 };
 
-class NoEvents : public EventSink {
+class NoEvents : public platform::EventSink {
  public:
   void emit(std::string_view, const Json&) override {}
 };

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/unicode.h"
+#include "helper_entry.h"
 
 namespace {
 
@@ -35,15 +35,4 @@ int probe(const std::vector<std::string>& args) {
 
 }  // namespace
 
-#ifdef _WIN32
-// wmain: the arguments arrive as UTF-16, so non-ASCII paths survive.
-int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
-    args.push_back(installer::utf16_to_utf8_lossy(reinterpret_cast<const char16_t*>(argv[i])));
-  }
-  return probe(args);
-}
-#else
-int main(int argc, char** argv) { return probe(std::vector<std::string>(argv, argv + argc)); }
-#endif
+int helper_main(const std::vector<std::string>& args) { return probe(args); }

@@ -22,7 +22,7 @@
 #include <unistd.h>
 #endif
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 using ScratchFolder = installer::testing::TestFolder;
@@ -250,4 +250,4 @@ TEST(RemoveOwnFolder, ALinkAmongTheFilesIsDeletedNotItsTarget) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

@@ -1,4 +1,4 @@
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <brotli/encode.h>
 #endif
 
-namespace installer {
+namespace installer::platform {
 namespace {
 
 #ifndef PAGE_FILES_DECODER_ONLY
@@ -62,4 +62,4 @@ TEST(PageFiles, TheBuiltPageIsEmbeddedWithItsEntry) {
 }
 
 }  // namespace
-}  // namespace installer
+}  // namespace installer::platform

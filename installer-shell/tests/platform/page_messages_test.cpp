@@ -1,16 +1,16 @@
-#include "platform/page_messages.h"
+#include "platform/page/page_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
-class NoWindow final : public installer::WindowControl {
+class NoWindow final : public WindowControl {
  public:
   std::expected<void, std::string> minimize() override { return {}; }
   std::expected<void, std::string> close() override { return {}; }
@@ -26,9 +26,9 @@ struct Recorded {
 Recorded route(std::string_view text) {
   Recorded seen;
   NoWindow window;
-  WindowHostHandlers handlers;
+  WebViewHostHandlers handlers;
   handlers.on_page_call = [&seen](const std::string& command, const installer::Json& args,
-                                  installer::WindowControl&, installer::PageReply reply) {
+                                  WindowControl&, PageReply reply) {
     seen.calls.emplace_back(command, args);
     reply(command != "fails", installer::Json{{"echo", command}});
   };
@@ -59,7 +59,7 @@ TEST(PageMessages, CallsReachTheShellAndTheirAnswersSettleTheCall) {
     EXPECT_EQ(seen.calls[0].first, test.command);
     EXPECT_EQ(seen.calls[0].second, test.args);
     ASSERT_EQ(seen.scripts.size(), 1u);
-    EXPECT_EQ(seen.scripts[0], installer::answer_script(test.id, test.ok, installer::Json{{"echo", test.command}}));
+    EXPECT_EQ(seen.scripts[0], answer_script(test.id, test.ok, installer::Json{{"echo", test.command}}));
     EXPECT_EQ(seen.drags, 0);
   }
 }
@@ -85,4 +85,4 @@ TEST(PageMessages, MalformedMessagesAreDropped) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

@@ -1,8 +1,8 @@
-#include "platform/page_requests.h"
+#include "platform/page/page_requests.h"
 
 #include <gtest/gtest.h>
 
-namespace installer {
+namespace installer::platform {
 namespace {
 
 TEST(PageRequests, PathOfAnAddressOnThePageOrigin) {
@@ -45,4 +45,4 @@ TEST(PageRequests, EveryAnswerCarriesTypePolicyAndNoCaching) {
 }
 
 }  // namespace
-}  // namespace installer
+}  // namespace installer::platform

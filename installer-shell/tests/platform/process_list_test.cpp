@@ -13,7 +13,7 @@
 #include "platform/processes.h"
 #include "test_folder.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 using installer::testing::TestFolder;
@@ -112,4 +112,4 @@ TEST(ProcessList, StartingInAMissingFolderFails) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/processes.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 using ScratchFolder = installer::testing::TestFolder;
@@ -153,4 +153,4 @@ TEST(CurrentProcessId, IsStableAndNotZero) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

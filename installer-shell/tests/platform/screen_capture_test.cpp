@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace installer {
+namespace installer::platform {
 namespace {
 
 TEST(CaptureTimeLimit, TakesWholeSecondsWithinTheDefaultAndIgnoresAnythingElse) {
@@ -33,4 +33,4 @@ TEST(CaptureTimeLimit, SaysHowLongThePageHadInRussian) {
 }
 
 }  // namespace
-}  // namespace installer
+}  // namespace installer::platform

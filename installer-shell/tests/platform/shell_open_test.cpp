@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "test_folder.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 using installer::testing::TestFolder;
@@ -89,4 +89,4 @@ TEST_F(RecordedShellOpen, AddressWithoutHandlerFails) {
 #endif
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

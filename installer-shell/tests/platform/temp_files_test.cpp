@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/temp_files.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 using ScratchFolder = installer::testing::TestFolder;
@@ -100,4 +100,4 @@ TEST(RemoveEmptyDirectory, RemovesOnlyEmptyFolders) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

@@ -4,7 +4,7 @@
 
 #include "platform/processes.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 struct CommandLineCase {
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

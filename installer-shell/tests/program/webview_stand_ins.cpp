@@ -79,8 +79,8 @@ bool Lab::pump_until(const std::function<bool()>& done, DWORD limit) {
   return true;
 }
 
-platform::WebViewRuntime Lab::runtime() {
-  platform::WebViewRuntime runtime;
+installer::platform::WebViewRuntime Lab::runtime() {
+  installer::platform::WebViewRuntime runtime;
   runtime.installed_version = [this] { return installed; };
   runtime.create_environment = [this](const wchar_t* folder, ICoreWebView2EnvironmentOptions* options,
                                       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* created) {

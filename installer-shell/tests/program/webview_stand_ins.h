@@ -1,4 +1,4 @@
-// A stand-in WebView2 runtime for the tests of the window host and of the
+// A stand-in WebView2 runtime for the tests of the web view host and of the
 // program on it: COM objects on the SDK's own interfaces for what the host
 // uses (environment, controller, web view, settings, event arguments,
 // responses). Like the runtime they deliver every completion and event
@@ -29,7 +29,7 @@
 
 namespace standin {
 
-using platform::ComPtr;
+using installer::platform::ComPtr;
 
 struct Census {
   std::atomic<int> live{0};
@@ -127,7 +127,7 @@ struct Lab {
   // Pumps this thread's messages until `done` or `limit` ms have passed.
   bool pump_until(const std::function<bool()>& done, DWORD limit = 10000);
 
-  platform::WebViewRuntime runtime();
+  installer::platform::WebViewRuntime runtime();
 
   // Failures to hand to the host.
   std::optional<std::wstring> installed = L"120.0.2210.91";
@@ -220,7 +220,7 @@ class Request final : public Object<ICoreWebView2WebResourceRequest> {
  public:
   explicit Request(std::wstring uri) : Object({IID_ICoreWebView2WebResourceRequest}), uri(std::move(uri)) {}
   std::wstring uri;
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return platform::copy_for_caller(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return installer::platform::copy_for_caller(uri, out); }
   STANDIN_UNUSED(put_Uri, LPCWSTR)
   STANDIN_UNUSED(get_Method, LPWSTR*)
   STANDIN_UNUSED(put_Method, LPCWSTR)
@@ -263,9 +263,9 @@ class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs
       : Object({IID_ICoreWebView2WebMessageReceivedEventArgs}), source(std::move(source)), text(std::move(text)) {}
   std::wstring source;
   std::wstring text;
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return platform::copy_for_caller(source, out); }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return installer::platform::copy_for_caller(source, out); }
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
-    return platform::copy_for_caller(text, out);
+    return installer::platform::copy_for_caller(text, out);
   }
   STANDIN_UNUSED(get_WebMessageAsJson, LPWSTR*)
 };
@@ -276,7 +276,7 @@ class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventA
       : Object({IID_ICoreWebView2NavigationStartingEventArgs}), uri(std::move(uri)) {}
   std::wstring uri;
   BOOL cancel = FALSE;
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return platform::copy_for_caller(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return installer::platform::copy_for_caller(uri, out); }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
     cancel = value;
     return S_OK;
@@ -304,7 +304,7 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
-    return platform::copy_for_caller(L"https://example.com/", out);
+    return installer::platform::copy_for_caller(L"https://example.com/", out);
   }
   STANDIN_UNUSED(put_NewWindow, ICoreWebView2*)
   STANDIN_UNUSED(get_NewWindow, ICoreWebView2**)

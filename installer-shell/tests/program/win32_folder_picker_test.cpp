@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 BOOL CALLBACK find_dialog(HWND window, LPARAM found) {
@@ -51,4 +51,4 @@ TEST(Win32FolderPicker, ClosingCancelsAnOpenChooserAndLaterOnes) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace installer::platform

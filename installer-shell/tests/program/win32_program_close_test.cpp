@@ -104,8 +104,8 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
   Lab lab;
   Seen seen;
   const std::vector<std::string> args{"lumetra-installer.exe", "--assets",
-                                      platform::path_text(fs::current_path() / SAMPLE_PACKAGE), "--engine",
-                                      platform::path_text(fs::current_path() / SCRIPTED_ENGINE)};
+                                      installer::platform::path_text(fs::current_path() / SAMPLE_PACKAGE), "--engine",
+                                      installer::platform::path_text(fs::current_path() / SCRIPTED_ENGINE)};
 
   g_when_ready = [&] {
     WebView& view = *lab.webview;
@@ -114,7 +114,7 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
                                {"command", "run_operation"},
                                {"args",
                                 {{"operation", "install"},
-                                 {"path", platform::path_text(game.folder())},
+                                 {"path", installer::platform::path_text(game.folder())},
                                  {"gender", "masculine"},
                                  {"backup", false}}}};
     view.message(kPage, wide_of(call.dump()));
@@ -145,7 +145,7 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
   const UINT_PTR guard = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
 
   const int code = installer::run_program(args, [&lab](const std::vector<std::string>& host_args) {
-    return platform::create_webview_host(host_args, lab.runtime(), kOldest);
+    return installer::platform::create_web_view_host(host_args, lab.runtime(), kOldest);
   });
   KillTimer(nullptr, guard);
   KillTimer(nullptr, ready);

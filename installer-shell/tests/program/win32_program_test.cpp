@@ -105,7 +105,7 @@ std::string without_carriage_returns(std::string text) {
 }
 
 TEST(WindowsProgram, AnUnpairedSurrogateEndsItBeforeAnyWindow) {
-  // Were the window host reached, the missing runtime's dialog would keep
+  // Were the web view host reached, the missing runtime's dialog would keep
   // the program running.
   Started program(L"--game-root C:\\Game\xD800 --assets .");
   ASSERT_EQ(program.wait(std::chrono::seconds(30)), 1u);

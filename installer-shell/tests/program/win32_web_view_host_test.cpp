@@ -1,4 +1,4 @@
-// The Windows window host on a stand-in WebView2 runtime, with a real
+// The Windows web view host on a stand-in WebView2 runtime, with a real
 // window on a virtual display: creation in order, the settings, the page's
 // files as served, the bridge both ways, refusals, sizing, focus, the
 // screenshot run's capture and time limit, every creation failure, a lost
@@ -19,16 +19,16 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/page_bridge.h"
-#include "platform/page_files.h"
-#include "platform/page_requests.h"
+#include "platform/page/page_bridge.h"
+#include "platform/page/page_files.h"
+#include "platform/page/page_requests.h"
 #include "platform/screen_capture.h"
 #include "webview_stand_ins.h"
 
 namespace standin {
 namespace {
 
-using platform::ComPtr;
+using installer::platform::ComPtr;
 
 constexpr wchar_t kOldest[] = L"100.0.1000.0";
 const std::wstring kOrigin = L"https://lumetra.localhost";
@@ -48,7 +48,7 @@ struct HostRun {
   Lab lab;
   std::vector<std::string> args{"lumetra-installer.exe"};
   bool screenshot = false;
-  std::function<void(platform::WindowHost&)> scenario;
+  std::function<void(installer::platform::WebViewHost&)> scenario;
   bool close_after = true;
   bool busy = false;
   installer::Json answer = installer::Json("ok");
@@ -59,14 +59,14 @@ struct HostRun {
   std::string error_output;
 
   int run() {
-    auto made = platform::create_webview_host(args, lab.runtime(), kOldest);
+    auto made = installer::platform::create_web_view_host(args, lab.runtime(), kOldest);
     if (!made) {
       ADD_FAILURE() << made.error();
       return -1;
     }
-    std::unique_ptr<platform::WindowHost> host = std::move(*made);
-    platform::WindowHostHandlers handlers;
-    handlers.finish_setup = [this, &host](installer::HostWindow& window) -> std::expected<void, std::string> {
+    std::unique_ptr<installer::platform::WebViewHost> host = std::move(*made);
+    installer::platform::WebViewHostHandlers handlers;
+    handlers.finish_setup = [this, &host](installer::platform::MainWindow& window) -> std::expected<void, std::string> {
       finished_setup = true;
       if (!screenshot) {
         lab.log.push_back("show");
@@ -78,11 +78,11 @@ struct HostRun {
       });
       return {};
     };
-    handlers.on_window_event = [this](installer::WindowEvent event, installer::HostWindow&) {
-      return event != installer::WindowEvent::close_requested || !busy;
+    handlers.on_window_event = [this](installer::platform::WindowEvent event, installer::platform::MainWindow&) {
+      return event != installer::platform::WindowEvent::close_requested || !busy;
     };
     handlers.on_page_call = [this](const std::string& command, const installer::Json& call_args,
-                                   installer::WindowControl&, installer::PageReply reply) {
+                                   installer::platform::WindowControl&, installer::platform::PageReply reply) {
       calls.push_back({command, call_args, GetCurrentThreadId()});
       if (answer_on_worker) {
         workers.emplace_back([reply = std::move(reply), value = answer] { reply(true, value); });
@@ -90,10 +90,10 @@ struct HostRun {
         reply(true, answer);
       }
     };
-    platform::WindowSettings settings{"main",
+    installer::platform::WindowSettings settings{"main",
                                       "Installer",
                                       screenshot ? "installer.html?capture=1" : "installer.html",
-                                      installer::LogicalSize{1280, 860},
+                                      installer::platform::LogicalSize{1280, 860},
                                       std::optional<std::string>("C:\\profile"),
                                       screenshot};
     // A run that never ends on its own ends here with 99, failing the test
@@ -137,7 +137,7 @@ TEST_F(WebViewHost, CreatesEnvironmentThenControllerThenSetsUpThenShows) {
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
   std::vector<std::wstring> document_scripts;
   std::optional<COREWEBVIEW2_COLOR> background;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     visibility = run.lab.controller->visibility;
     focus = run.lab.controller->focus_moves;
     background = run.lab.controller->background;
@@ -180,8 +180,8 @@ TEST_F(WebViewHost, CreatesEnvironmentThenControllerThenSetsUpThenShows) {
 }
 
 TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
-  const auto files = installer::embedded_page_files();
-  const auto asset = std::find_if(files.begin(), files.end(), [](const installer::EmbeddedFile& file) {
+  const auto files = installer::platform::embedded_page_files();
+  const auto asset = std::find_if(files.begin(), files.end(), [](const installer::platform::EmbeddedFile& file) {
     return std::string_view(file.path).find(".js") != std::string_view::npos;
   });
   ASSERT_NE(asset, files.end());
@@ -196,19 +196,19 @@ TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
                                 {kOrigin + L"/no-such-file.js", 404},
                                 {L"https://example.com/installer.html", 404}};
   HostRun run;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     for (const Case& c : cases) {
       SCOPED_TRACE(narrow_of(c.uri.c_str()));
       auto args = run.lab.webview->request(c.uri);
       ASSERT_TRUE(args->response);
       auto* response = static_cast<Response*>(args->response.get());
-      const installer::PageResponse expected =
-          installer::serve_page_file(files, installer::page_path_of(narrow_of(c.uri.c_str()), installer::kPageOrigin)
+      const installer::platform::PageResponse expected =
+          installer::platform::serve_page_file(files, installer::platform::page_path_of(narrow_of(c.uri.c_str()), installer::platform::kPageOrigin)
                                                 .value_or(std::string()));
       EXPECT_EQ(response->status, c.status);
       EXPECT_EQ(response->status, expected.status);
       EXPECT_EQ(response->reason, expected.status == 200 ? L"OK" : L"Not Found");
-      EXPECT_EQ(narrow_of(response->headers.c_str()), installer::page_response_headers(expected));
+      EXPECT_EQ(narrow_of(response->headers.c_str()), installer::platform::page_response_headers(expected));
       EXPECT_NE(response->headers.find(L"Content-Security-Policy: "), std::wstring::npos);
       // The runtime reads bodies on a thread of its own: the stream is agile.
       ComPtr<IAgileObject> agile;
@@ -227,7 +227,7 @@ TEST_F(WebViewHost, PageCallsFromThePageOriginAreAnsweredOnTheWindowThread) {
   HostRun run;
   const DWORD window_thread = GetCurrentThreadId();
   std::vector<RunScript> scripts;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     WebView& view = *run.lab.webview;
     const std::wstring call = LR"({"kind":"invoke","id":7,"command":"get_state","args":{"a":1}})";
     view.message(kOrigin + L"/installer.html", call);
@@ -248,14 +248,14 @@ TEST_F(WebViewHost, PageCallsFromThePageOriginAreAnsweredOnTheWindowThread) {
   EXPECT_EQ(run.calls[0].args, installer::Json::parse(R"({"a":1})"));
   EXPECT_EQ(run.calls[1].command, "x");
   ASSERT_EQ(scripts.size(), 2u);
-  EXPECT_EQ(scripts[0].text, installer::answer_script(7, true, installer::Json("ok")));
-  EXPECT_EQ(scripts[1].text, installer::answer_script(10, true, installer::Json("от рабочего потока")));
+  EXPECT_EQ(scripts[0].text, installer::platform::answer_script(7, true, installer::Json("ok")));
+  EXPECT_EQ(scripts[1].text, installer::platform::answer_script(10, true, installer::Json("от рабочего потока")));
   for (const RunScript& script : scripts) EXPECT_EQ(script.thread, window_thread);
 }
 
 TEST_F(WebViewHost, NavigationAwayAndNewWindowsAreRefused) {
   HostRun run;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     WebView& view = *run.lab.webview;
     EXPECT_FALSE(view.navigation(kOrigin + L"/installer.html?preview=1")->cancel);
     EXPECT_TRUE(view.navigation(L"https://example.com/")->cancel);
@@ -268,7 +268,7 @@ TEST_F(WebViewHost, NavigationAwayAndNewWindowsAreRefused) {
 
 TEST_F(WebViewHost, TheViewFollowsTheWindowsSizePositionAndDpi) {
   HostRun run;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     Controller& controller = *run.lab.controller;
     const HWND window = run.lab.parent;
     RECT client{};
@@ -298,7 +298,7 @@ TEST_F(WebViewHost, TheViewFollowsTheWindowsSizePositionAndDpi) {
 
 TEST_F(WebViewHost, FocusGoesIntoThePageWhenTheWindowGetsIt) {
   HostRun run;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     Controller& controller = *run.lab.controller;
     const HWND window = run.lab.parent;
     // Another window of this program takes the focus (as the folder chooser
@@ -332,7 +332,7 @@ TEST_F(WebViewHost, ScreenshotRunCapturesFromAnUnseenWindowAndExitsZero) {
   run.screenshot = true;
   run.args = {"lumetra-installer.exe", "--screenshot", target.string(), "--screenshot-profile", "p"};
   run.close_after = false;
-  run.scenario = [&](platform::WindowHost& host) {
+  run.scenario = [&](installer::platform::WebViewHost& host) {
     ASSERT_NE(host.screen_capture(), nullptr);
     EXPECT_TRUE(host.screen_capture()->capture_and_exit(target.string()));
   };
@@ -371,7 +371,7 @@ TEST_F(WebViewHost, ScreenshotRunNeverAskedForItsPictureEndsAtTheLimit) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
   _putenv("INSTALLER_CAPTURE_LIMIT_SECONDS=");
   SetEnvironmentVariableW(L"INSTALLER_CAPTURE_LIMIT_SECONDS", nullptr);
-  EXPECT_EQ(run.error_output, installer::capture_timed_out_text(std::chrono::seconds(1)) + "\n");
+  EXPECT_EQ(run.error_output, installer::platform::capture_timed_out_text(std::chrono::seconds(1)) + "\n");
   EXPECT_TRUE(run.lab.failure_dialogs.empty());
   EXPECT_TRUE(run.lab.webview == nullptr || !run.lab.webview->captured);
 }
@@ -433,7 +433,7 @@ TEST_F(WebViewHost, MissingOrOutdatedRuntimeShowsItsDialogBeforeAnyWindow) {
     lab.installed = c.installed;
     const std::vector<std::string> args =
         c.screenshot ? std::vector<std::string>{"p", "--screenshot", "x.png"} : std::vector<std::string>{"p"};
-    auto host = platform::create_webview_host(args, lab.runtime(), kOldest);
+    auto host = installer::platform::create_web_view_host(args, lab.runtime(), kOldest);
     EXPECT_EQ(host.has_value(), c.made);
     EXPECT_EQ(lab.runtime_dialogs, c.dialogs);
     EXPECT_TRUE(lab.log.empty());
@@ -444,7 +444,7 @@ TEST_F(WebViewHost, LostPageProcessReloadsLostBrowserEndsWithADialog) {
   HostRun run;
   int reloads = 0;
   run.close_after = false;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     WebView& view = *run.lab.webview;
     view.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
     view.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
@@ -461,7 +461,7 @@ TEST_F(WebViewHost, LostPageProcessReloadsLostBrowserEndsWithADialog) {
 TEST_F(WebViewHost, CloseIsRefusedWhileTheShellSaysSo) {
   HostRun run;
   run.busy = true;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     PostMessageW(run.lab.parent, WM_CLOSE, 0, 0);
     run.lab.pump_until([] { return false; }, 200);
     EXPECT_TRUE(IsWindow(run.lab.parent));
@@ -484,7 +484,7 @@ LRESULT CALLBACK watch_drags(int code, WPARAM wparam, LPARAM lparam) {
 
 TEST_F(WebViewHost, DraggingStartsOnlyWhileTheButtonIsDown) {
   HostRun run;
-  run.scenario = [&](platform::WindowHost&) {
+  run.scenario = [&](installer::platform::WebViewHost&) {
     ASSERT_EQ(GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000, 0);
     g_dragged = run.lab.parent;
     g_drag_starts = 0;

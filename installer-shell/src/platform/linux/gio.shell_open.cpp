@@ -7,7 +7,7 @@
 #include "platform/linux/glib_handle.h"
 #include "platform/shell_open.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 std::expected<void, std::string> failed() { return std::unexpected(std::string(kShellOpenFailed)); }
@@ -33,4 +33,4 @@ std::expected<void, std::string> open_with_shell(std::string_view target) {
   return {};
 }
 
-}  // namespace platform
+}  // namespace installer::platform

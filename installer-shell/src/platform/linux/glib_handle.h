@@ -5,7 +5,7 @@
 
 #include "platform/native_handle.h"
 
-namespace platform {
+namespace installer::platform {
 
 // A reference to any GObject (GtkWidget, WebKitWebContext, GFile, ...).
 template <class T>
@@ -35,4 +35,4 @@ struct GErrorTraits {
 };
 using GErrorHandle = NativeHandle<GErrorTraits>;
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/linux/posix_handle.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 // The outcome of one capture: nothing, or the failure's text.
@@ -138,9 +138,9 @@ void GtkPageCapture::arm_time_limit(std::chrono::seconds limit) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
   invoke_later(static_cast<guint>(ms), [this, limit] {
     if (exit_code_) return;
-    write_line(installer::capture_timed_out_text(limit));
+    write_line(capture_timed_out_text(limit));
     exit(1);
   });
 }
 
-}  // namespace platform
+}  // namespace installer::platform

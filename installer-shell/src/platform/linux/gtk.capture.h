@@ -11,9 +11,9 @@
 
 #include "platform/screen_capture.h"
 
-namespace platform {
+namespace installer::platform {
 
-class GtkPageCapture final : public installer::ScreenCapture {
+class GtkPageCapture final : public ScreenCapture {
  public:
   // `view` is the host's web view slot; it is read on the GTK thread when
   // a capture starts, so the view may be created later.
@@ -35,4 +35,4 @@ class GtkPageCapture final : public installer::ScreenCapture {
   std::optional<int> exit_code_;
 };
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -9,7 +9,7 @@
 #include "platform/linux/gtk_thread.h"
 #include "text/unicode.h"
 
-namespace platform {
+namespace installer::platform {
 
 using Choice = std::optional<std::string>;
 using Answer = std::expected<Choice, std::string>;
@@ -51,7 +51,7 @@ Answer chosen_folder(GtkNativeDialog* dialog) {
   const GCharHandle path(g_file_get_path(file.get()));
   if (!path) return Choice();
   std::string chosen = path.get();
-  if (!installer::is_valid_utf8(chosen)) return std::unexpected(std::string(installer::kUnreadableFolderName));
+  if (!installer::is_valid_utf8(chosen)) return std::unexpected(std::string(kUnreadableFolderName));
   return chosen;
 }
 
@@ -104,4 +104,4 @@ void GtkFolderPicker::close() {
   waits_->pending.clear();
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -1,4 +1,4 @@
-// The folder chooser of the Linux window host: GtkFileChooserNative, shown
+// The folder chooser of the Linux web view host: GtkFileChooserNative, shown
 // on the GTK thread while the calling worker waits for the answer.
 #pragma once
 
@@ -8,9 +8,9 @@
 
 #include "platform/folder_picker.h"
 
-namespace platform {
+namespace installer::platform {
 
-class GtkFolderPicker final : public installer::FolderPicker {
+class GtkFolderPicker final : public FolderPicker {
  public:
   // `parent` points at the host's window, which exists once the loop runs.
   explicit GtkFolderPicker(GtkWindow* const* parent);
@@ -32,4 +32,4 @@ class GtkFolderPicker final : public installer::FolderPicker {
   std::shared_ptr<Waits> waits_;
 };
 
-}  // namespace platform
+}  // namespace installer::platform

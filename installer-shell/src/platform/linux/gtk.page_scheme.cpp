@@ -3,14 +3,14 @@
 #include <string>
 
 #include "platform/linux/glib_handle.h"
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
   const gchar* path = webkit_uri_scheme_request_get_path(request);
-  const installer::PageResponse page = installer::serve_page_file(installer::embedded_page_files(), path ? path : "");
+  const PageResponse page = serve_page_file(embedded_page_files(), path ? path : "");
   // The stream owns a copy of the body and frees it with g_free.
   const GObjectHandle<GInputStream> stream(g_memory_input_stream_new_from_data(
       g_memdup2(page.body.data(), page.body.size()), static_cast<gssize>(page.body.size()), g_free));
@@ -23,7 +23,7 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", page.content_type.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy",
-                              std::string(installer::kContentSecurityPolicy).c_str());
+                              std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -38,4 +38,4 @@ void register_page_scheme(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, kPageScheme, &serve, nullptr, nullptr);
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -4,7 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
-namespace platform {
+namespace installer::platform {
 
 inline constexpr const char* kPageScheme = "lumetra";
 inline constexpr const char* kPageOrigin = "lumetra://localhost/";
@@ -14,4 +14,4 @@ inline constexpr const char* kPageOrigin = "lumetra://localhost/";
 // document is served with the content security policy.
 void register_page_scheme(WebKitWebContext* context);
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
+namespace installer::platform {
 
 // Queues `work` for the GTK thread. Work queued after the window's loop has
 // ended never runs. (g_main_context_invoke would run it at once on the
@@ -24,4 +24,4 @@ inline void on_gtk_thread(std::function<void()> work) {
       queued.release(), [](gpointer data) { const std::unique_ptr<Work> done(static_cast<Work*>(data)); });
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -8,7 +8,7 @@
 #include "platform/directories.h"
 #include "platform/linux/posix_directory.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 // File names are bytes on Linux; invalid UTF-8 becomes U+FFFD for display
@@ -80,4 +80,4 @@ std::optional<std::string> environment_variable(std::string_view name) {
   return std::string(value);
 }
 
-}  // namespace platform
+}  // namespace installer::platform

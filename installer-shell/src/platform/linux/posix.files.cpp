@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/linux/posix_handle.h"
 
-namespace platform {
+namespace installer::platform {
 
 std::string system_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
@@ -84,12 +84,6 @@ std::expected<std::optional<std::string>, std::string> read_file_at_most(const s
   return bytes;
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-  auto bytes = read_file_at_most(path, std::numeric_limits<std::size_t>::max());
-  if (!bytes) return std::unexpected(bytes.error());
-  return std::move(**bytes);
-}
-
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd) return std::unexpected(system_error_text(errno));
@@ -106,4 +100,4 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path, s
   return {};
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 std::optional<std::string> read_link(const std::string& link) {
@@ -140,4 +140,4 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
   return {};
 }
 
-}  // namespace platform
+}  // namespace installer::platform

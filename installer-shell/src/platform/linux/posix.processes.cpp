@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace installer::platform {
 
 // The child's pid until it has been reaped; reaping is what releases it,
 // so a child still running when its owner goes is reaped if it has ended
@@ -111,4 +111,4 @@ std::expected<ChildProcess, std::string> start_hidden(const std::string& program
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
-}  // namespace platform
+}  // namespace installer::platform

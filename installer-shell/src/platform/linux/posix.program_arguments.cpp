@@ -3,7 +3,7 @@
 
 #include "text/unicode.h"
 
-namespace platform {
+namespace installer::platform {
 
 std::expected<std::vector<std::string>, std::string> program_arguments(int argc, char** argv) {
   std::vector<std::string> args;
@@ -17,4 +17,4 @@ std::expected<std::vector<std::string>, std::string> program_arguments(int argc,
   return args;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

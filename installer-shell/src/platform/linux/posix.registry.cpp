@@ -1,6 +1,6 @@
 #include "platform/registry.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 // Linux keeps no store records in a registry: every key is absent.
@@ -18,4 +18,4 @@ const Registry& system_registry() {
   return registry;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

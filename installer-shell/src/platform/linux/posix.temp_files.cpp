@@ -9,7 +9,7 @@
 #include "platform/linux/posix_handle.h"
 #include "platform/temp_files.h"
 
-namespace platform {
+namespace installer::platform {
 
 std::expected<std::filesystem::path, std::string> temporary_folder() {
   const char* tmpdir = std::getenv("TMPDIR");
@@ -71,4 +71,4 @@ bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& 
   return ::rmdir(folder.c_str()) == 0;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -5,7 +5,7 @@
 
 #include "platform/native_handle.h"
 
-namespace platform {
+namespace installer::platform {
 
 struct DirectoryStreamTraits {
   using Value = DIR*;
@@ -15,4 +15,4 @@ struct DirectoryStreamTraits {
 };
 using DirectoryStream = NativeHandle<DirectoryStreamTraits>;
 
-}  // namespace platform
+}  // namespace installer::platform

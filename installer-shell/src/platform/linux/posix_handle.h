@@ -5,7 +5,7 @@
 
 #include "platform/native_handle.h"
 
-namespace platform {
+namespace installer::platform {
 
 struct FileDescriptorTraits {
   using Value = int;
@@ -15,4 +15,4 @@ struct FileDescriptorTraits {
 };
 using FileDescriptor = NativeHandle<FileDescriptorTraits>;
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-namespace platform {
+namespace installer::platform {
 
 // Owns one reference to a COM interface.
 template <class T>
@@ -103,4 +103,4 @@ ComPtr<Interface> make_handler(const IID& iid, Function function) {
   return ComPtr<Interface>::adopt(new FunctionHandler<Interface, Signature>(iid, std::move(function)));
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -6,14 +6,14 @@
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 // Opens a file or folder for metadata only; links are followed.
 // Wide C strings end at a NUL: a path holding one names nothing.
-win32::KernelHandle open_for_metadata(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return win32::KernelHandle();
-  return win32::KernelHandle(::CreateFileW(win32::wide(path).c_str(), 0,
+KernelHandle open_for_metadata(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return KernelHandle();
+  return KernelHandle(::CreateFileW(wide(path).c_str(), 0,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
@@ -25,7 +25,7 @@ bool ends_with_separator(std::string_view path) {
 }  // namespace
 
 std::optional<FileKind> file_kind(std::string_view path) {
-  const win32::KernelHandle file = open_for_metadata(path);
+  const KernelHandle file = open_for_metadata(path);
   if (!file) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
@@ -39,13 +39,13 @@ std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folde
   std::string prefix(folder);
   if (!ends_with_separator(prefix)) prefix += '\\';
   WIN32_FIND_DATAW data{};
-  const win32::FindHandle find(::FindFirstFileW(win32::wide(prefix + "*").c_str(), &data));
+  const FindHandle find(::FindFirstFileW(wide(prefix + "*").c_str(), &data));
   if (!find) return std::nullopt;
   std::vector<DirectoryEntry> entries;
   do {
     std::size_t length = 0;
     while (length < MAX_PATH && data.cFileName[length] != L'\0') ++length;
-    const std::string name = win32::narrow(std::wstring_view(data.cFileName, length));
+    const std::string name = narrow(std::wstring_view(data.cFileName, length));
     if (name == "." || name == "..") continue;
     entries.push_back({name, prefix + name});
   } while (::FindNextFileW(find.get(), &data));
@@ -53,21 +53,21 @@ std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folde
 }
 
 std::optional<std::string> final_path(std::string_view path) {
-  const win32::KernelHandle file = open_for_metadata(path);
+  const KernelHandle file = open_for_metadata(path);
   if (!file) return std::nullopt;
   std::wstring buffer(512, L'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     const DWORD length =
         ::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     if (length == 0) return std::nullopt;
-    if (length < buffer.size()) return win32::narrow(std::wstring_view(buffer.data(), length));
+    if (length < buffer.size()) return narrow(std::wstring_view(buffer.data(), length));
     buffer.assign(length + 1, L'\0');  // too small: `length` is the size needed
   }
   return std::nullopt;
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {
-  const std::wstring wide_name = win32::wide(name);
+  const std::wstring wide_name = wide(name);
   ::SetLastError(0);
   const DWORD needed = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
   if (needed == 0) {
@@ -78,7 +78,7 @@ std::optional<std::string> environment_variable(std::string_view name) {
   std::wstring value(needed, L'\0');
   const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
   if (length == 0 || length >= needed) return std::nullopt;
-  return win32::narrow(std::wstring_view(value.data(), length));
+  return narrow(std::wstring_view(value.data(), length));
 }
 
-}  // namespace platform
+}  // namespace installer::platform

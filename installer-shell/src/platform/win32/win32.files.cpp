@@ -8,7 +8,7 @@
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace installer::platform {
 
 std::string system_error_text(int code) {
   wchar_t* buffer = nullptr;
@@ -21,7 +21,7 @@ std::string system_error_text(int code) {
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
     message.pop_back();
   }
-  std::string text = win32::narrow(message);
+  std::string text = narrow(message);
   if (text.empty()) text = "Unknown error";
   return text + " (os error " + std::to_string(code) + ")";
 }
@@ -29,7 +29,7 @@ std::string system_error_text(int code) {
 namespace {
 
 struct OpenedFile {
-  win32::KernelHandle handle;
+  KernelHandle handle;
   FileState state;
 };
 
@@ -40,13 +40,13 @@ std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::
   if (path.native().find(L'\0') != std::wstring::npos) {
     return std::unexpected(system_error_text(ERROR_INVALID_NAME));
   }
-  win32::KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+  KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::unexpected(win32::last_error_text());
+  if (!file) return std::unexpected(last_error_text());
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::unexpected(system_error_text(ERROR_INVALID_FUNCTION));
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(file.get(), &information)) return std::unexpected(win32::last_error_text());
+  if (!::GetFileInformationByHandle(file.get(), &information)) return std::unexpected(last_error_text());
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::unexpected(system_error_text(ERROR_ACCESS_DENIED));
   }
@@ -71,7 +71,7 @@ std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path&
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(tail.start);
   if (!::SetFilePointerEx(file->handle.get(), position, nullptr, FILE_BEGIN)) {
-    return std::unexpected(win32::last_error_text());
+    return std::unexpected(last_error_text());
   }
   tail.bytes.resize(static_cast<std::size_t>(wanted));
   std::size_t got = 0;
@@ -79,7 +79,7 @@ std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path&
     DWORD read = 0;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(tail.bytes.size() - got, 1u << 20));
     if (!::ReadFile(file->handle.get(), tail.bytes.data() + got, chunk, &read, nullptr)) {
-      return std::unexpected(win32::last_error_text());
+      return std::unexpected(last_error_text());
     }
     if (read == 0) break;  // cut short since it was opened
     got += read;
@@ -92,13 +92,13 @@ std::expected<std::optional<std::string>, std::string> read_file_at_most(const s
                                                                          std::size_t limit) {
   const auto opened = open_regular_file(path);
   if (!opened) return std::unexpected(opened.error());
-  const win32::KernelHandle& file = opened->handle;
+  const KernelHandle& file = opened->handle;
   std::string bytes;
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-      return std::unexpected(win32::last_error_text());
+      return std::unexpected(last_error_text());
     }
     if (got == 0) break;
     if (got > limit - bytes.size()) return std::nullopt;
@@ -107,25 +107,19 @@ std::expected<std::optional<std::string>, std::string> read_file_at_most(const s
   return bytes;
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-  auto bytes = read_file_at_most(path, std::numeric_limits<std::size_t>::max());
-  if (!bytes) return std::unexpected(bytes.error());
-  return std::move(**bytes);
-}
-
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  const win32::KernelHandle file(
+  const KernelHandle file(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::unexpected(win32::last_error_text());
+  if (!file) return std::unexpected(last_error_text());
   while (!bytes.empty()) {
     DWORD wrote = 0;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
     if (!::WriteFile(file.get(), bytes.data(), chunk, &wrote, nullptr)) {
-      return std::unexpected(win32::last_error_text());
+      return std::unexpected(last_error_text());
     }
     bytes.remove_prefix(wrote);
   }
   return {};
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -10,7 +10,7 @@
 #include "platform/win32/win32.com.h"
 #include "text/unicode.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 std::unexpected<std::string> com_error(HRESULT result) {
@@ -108,8 +108,8 @@ std::expected<std::optional<std::string>, std::string> Win32FolderPicker::pick_f
   auto chosen =
       installer::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), name.size()));
   CoTaskMemFree(path);
-  if (!chosen) return std::unexpected(std::string(installer::kUnreadableFolderName));
+  if (!chosen) return std::unexpected(std::string(kUnreadableFolderName));
   return std::optional<std::string>(std::move(*chosen));
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -1,5 +1,5 @@
 // The system folder chooser (IFileOpenDialog picking folders) for the
-// Windows window host. Runs on the calling worker thread in a
+// Windows web view host. Runs on the calling worker thread in a
 // single-threaded apartment of its own, owned by the shell's window.
 #pragma once
 
@@ -11,9 +11,9 @@
 
 #include "platform/folder_picker.h"
 
-namespace platform {
+namespace installer::platform {
 
-class Win32FolderPicker final : public installer::FolderPicker {
+class Win32FolderPicker final : public FolderPicker {
  public:
   // The window the chooser belongs to; set once the window exists.
   void set_owner(HWND owner) { owner_.store(owner); }
@@ -34,4 +34,4 @@ class Win32FolderPicker final : public installer::FolderPicker {
   std::vector<DWORD> choosing_;     // threads with a chooser up; guarded by mutex_
 };
 
-}  // namespace platform
+}  // namespace installer::platform

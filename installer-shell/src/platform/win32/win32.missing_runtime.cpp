@@ -10,7 +10,7 @@
 #include "platform/win32/win32_text.h"
 #include "text/unicode.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 constexpr std::wstring_view kDownloadAddress = L"https://developer.microsoft.com/microsoft-edge/webview2/";
@@ -63,7 +63,7 @@ void show_missing_runtime_dialog(bool outdated) {
 }
 
 void show_failure_dialog(const std::string& text) {
-  const std::wstring message = win32::wide(text);
+  const std::wstring message = wide(text);
   TASKDIALOGCONFIG dialog{};
   dialog.cbSize = sizeof dialog;
   dialog.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
@@ -77,4 +77,4 @@ void show_failure_dialog(const std::string& text) {
   MessageBoxW(nullptr, plain.c_str(), L"Error", MB_OK | MB_ICONERROR);
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace installer::platform {
 
 // A modal error dialog, title "Error": the runtime is missing, a clickable
 // address to download it, and that it may be installed for another user
@@ -22,4 +22,4 @@ void show_failure_dialog(const std::string& text);
 inline constexpr std::string_view kRuntimeMissing = "среда выполнения WebView2 не найдена";
 inline constexpr std::string_view kRuntimeOutdated = "среда выполнения WebView2 устарела";
 
-}  // namespace platform
+}  // namespace installer::platform

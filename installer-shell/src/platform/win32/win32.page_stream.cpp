@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 // Reads and seeks share one position under a lock. Answers IAgileObject,
@@ -123,4 +123,4 @@ class PageStream final : public IStream, public IAgileObject {
 
 IStream* make_page_stream(std::string bytes) { return new PageStream(std::move(bytes)); }
 
-}  // namespace platform
+}  // namespace installer::platform

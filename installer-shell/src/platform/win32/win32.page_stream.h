@@ -8,9 +8,9 @@
 
 #include <string>
 
-namespace platform {
+namespace installer::platform {
 
 // A new stream (one reference) holding its own copy of `bytes`.
 IStream* make_page_stream(std::string bytes);
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -11,7 +11,7 @@
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 // "{system message} (0x{HRESULT})": the message is the system text without
@@ -25,13 +25,13 @@ std::string snapshot_error_text(DWORD code) {
 std::string executable_name_of(const PROCESSENTRY32W& entry) {
   std::size_t length = 0;
   while (length < MAX_PATH && entry.szExeFile[length] != L'\0') ++length;
-  return win32::narrow(std::wstring_view(entry.szExeFile, length));
+  return narrow(std::wstring_view(entry.szExeFile, length));
 }
 
 }  // namespace
 
 std::expected<std::vector<ProcessEntry>, std::string> list_processes() {
-  const win32::KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  const KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return std::unexpected(snapshot_error_text(::GetLastError()));
   std::vector<ProcessEntry> entries;
   PROCESSENTRY32W entry{};
@@ -44,7 +44,7 @@ std::expected<std::vector<ProcessEntry>, std::string> list_processes() {
 }
 
 std::optional<std::filesystem::path> process_image_path(std::uint32_t id) {
-  const win32::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+  const KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
   if (!process) return std::nullopt;
   std::wstring buffer(32768, L'\0');
   DWORD size = static_cast<DWORD>(buffer.size());
@@ -63,12 +63,12 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         working_folder.c_str(), &startup, &started)) {
-    return std::unexpected(win32::last_error_text());
+    return std::unexpected(last_error_text());
   }
   // Released at once: the shell neither waits for the program nor stops it.
-  const win32::KernelHandle thread(started.hThread);
-  const win32::KernelHandle process(started.hProcess);
+  const KernelHandle thread(started.hThread);
+  const KernelHandle process(started.hProcess);
   return {};
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -8,7 +8,7 @@
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace installer::platform {
 
 class ChildProcess::Native {
  public:
@@ -21,15 +21,15 @@ class ChildProcess::Native {
         limit.count(), 0, std::chrono::milliseconds::rep{0x7FFFFFFF}));
     const DWORD state = ::WaitForSingleObject(process_.get(), milliseconds);
     if (state == WAIT_TIMEOUT) return std::nullopt;
-    if (state != WAIT_OBJECT_0) return std::unexpected(win32::last_error_text());
+    if (state != WAIT_OBJECT_0) return std::unexpected(last_error_text());
     DWORD code = 0;
-    if (!::GetExitCodeProcess(process_.get(), &code)) return std::unexpected(win32::last_error_text());
+    if (!::GetExitCodeProcess(process_.get(), &code)) return std::unexpected(last_error_text());
     return static_cast<std::uint32_t>(code);
   }
 
  private:
-  win32::KernelHandle process_;
-  win32::KernelHandle thread_;
+  KernelHandle process_;
+  KernelHandle thread_;
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<Native> native) : native_(std::move(native)) {}
@@ -48,8 +48,8 @@ std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::wait_exit
 
 std::expected<ChildProcess, std::string> start_hidden(const std::string& program,
                                                       std::span<const ProgramArgument> arguments) {
-  const std::wstring application = win32::wide(program);
-  std::wstring command_line = win32::wide(windows_command_line(program, arguments));
+  const std::wstring application = wide(program);
+  std::wstring command_line = wide(windows_command_line(program, arguments));
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -60,11 +60,11 @@ std::expected<ChildProcess, std::string> start_hidden(const std::string& program
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &info)) {
-    return std::unexpected(win32::last_error_text());
+    return std::unexpected(last_error_text());
   }
   return ChildProcess(std::make_unique<ChildProcess::Native>(info.hProcess, info.hThread));
 }
 
 std::uint32_t current_process_id() { return ::GetCurrentProcessId(); }
 
-}  // namespace platform
+}  // namespace installer::platform

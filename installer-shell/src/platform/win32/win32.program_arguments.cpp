@@ -6,12 +6,12 @@
 #include "text/unicode.h"
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace installer::platform {
 
 std::expected<std::vector<std::string>, std::string> program_arguments() {
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (arguments == nullptr) return std::unexpected(win32::last_error_text());
+  if (arguments == nullptr) return std::unexpected(last_error_text());
   std::vector<std::string> texts;
   std::string failure;
   for (int i = 0; i < count && failure.empty(); ++i) {
@@ -27,4 +27,4 @@ std::expected<std::vector<std::string>, std::string> program_arguments() {
   return texts;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -5,7 +5,7 @@
 #include "platform/registry.h"
 #include "platform/win32/win32_handle.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
@@ -23,7 +23,7 @@ LSTATUS get_string_value(HKEY key, const std::u16string& name, void* buffer, DWO
 
 class Win32RegistryKey final : public RegistryKey {
  public:
-  Win32RegistryKey(win32::RegistryKeyHandle key, REGSAM access) : key_(std::move(key)), access_(access) {}
+  Win32RegistryKey(RegistryKeyHandle key, REGSAM access) : key_(std::move(key)), access_(access) {}
 
   std::optional<std::uint32_t> string_value_size(std::u16string_view name) const override {
     DWORD size = 0;
@@ -54,11 +54,11 @@ class Win32RegistryKey final : public RegistryKey {
     if (::RegOpenKeyExW(key_.get(), wide(std::u16string(name)), 0, access_, &opened) != ERROR_SUCCESS) {
       return nullptr;
     }
-    return std::make_unique<Win32RegistryKey>(win32::RegistryKeyHandle(opened), access_);
+    return std::make_unique<Win32RegistryKey>(RegistryKeyHandle(opened), access_);
   }
 
  private:
-  win32::RegistryKeyHandle key_;
+  RegistryKeyHandle key_;
   REGSAM access_;
 };
 
@@ -72,7 +72,7 @@ class Win32Registry final : public Registry {
     if (view == RegistryView::wow64_64) access |= KEY_WOW64_64KEY;
     HKEY opened = nullptr;
     if (::RegOpenKeyExW(root_key, wide(std::u16string(path)), 0, access, &opened) != ERROR_SUCCESS) return nullptr;
-    return std::make_unique<Win32RegistryKey>(win32::RegistryKeyHandle(opened), access);
+    return std::make_unique<Win32RegistryKey>(RegistryKeyHandle(opened), access);
   }
 };
 
@@ -83,4 +83,4 @@ const Registry& system_registry() {
   return registry;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

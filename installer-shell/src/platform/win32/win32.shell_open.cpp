@@ -7,12 +7,12 @@
 #include "platform/shell_open.h"
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace installer::platform {
 
 std::expected<void, std::string> open_with_shell(std::string_view target) {
   // A NUL would cut the target short: another file or address than asked.
   if (target.find('\0') != std::string_view::npos) return std::unexpected(std::string(kShellOpenFailed));
-  const std::wstring file = win32::wide(target);
+  const std::wstring file = wide(target);
   // The result is an HINSTANCE only by its type: values above 32 mean success.
   const auto result = reinterpret_cast<std::intptr_t>(
       ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
@@ -20,4 +20,4 @@ std::expected<void, std::string> open_with_shell(std::string_view target) {
   return {};
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -7,7 +7,7 @@
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 // GetTempPath2W (Windows 11, newer Windows 10) is missing on older systems,
@@ -34,7 +34,7 @@ std::expected<std::filesystem::path, std::string> temporary_folder() {
   const GetTempPathFunction get_temp_path = temp_path_function();
   std::wstring buffer(kLongestPath, L'\0');
   const DWORD length = get_temp_path(static_cast<DWORD>(buffer.size()), buffer.data());
-  if (length == 0 || length > buffer.size()) return std::unexpected(win32::last_error_text());
+  if (length == 0 || length > buffer.size()) return std::unexpected(last_error_text());
   buffer.resize(length);
   return std::filesystem::path(buffer);
 }
@@ -55,7 +55,7 @@ std::expected<void, std::string> delete_file(const std::filesystem::path& path) 
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
         ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
       if (::DeleteFileW(path.c_str())) return {};
-      return std::unexpected(win32::last_error_text());
+      return std::unexpected(last_error_text());
     }
   }
   return std::unexpected(system_error_text(static_cast<int>(error)));
@@ -63,7 +63,7 @@ std::expected<void, std::string> delete_file(const std::filesystem::path& path) 
 
 std::expected<void, std::string> remove_empty_directory(const std::filesystem::path& path) {
   if (::RemoveDirectoryW(path.c_str())) return {};
-  return std::unexpected(win32::last_error_text());
+  return std::unexpected(last_error_text());
 }
 
 namespace {
@@ -71,8 +71,8 @@ namespace {
 // The entry itself: FILE_FLAG_OPEN_REPARSE_POINT opens a link or junction
 // rather than what it points at, FILE_FLAG_BACKUP_SEMANTICS lets a folder
 // be opened at all.
-win32::KernelHandle open_entry(const std::filesystem::path& path, DWORD access, DWORD share) {
-  return win32::KernelHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+KernelHandle open_entry(const std::filesystem::path& path, DWORD access, DWORD share) {
+  return KernelHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
@@ -95,7 +95,7 @@ bool is_plain_name(std::string_view name) {
 }  // namespace
 
 std::optional<FileIdentity> folder_identity(const std::filesystem::path& path) {
-  const win32::KernelHandle folder =
+  const KernelHandle folder =
       open_entry(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (!folder) return std::nullopt;
   return plain_folder_identity(folder.get());
@@ -106,7 +106,7 @@ bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& 
   // Held without FILE_SHARE_DELETE, the folder cannot be renamed or
   // replaced while its entries are deleted by path, and it is removed
   // through this very handle.
-  const win32::KernelHandle handle =
+  const KernelHandle handle =
       open_entry(folder, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (!handle || plain_folder_identity(handle.get()) != identity) return false;
   for (std::string_view name : names) {
@@ -117,4 +117,4 @@ bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& 
   return ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

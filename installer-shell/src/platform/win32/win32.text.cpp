@@ -4,7 +4,7 @@
 #include "platform/win32/win32_text.h"
 #include "text/unicode.h"
 
-namespace platform::win32 {
+namespace installer::platform {
 
 std::wstring wide(std::string_view utf8) {
   const std::u16string units = installer::utf8_to_utf16(utf8);
@@ -18,4 +18,4 @@ std::string narrow(std::wstring_view text) {
 
 std::string last_error_text() { return system_error_text(static_cast<int>(::GetLastError())); }
 
-}  // namespace platform::win32
+}  // namespace installer::platform

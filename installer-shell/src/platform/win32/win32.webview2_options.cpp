@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace installer::platform {
 
 HRESULT copy_for_caller(const std::wstring& text, LPWSTR* out) {
   if (out == nullptr) return E_POINTER;
@@ -63,4 +63,4 @@ HRESULT STDMETHODCALLTYPE WebViewOptions::put_AllowSingleSignOnUsingOSPrimaryAcc
   return S_OK;
 }
 
-}  // namespace platform
+}  // namespace installer::platform

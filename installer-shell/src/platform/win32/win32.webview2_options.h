@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-namespace platform {
+namespace installer::platform {
 
 class WebViewOptions final : public ICoreWebView2EnvironmentOptions {
  public:
@@ -41,4 +41,4 @@ class WebViewOptions final : public ICoreWebView2EnvironmentOptions {
 // A CoTaskMemAlloc copy of `text`, as COM getters hand out strings.
 HRESULT copy_for_caller(const std::wstring& text, LPWSTR* out);
 
-}  // namespace platform
+}  // namespace installer::platform

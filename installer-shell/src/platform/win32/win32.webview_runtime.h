@@ -1,4 +1,4 @@
-// The one place the window host meets the WebView2 runtime: the installed
+// The one place the web view host meets the WebView2 runtime: the installed
 // runtime's version, the environment's creation, and the dialogs that tell
 // a player (who has no console) why the program ended. The program hands
 // in the loader's functions and the real dialogs (loader_runtime()); tests
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_host.h"
+#include "platform/web_view_host.h"
 
-namespace platform {
+namespace installer::platform {
 
 struct WebViewRuntime {
   // The installed runtime's version ("120.0.2210.91"), nullopt when none.
@@ -35,11 +35,11 @@ struct WebViewRuntime {
 // The loader's functions and the real dialogs.
 WebViewRuntime loader_runtime();
 
-// The window host on `runtime`: nothing is created when the runtime is
+// The web view host on `runtime`: nothing is created when the runtime is
 // missing or older than `oldest_version` (the dialog is shown first,
 // except in screenshot runs).
-std::expected<std::unique_ptr<WindowHost>, std::string> create_webview_host(const std::vector<std::string>& args,
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args,
                                                                             WebViewRuntime runtime,
                                                                             const std::wstring& oldest_version);
 
-}  // namespace platform
+}  // namespace installer::platform

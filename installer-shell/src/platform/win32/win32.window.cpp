@@ -5,10 +5,8 @@
 
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace installer::platform {
 
-using win32::last_error_text;
-using win32::wide;
 
 namespace {
 
@@ -91,7 +89,7 @@ Win32Window::Win32Window(Callbacks callbacks, Placement placement)
 }
 
 std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(const std::string& title,
-                                                                             installer::LogicalSize size,
+                                                                             LogicalSize size,
                                                                              Callbacks callbacks, Placement placement) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW existing{};
@@ -116,7 +114,7 @@ std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(con
                       kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, self.get());
   if (window == nullptr) return std::unexpected(last_error_text());
   const double scale = static_cast<double>(std::max(GetDpiForWindow(window), 1u)) / USER_DEFAULT_SCREEN_DPI;
-  const installer::PhysicalSize physical{static_cast<std::uint32_t>(round_pixels(size.width * scale)),
+  const PhysicalSize physical{static_cast<std::uint32_t>(round_pixels(size.width * scale)),
                                          static_cast<std::uint32_t>(round_pixels(size.height * scale))};
   if (auto sized = self->set_content_size(physical); !sized) return std::unexpected(sized.error());
   return self;
@@ -131,22 +129,22 @@ Win32Window::~Win32Window() {
 
 std::optional<MonitorArea> Win32Window::monitor() const { return callbacks_.monitor_of(window_); }
 
-std::expected<std::optional<installer::MonitorInfo>, std::string> Win32Window::current_monitor() {
+std::expected<std::optional<MonitorInfo>, std::string> Win32Window::current_monitor() {
   const auto area = monitor();
   if (!area) return std::nullopt;
-  return installer::MonitorInfo{static_cast<double>(area->work.right - area->work.left),
+  return MonitorInfo{static_cast<double>(area->work.right - area->work.left),
                                 static_cast<double>(area->work.bottom - area->work.top),
                                 static_cast<double>(area->dpi) / USER_DEFAULT_SCREEN_DPI};
 }
 
-std::expected<installer::PhysicalSize, std::string> Win32Window::content_size() {
+std::expected<PhysicalSize, std::string> Win32Window::content_size() {
   RECT client{};
   if (!GetClientRect(window_, &client)) return std::unexpected(last_error_text());
-  return installer::PhysicalSize{static_cast<std::uint32_t>(std::max<LONG>(0, client.right - client.left)),
+  return PhysicalSize{static_cast<std::uint32_t>(std::max<LONG>(0, client.right - client.left)),
                                  static_cast<std::uint32_t>(std::max<LONG>(0, client.bottom - client.top))};
 }
 
-std::expected<void, std::string> Win32Window::set_content_size(installer::PhysicalSize size) {
+std::expected<void, std::string> Win32Window::set_content_size(PhysicalSize size) {
   constexpr std::uint32_t kLargest = 1u << 20;  // far beyond any screen, inside int
   RECT frame{0, 0, static_cast<LONG>(std::min(size.width, kLargest)), static_cast<LONG>(std::min(size.height, kLargest))};
   const DWORD ex_style = placement_ == Placement::unseen ? kUnseenExStyle : kExStyle;
@@ -223,7 +221,7 @@ LRESULT CALLBACK Win32Window::window_procedure(HWND window, UINT message, WPARAM
 
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   HWND window = window_;
-  const auto event = [this](installer::WindowEvent kind) {
+  const auto event = [this](WindowEvent kind) {
     return callbacks_.on_event ? callbacks_.on_event(kind) : true;
   };
   switch (message) {
@@ -231,18 +229,18 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       mailbox_->run_queued();
       return 0;
     case WM_CLOSE:
-      if (event(installer::WindowEvent::close_requested)) DestroyWindow(window_);
+      if (event(WindowEvent::close_requested)) DestroyWindow(window_);
       return 0;
     case WM_MOVE:
       if (callbacks_.on_moved) callbacks_.on_moved();
-      event(installer::WindowEvent::moved);
+      event(WindowEvent::moved);
       return 0;
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       if (callbacks_.on_moved) callbacks_.on_moved();
-      event(installer::WindowEvent::scale_changed);
+      event(WindowEvent::scale_changed);
       return 0;
     }
     case WM_SETFOCUS:
@@ -279,4 +277,4 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/host_window.h"
+#include "platform/main_window.h"
 
-namespace platform {
+namespace installer::platform {
 
 // A monitor as the window sees it: work area in physical pixels and DPI.
 struct MonitorArea {
@@ -44,11 +44,11 @@ class WindowMailbox {
   std::deque<std::function<void()>> queue_;
 };
 
-class Win32Window final : public installer::HostWindow, public installer::WindowControl {
+class Win32Window final : public MainWindow, public WindowControl {
  public:
   struct Callbacks {
     // Window events; returning false vetoes a close request.
-    std::function<bool(installer::WindowEvent)> on_event;
+    std::function<bool(WindowEvent)> on_event;
     // The client area changed size (physical pixels).
     std::function<void(SIZE)> on_resized;
     // The window is being destroyed.
@@ -71,7 +71,7 @@ class Win32Window final : public installer::HostWindow, public installer::Window
   // Creates the window hidden with a client area of `size` logical pixels
   // at the DPI of the monitor it starts on.
   static std::expected<std::unique_ptr<Win32Window>, std::string> create(const std::string& title,
-                                                                         installer::LogicalSize size,
+                                                                         LogicalSize size,
                                                                          Callbacks callbacks,
                                                                          Placement placement = Placement::normal);
   ~Win32Window() override;
@@ -81,10 +81,10 @@ class Win32Window final : public installer::HostWindow, public installer::Window
   HWND handle() const { return window_; }
   const std::shared_ptr<WindowMailbox>& mailbox() const { return mailbox_; }
 
-  // installer::HostWindow
-  std::expected<std::optional<installer::MonitorInfo>, std::string> current_monitor() override;
-  std::expected<installer::PhysicalSize, std::string> content_size() override;
-  std::expected<void, std::string> set_content_size(installer::PhysicalSize size) override;
+  // installer::MainWindow
+  std::expected<std::optional<MonitorInfo>, std::string> current_monitor() override;
+  std::expected<PhysicalSize, std::string> content_size() override;
+  std::expected<void, std::string> set_content_size(PhysicalSize size) override;
   std::expected<void, std::string> center() override;
   std::expected<void, std::string> show() override;
 
@@ -121,4 +121,4 @@ class Win32Window final : public installer::HostWindow, public installer::Window
 // window's DPI.
 std::optional<MonitorArea> monitor_of_window(HWND window);
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -6,7 +6,7 @@
 
 #include "platform/native_handle.h"
 
-namespace platform::win32 {
+namespace installer::platform {
 
 // CreateFileW and its kin answer INVALID_HANDLE_VALUE on failure, others
 // a null handle; both own nothing.
@@ -34,4 +34,4 @@ struct RegistryKeyTraits {
 };
 using RegistryKeyHandle = NativeHandle<RegistryKeyTraits>;
 
-}  // namespace platform::win32
+}  // namespace installer::platform

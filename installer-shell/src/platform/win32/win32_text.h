@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::win32 {
+namespace installer::platform {
 
 std::wstring wide(std::string_view utf8);
 
@@ -15,4 +15,4 @@ std::string narrow(std::wstring_view text);
 // The system text of the calling thread's last error (GetLastError).
 std::string last_error_text();
 
-}  // namespace platform::win32
+}  // namespace installer::platform

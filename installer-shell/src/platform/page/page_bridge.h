@@ -1,7 +1,7 @@
 // The page's side of the host: one object, window.installer, with
 // invoke(command, args) and listen(event, handler), plus start-dragging.
 // Messages from the page are JSON texts; answers and events go back as
-// calls into the bridge script. Both window hosts share this protocol.
+// calls into the bridge script. Both web view hosts share this protocol.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "text/json.h"
 
-namespace installer {
+namespace installer::platform {
 
 // The JSON value's copy may allocate; the message is built once per call.
 // NOLINTNEXTLINE(bugprone-exception-escape)
@@ -52,4 +52,4 @@ class EventSink {
   virtual void emit(std::string_view event, const Json& payload) = 0;
 };
 
-}  // namespace installer
+}  // namespace installer::platform

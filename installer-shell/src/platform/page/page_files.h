@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace installer {
+namespace installer::platform {
 
 struct EmbeddedFile {
   std::string_view path;  // "/installer.html", "/assets/…"
@@ -39,4 +39,4 @@ PageResponse serve_page_file(std::span<const EmbeddedFile> files, std::string_vi
 
 std::string_view content_type_for(std::string_view path);
 
-}  // namespace installer
+}  // namespace installer::platform

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
-namespace installer {
+namespace installer::platform {
 
 // The origin the Windows host serves the page under.
 inline constexpr std::string_view kPageOrigin = "https://lumetra.localhost";
@@ -22,4 +22,4 @@ std::optional<std::string> page_path_of(std::string_view address, std::string_vi
 // "Content-Type: …\r\nContent-Security-Policy: …\r\nCache-Control: no-store".
 std::string page_response_headers(const PageResponse& response);
 
-}  // namespace installer
+}  // namespace installer::platform

@@ -1,6 +1,6 @@
-#include "platform/page_requests.h"
+#include "platform/page/page_requests.h"
 
-namespace installer {
+namespace installer::platform {
 
 std::optional<std::string> page_path_of(std::string_view address, std::string_view origin) {
   if (!address.starts_with(origin)) return std::nullopt;
@@ -16,4 +16,4 @@ std::string page_response_headers(const PageResponse& response) {
          std::string(kContentSecurityPolicy) + "\r\nCache-Control: no-store";
 }
 
-}  // namespace installer
+}  // namespace installer::platform

@@ -1,4 +1,4 @@
-// The web-view window host: one frameless window showing the embedded page,
+// The web view host: one frameless window showing the embedded page,
 // the page bridge, and the application's event loop.
 #pragma once
 
@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "platform/folder_picker.h"
-#include "platform/host_window.h"
-#include "platform/page_bridge.h"
+#include "platform/main_window.h"
+#include "platform/page/page_bridge.h"
 #include "platform/screen_capture.h"
 #include "text/json.h"
 
-namespace platform {
+namespace installer::platform {
 
 struct WindowSettings {
   std::string label;         // "main"
   std::string title;
   std::string page_address;  // "installer.html?…"
-  installer::LogicalSize size;
+  LogicalSize size;
   // The web view's own data folder; the host's default when absent.
   std::optional<std::string> data_folder;
   // Drawn without ever reaching the screen (screenshot runs).
@@ -29,33 +29,33 @@ struct WindowSettings {
 };
 
 // What the shell registers with the host.
-struct WindowHostHandlers {
+struct WebViewHostHandlers {
   // Runs once the window exists (hidden): fitting, centring, showing.
-  std::function<std::expected<void, std::string>(installer::HostWindow&)> finish_setup;
+  std::function<std::expected<void, std::string>(MainWindow&)> finish_setup;
   // Returns false to veto a close request.
-  std::function<bool(installer::WindowEvent, installer::HostWindow&)> on_window_event;
+  std::function<bool(WindowEvent, MainWindow&)> on_window_event;
   // A page call; `reply` may be invoked later from any thread.
-  std::function<void(const std::string& command, const installer::Json& args, installer::WindowControl& window,
-                     installer::PageReply reply)>
+  std::function<void(const std::string& command, const installer::Json& args, WindowControl& window,
+                     PageReply reply)>
       on_page_call;
 };
 
-class WindowHost {
+class WebViewHost {
  public:
-  virtual ~WindowHost() = default;
+  virtual ~WebViewHost() = default;
   // Usable from any thread.
-  virtual installer::EventSink& events() = 0;
-  virtual installer::FolderPicker& folder_picker() = 0;
+  virtual EventSink& events() = 0;
+  virtual FolderPicker& folder_picker() = 0;
   // The page's capture for screenshot runs; nullptr where the host has none.
-  virtual installer::ScreenCapture* screen_capture() { return nullptr; }
+  virtual ScreenCapture* screen_capture() { return nullptr; }
   // Creates the window and runs the event loop until the window has closed.
   // Returns the exit status; a set-up failure is reported on stderr by the
   // host and gives a failure status.
-  virtual int run(const WindowSettings& window, WindowHostHandlers handlers) = 0;
+  virtual int run(const WindowSettings& window, WebViewHostHandlers handlers) = 0;
 };
 
 // Builds the host (e.g. connects to the display). `args` is the program's
 // argument list; "--automation" lets a WebDriver session drive the page.
-std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args);
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args);
 
-}  // namespace platform
+}  // namespace installer::platform

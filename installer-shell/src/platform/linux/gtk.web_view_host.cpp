@@ -1,4 +1,4 @@
-// The Linux window host: an undecorated GtkWindow holding a WebKitWebView.
+// The Linux web view host: an undecorated GtkWindow holding a WebKitWebView.
 // The page files come from the program itself through the page scheme
 // (gtk.page_scheme.cpp); the page bridge is a script message handler plus
 // scripts run in the page, always on the GTK thread; the folder chooser is
@@ -10,17 +10,17 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/page_bridge.h"
-#include "platform/page_files.h"
-#include "platform/page_messages.h"
+#include "platform/page/page_bridge.h"
+#include "platform/page/page_files.h"
+#include "platform/page/page_messages.h"
 #include "platform/linux/glib_handle.h"
 #include "platform/linux/gtk.capture.h"
 #include "platform/linux/gtk.folder_picker.h"
 #include "platform/linux/gtk.page_scheme.h"
 #include "platform/linux/gtk_thread.h"
-#include "platform/window_host.h"
+#include "platform/web_view_host.h"
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 // Boxed WebKit types released by their own unref functions.
@@ -51,18 +51,18 @@ struct PageLink {
   }
 };
 
-class GtkEvents final : public installer::EventSink {
+class GtkEvents final : public EventSink {
  public:
   explicit GtkEvents(std::shared_ptr<PageLink> link) : link_(std::move(link)) {}
   void emit(std::string_view event, const installer::Json& payload) override {
-    on_gtk_thread([link = link_, script = installer::event_script(event, payload)] { link->run_script(script); });
+    on_gtk_thread([link = link_, script = event_script(event, payload)] { link->run_script(script); });
   }
 
  private:
   std::shared_ptr<PageLink> link_;
 };
 
-class GtkHost final : public WindowHost, public installer::HostWindow, public installer::WindowControl {
+class GtkHost final : public WebViewHost, public MainWindow, public WindowControl {
  public:
   explicit GtkHost(bool automation)
       : automation_(automation),
@@ -72,11 +72,11 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
         capture_(&view_) {}
   ~GtkHost() override = default;
 
-  installer::EventSink& events() override { return events_; }
-  installer::FolderPicker& folder_picker() override { return picker_; }
-  installer::ScreenCapture* screen_capture() override { return &capture_; }
+  EventSink& events() override { return events_; }
+  FolderPicker& folder_picker() override { return picker_; }
+  ScreenCapture* screen_capture() override { return &capture_; }
 
-  int run(const WindowSettings& window, WindowHostHandlers handlers) override {
+  int run(const WindowSettings& window, WebViewHostHandlers handlers) override {
     handlers_ = std::move(handlers);
     if (auto created = create_window(window); !created) {
       g_printerr("%s\n", created.error().c_str());
@@ -92,26 +92,26 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     return capture_.exit_code().value_or(0);
   }
 
-  // installer::HostWindow
-  std::expected<std::optional<installer::MonitorInfo>, std::string> current_monitor() override {
+  // installer::MainWindow
+  std::expected<std::optional<MonitorInfo>, std::string> current_monitor() override {
     GdkMonitor* monitor = own_monitor();
     if (monitor == nullptr) return std::nullopt;
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
     const int scale = gdk_monitor_get_scale_factor(monitor);
-    return installer::MonitorInfo{static_cast<double>(area.width) * scale, static_cast<double>(area.height) * scale,
+    return MonitorInfo{static_cast<double>(area.width) * scale, static_cast<double>(area.height) * scale,
                                   static_cast<double>(scale)};
   }
 
-  std::expected<installer::PhysicalSize, std::string> content_size() override {
+  std::expected<PhysicalSize, std::string> content_size() override {
     int width = 0, height = 0;
     gtk_widget_get_size_request(GTK_WIDGET(view_), &width, &height);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-    return installer::PhysicalSize{static_cast<std::uint32_t>(std::max(width, 0) * scale),
+    return PhysicalSize{static_cast<std::uint32_t>(std::max(width, 0) * scale),
                                    static_cast<std::uint32_t>(std::max(height, 0) * scale)};
   }
 
-  std::expected<void, std::string> set_content_size(installer::PhysicalSize size) override {
+  std::expected<void, std::string> set_content_size(PhysicalSize size) override {
     const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
     const int width = static_cast<int>(std::min<std::uint32_t>(size.width / scale, 1u << 20));
     const int height = static_cast<int>(std::min<std::uint32_t>(size.height / scale, 1u << 20));
@@ -180,7 +180,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     }
 
     const GObjectHandle<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    const std::string bridge = installer::bridge_script("window.webkit.messageHandlers.installer.postMessage");
+    const std::string bridge = bridge_script("window.webkit.messageHandlers.installer.postMessage");
     const NativeHandle<UserScriptTraits> script(
         webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
@@ -221,7 +221,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
     gtk_widget_realize(GTK_WIDGET(window_));
     if (window.offscreen) {
       gtk_widget_show_all(GTK_WIDGET(window_));
-      capture_.arm_time_limit(installer::capture_time_limit_from_environment());
+      capture_.arm_time_limit(capture_time_limit_from_environment());
     }
 
     link_->view = view_;
@@ -232,7 +232,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   }
 
   void set_icon() {
-    const std::string_view png = installer::embedded_program_icon();
+    const std::string_view png = embedded_program_icon();
     if (png.empty()) return;
     const GObjectHandle<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
     if (!loader) return;
@@ -284,7 +284,7 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
 
   static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer self_ptr) {
     auto* self = static_cast<GtkHost*>(self_ptr);
-    const bool allowed = self->handlers_.on_window_event(installer::WindowEvent::close_requested, *self);
+    const bool allowed = self->handlers_.on_window_event(WindowEvent::close_requested, *self);
     return allowed ? FALSE : TRUE;  // TRUE stops the close
   }
 
@@ -301,14 +301,14 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
       const bool first = self->last_x_ == INT32_MIN;
       self->last_x_ = event->x;
       self->last_y_ = event->y;
-      if (!first) self->handlers_.on_window_event(installer::WindowEvent::moved, *self);
+      if (!first) self->handlers_.on_window_event(WindowEvent::moved, *self);
     }
     return FALSE;
   }
 
   static void scale_changed(GObject*, GParamSpec*, gpointer self_ptr) {
     auto* self = static_cast<GtkHost*>(self_ptr);
-    self->handlers_.on_window_event(installer::WindowEvent::scale_changed, *self);
+    self->handlers_.on_window_event(WindowEvent::scale_changed, *self);
   }
 
   // A WebDriver session drives the one web view of the shell.
@@ -332,14 +332,14 @@ class GtkHost final : public WindowHost, public installer::HostWindow, public in
   GtkPageCapture capture_;
   WebKitWebView* view_ = nullptr;
   GObjectHandle<WebKitWebContext> context_;
-  WindowHostHandlers handlers_;
+  WebViewHostHandlers handlers_;
   int last_x_ = INT32_MIN;
   int last_y_ = INT32_MIN;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args) {
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
     return std::unexpected(std::string("cannot open display ") + (display ? display : "(no DISPLAY set)"));
@@ -348,4 +348,4 @@ std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const
   return std::make_unique<GtkHost>(automation);
 }
 
-}  // namespace platform
+}  // namespace installer::platform

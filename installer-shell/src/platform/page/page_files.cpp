@@ -1,11 +1,11 @@
-#include "platform/page_files.h"
+#include "platform/page/page_files.h"
 
 #include <brotli/decode.h>
 
 #include <array>
 #include <utility>
 
-namespace installer {
+namespace installer::platform {
 
 std::string_view content_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kTypes{{
@@ -42,4 +42,4 @@ PageResponse serve_page_file(std::span<const EmbeddedFile> files, std::string_vi
   return {404, "text/plain; charset=utf-8", "Not found"};
 }
 
-}  // namespace installer
+}  // namespace installer::platform

@@ -1,6 +1,6 @@
-#include "platform/page_bridge.h"
+#include "platform/page/page_bridge.h"
 
-namespace installer {
+namespace installer::platform {
 namespace {
 
 // JSON is a JavaScript expression; only the two line separators need
@@ -115,4 +115,4 @@ std::string bridge_script(std::string_view post) {
 )JS";
 }
 
-}  // namespace installer
+}  // namespace installer::platform

@@ -1,4 +1,4 @@
-// The Windows window host: the frameless Win32 window holding a WebView2
+// The Windows web view host: the frameless Win32 window holding a WebView2
 // controller. The page files are answered from the program itself through
 // WebResourceRequested under https://lumetra.localhost; the page bridge is
 // chrome.webview.postMessage in, ExecuteScript out, always on the window
@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/page_bridge.h"
-#include "platform/page_files.h"
-#include "platform/page_requests.h"
-#include "platform/page_messages.h"
+#include "platform/page/page_bridge.h"
+#include "platform/page/page_files.h"
+#include "platform/page/page_requests.h"
+#include "platform/page/page_messages.h"
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
 #include "platform/win32/win32.missing_runtime.h"
@@ -27,13 +27,13 @@
 #include "platform/win32/win32.webview_runtime.h"
 #include "platform/win32/win32.window.h"
 #include "platform/win32/win32_text.h"
-#include "platform/window_host.h"
+#include "platform/web_view_host.h"
 
 #ifndef WEBVIEW2_TARGET_VERSION
 #error "WEBVIEW2_TARGET_VERSION names the runtime version of the WebView2 SDK"
 #endif
 
-namespace platform {
+namespace installer::platform {
 namespace {
 
 constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
@@ -41,9 +41,8 @@ constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
 constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
 constexpr UINT_PTR kCaptureLimitTimer = 1;
 
-using win32::wide;
 
-std::string narrow(const wchar_t* text) { return text == nullptr ? std::string() : win32::narrow(text); }
+std::string narrow_or_empty(const wchar_t* text) { return text == nullptr ? std::string() : narrow(text); }
 
 // A COM string handed out by WebView2, freed with CoTaskMemFree.
 class CoString {
@@ -53,7 +52,7 @@ class CoString {
   CoString& operator=(const CoString&) = delete;
   ~CoString() { CoTaskMemFree(text_); }
   LPWSTR* put() { return &text_; }
-  std::string utf8() const { return narrow(text_); }
+  std::string utf8() const { return narrow_or_empty(text_); }
 
  private:
   LPWSTR text_ = nullptr;
@@ -67,7 +66,7 @@ std::string failure_text(std::string_view what, HRESULT result) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string message = length != 0 ? narrow(buffer) : std::string();
+  std::string message = length != 0 ? narrow_or_empty(buffer) : std::string();
   if (buffer != nullptr) LocalFree(buffer);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
     message.pop_back();
@@ -93,7 +92,7 @@ std::expected<std::wstring, std::string> default_data_folder() {
 
 class Win32Host;
 
-class Win32Events final : public installer::EventSink {
+class Win32Events final : public EventSink {
  public:
   explicit Win32Events(Win32Host& host) : host_(host) {}
   void emit(std::string_view event, const installer::Json& payload) override;
@@ -102,7 +101,7 @@ class Win32Events final : public installer::EventSink {
   Win32Host& host_;
 };
 
-class Win32Capture final : public installer::ScreenCapture {
+class Win32Capture final : public ScreenCapture {
  public:
   explicit Win32Capture(Win32Host& host) : host_(host) {}
   std::expected<void, std::string> capture_and_exit(const std::string& png_path) override;
@@ -112,7 +111,7 @@ class Win32Capture final : public installer::ScreenCapture {
   Win32Host& host_;
 };
 
-class Win32Host final : public WindowHost, public installer::HostWindow, public installer::WindowControl {
+class Win32Host final : public WebViewHost, public MainWindow, public WindowControl {
  public:
   explicit Win32Host(WebViewRuntime runtime) : runtime_(std::move(runtime)), events_(*this), capture_(*this) {}
   ~Win32Host() override {
@@ -122,18 +121,18 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     window_.reset();
   }
 
-  installer::EventSink& events() override { return events_; }
-  installer::FolderPicker& folder_picker() override { return picker_; }
-  installer::ScreenCapture* screen_capture() override { return &capture_; }
+  EventSink& events() override { return events_; }
+  FolderPicker& folder_picker() override { return picker_; }
+  ScreenCapture* screen_capture() override { return &capture_; }
 
-  int run(const WindowSettings& settings, WindowHostHandlers handlers) override {
+  int run(const WindowSettings& settings, WebViewHostHandlers handlers) override {
     handlers_ = std::move(handlers);
     screenshot_ = settings.offscreen;
-    page_address_ = std::string(installer::kPageOrigin) + "/" + settings.page_address;
+    page_address_ = std::string(kPageOrigin) + "/" + settings.page_address;
     Win32Window::Callbacks callbacks;
     // Events from before the window is fully made (its first size) are not
     // the user's.
-    callbacks.on_event = [this](installer::WindowEvent event) {
+    callbacks.on_event = [this](WindowEvent event) {
       return !window_ || handlers_.on_window_event(event, *this);
     };
     callbacks.on_resized = [this](SIZE) { fit_web_view(); };
@@ -157,7 +156,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     window_ = std::move(*window);
     picker_.set_owner(window_->handle());
     if (screenshot_) {
-      capture_limit_ = installer::capture_time_limit_from_environment();
+      capture_limit_ = capture_time_limit_from_environment();
       window_->show_unseen();
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(capture_limit_).count();
       window_->set_timer(kCaptureLimitTimer, static_cast<UINT>(ms));
@@ -183,12 +182,12 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     return static_cast<int>(message.wParam);
   }
 
-  // installer::HostWindow and installer::WindowControl: the window's own.
-  std::expected<std::optional<installer::MonitorInfo>, std::string> current_monitor() override {
+  // installer::MainWindow and installer::WindowControl: the window's own.
+  std::expected<std::optional<MonitorInfo>, std::string> current_monitor() override {
     return window_->current_monitor();
   }
-  std::expected<installer::PhysicalSize, std::string> content_size() override { return window_->content_size(); }
-  std::expected<void, std::string> set_content_size(installer::PhysicalSize size) override {
+  std::expected<PhysicalSize, std::string> content_size() override { return window_->content_size(); }
+  std::expected<void, std::string> set_content_size(PhysicalSize size) override {
     return window_->set_content_size(size);
   }
   std::expected<void, std::string> center() override { return window_->center(); }
@@ -290,7 +289,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
 
   void capture_timed_out() {
     if (ending_) return;
-    std::cerr << installer::capture_timed_out_text(capture_limit_) << '\n' << std::flush;
+    std::cerr << capture_timed_out_text(capture_limit_) << '\n' << std::flush;
     exit(1);
   }
 
@@ -367,10 +366,10 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
       settings->put_IsWebMessageEnabled(TRUE);
     }
 
-    const std::string bridge = installer::bridge_script("window.chrome.webview.postMessage");
+    const std::string bridge = bridge_script("window.chrome.webview.postMessage");
     webview_->AddScriptToExecuteOnDocumentCreated(wide(bridge).c_str(), nullptr);
 
-    const std::wstring filter = wide(std::string(installer::kPageOrigin) + "/*");
+    const std::wstring filter = wide(std::string(kPageOrigin) + "/*");
     webview_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     EventRegistrationToken token{};
     webview_->add_WebResourceRequested(
@@ -391,7 +390,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
             IID_ICoreWebView2NavigationStartingEventHandler,
             [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
               CoString uri;
-              if (FAILED(args->get_Uri(uri.put())) || !installer::page_path_of(uri.utf8(), installer::kPageOrigin)) {
+              if (FAILED(args->get_Uri(uri.put())) || !page_path_of(uri.utf8(), kPageOrigin)) {
                 args->put_Cancel(TRUE);
               }
               return S_OK;
@@ -447,21 +446,21 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
     ComPtr<ICoreWebView2WebResourceRequest> request;
     CoString uri;
     if (FAILED(args->get_Request(request.put())) || FAILED(request->get_Uri(uri.put()))) return S_OK;
-    const auto path = installer::page_path_of(uri.utf8(), installer::kPageOrigin);
-    const installer::PageResponse page =
-        installer::serve_page_file(installer::embedded_page_files(), path.value_or(std::string()));
+    const auto path = page_path_of(uri.utf8(), kPageOrigin);
+    const PageResponse page =
+        serve_page_file(embedded_page_files(), path.value_or(std::string()));
     const auto body = ComPtr<IStream>::adopt(make_page_stream(page.body));
     ComPtr<ICoreWebView2WebResourceResponse> response;
     const HRESULT made = environment_->CreateWebResourceResponse(
         body.get(), page.status, page.status == 200 ? L"OK" : L"Not Found",
-        wide(installer::page_response_headers(page)).c_str(), response.put());
+        wide(page_response_headers(page)).c_str(), response.put());
     if (SUCCEEDED(made)) args->put_Response(response.get());
     return S_OK;
   }
 
   HRESULT page_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
     CoString source;
-    if (FAILED(args->get_Source(source.put())) || !installer::page_path_of(source.utf8(), installer::kPageOrigin)) {
+    if (FAILED(args->get_Source(source.put())) || !page_path_of(source.utf8(), kPageOrigin)) {
       return S_OK;
     }
     CoString text;
@@ -476,7 +475,7 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
   }
 
   WebViewRuntime runtime_;
-  WindowHostHandlers handlers_;
+  WebViewHostHandlers handlers_;
   Win32Events events_;
   Win32Capture capture_;
   Win32FolderPicker picker_;
@@ -488,13 +487,13 @@ class Win32Host final : public WindowHost, public installer::HostWindow, public 
   int exit_code_ = 0;
   bool ending_ = false;
   bool screenshot_ = false;
-  std::chrono::seconds capture_limit_{installer::kCaptureTimeLimit};
+  std::chrono::seconds capture_limit_{kCaptureTimeLimit};
 };
 
 void Win32Events::emit(std::string_view event, const installer::Json& payload) {
   // Dropped once the window is gone: nobody is listening any more.
   host_.on_window_thread(
-      [host = &host_, script = installer::event_script(event, payload)] { host->run_script(script); });
+      [host = &host_, script = event_script(event, payload)] { host->run_script(script); });
 }
 
 std::expected<void, std::string> Win32Capture::capture_and_exit(const std::string& png_path) {
@@ -533,7 +532,7 @@ WebViewRuntime loader_runtime() {
   return runtime;
 }
 
-std::expected<std::unique_ptr<WindowHost>, std::string> create_webview_host(const std::vector<std::string>& args,
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args,
                                                                             WebViewRuntime runtime,
                                                                             const std::wstring& oldest_version) {
   // Per-monitor (v2) DPI awareness before any window: the window is sized
@@ -557,13 +556,13 @@ std::expected<std::unique_ptr<WindowHost>, std::string> create_webview_host(cons
   int order = 0;
   if (SUCCEEDED(CompareBrowserVersions(installed->c_str(), oldest_version.c_str(), &order)) && order < 0) {
     if (!screenshot_run) runtime.show_runtime_dialog(true);
-    return std::unexpected(std::string(kRuntimeOutdated) + " (" + win32::narrow(*installed) + ")");
+    return std::unexpected(std::string(kRuntimeOutdated) + " (" + narrow(*installed) + ")");
   }
   return std::make_unique<Win32Host>(std::move(runtime));
 }
 
-std::expected<std::unique_ptr<WindowHost>, std::string> create_window_host(const std::vector<std::string>& args) {
-  return create_webview_host(args, loader_runtime(), WEBVIEW2_TARGET_VERSION);
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args) {
+  return create_web_view_host(args, loader_runtime(), WEBVIEW2_TARGET_VERSION);
 }
 
-}  // namespace platform
+}  // namespace installer::platform

@@ -1,7 +1,8 @@
-// The window as the shell's window rules and window commands see it: sizes,
+// The window "main" as the web view host hands it out to the shell's window
+// rules and window commands: sizes,
 // the monitor it stands on, the operations the set-up and the event handler
 // use, and the two operations page commands may ask of the calling window.
-// Each window host implements them for its own toolkit.
+// Each web view host implements them for its own toolkit.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace installer {
+namespace installer::platform {
 
 struct PhysicalSize {
   std::uint32_t width = 0;
@@ -29,9 +30,9 @@ struct MonitorInfo {
 };
 
 // Window operations the set-up and the event handler need.
-class HostWindow {
+class MainWindow {
  public:
-  virtual ~HostWindow() = default;
+  virtual ~MainWindow() = default;
   virtual std::expected<std::optional<MonitorInfo>, std::string> current_monitor() = 0;
   virtual std::expected<PhysicalSize, std::string> content_size() = 0;
   virtual std::expected<void, std::string> set_content_size(PhysicalSize size) = 0;
@@ -49,4 +50,4 @@ class WindowControl {
   virtual std::expected<void, std::string> close() = 0;
 };
 
-}  // namespace installer
+}  // namespace installer::platform
