@@ -23,7 +23,7 @@ export const screensFolder = process.env.PAGE_SCREENS_DIR ?? join(repoRoot, 'bui
 // The shell's policy, read from the one place both window hosts take it
 // from (kContentSecurityPolicy in page_files.h: adjacent string literals).
 function shellContentSecurityPolicy() {
-  const header = readFileSync(join(repoRoot, 'installer-shell/src/platform/page_files.h'), 'utf8');
+  const header = readFileSync(join(repoRoot, 'installer-shell/src/platform/page/page_files.h'), 'utf8');
   const found = /kContentSecurityPolicy\s*=\s*((?:\s*"[^"\\]*")+)\s*;/.exec(header);
   if (!found) throw new Error('page_files.h: kContentSecurityPolicy not found');
   return [...found[1].matchAll(/"([^"\\]*)"/g)].map((m) => m[1]).join('');
