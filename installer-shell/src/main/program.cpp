@@ -12,19 +12,24 @@ namespace installer {
 
 int run_program(const std::vector<std::string>& args) { return run_program(args, platform::create_web_view_host); }
 
+platform::HostOptions host_options(const RunOptions& options) {
+  return {options.automation, options.kind == RunKind::screenshot};
+}
+
 int run_program(const std::vector<std::string>& args, const WebViewHostFactory& create_host) {
+  const RunOptions options = read_run_options(args);
+  const RunKind kind = options.kind;
   Session session;
-  read_command_line(args, session);
-  const RunKind kind = run_kind_of(args);
+  fill_session(options, session);
 
   // The screenshot run's web view needs its own data folder; without it
   // the run stops before any window (or display) is asked for.
-  auto data_folder = web_view_data_folder(args);
+  auto data_folder = web_view_data_folder(options);
   if (!data_folder) {
     std::cerr << data_folder.error() << std::endl;
     return 1;
   }
-  auto host = create_host(args);
+  auto host = create_host(host_options(options));
   if (!host) {
     std::cerr << "Не удалось открыть установщик: " << host.error() << std::endl;
     return 1;
@@ -46,8 +51,8 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
     dispatcher.dispatch(command, call_args, &window, std::move(reply));
   };
 
-  platform::WindowSettings window{std::string(kWindowLabel), std::string(kProductName), page_address(args),
-                              creation_size(args), *data_folder, kind == RunKind::screenshot};
+  platform::WindowSettings window{std::string(kWindowLabel), std::string(kProductName), page_address(options),
+                              creation_size(options), *data_folder, kind == RunKind::screenshot};
   return (*host)->run(window, std::move(handlers));
 }
 

@@ -1,4 +1,5 @@
-// The program on either system: reads the command line into the Session,
+// The program on either system: reads the command line once into the run's
+// options and fills the Session from them,
 // registers it with the web view host together with the command table and
 // the window handlers, and runs the host until the window closes.
 #pragma once
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/run_options.h"
 #include "platform/web_view_host.h"
 
 namespace installer {
@@ -17,10 +19,13 @@ namespace installer {
 // the exit status.
 int run_program(const std::vector<std::string>& args);
 
-// Makes the web view host from the program's arguments; asked only once the
-// arguments have passed their checks.
+// What the web view host is told of the run when it is made.
+platform::HostOptions host_options(const RunOptions& options);
+
+// Makes the web view host for the run; asked only once the arguments have
+// passed their checks.
 using WebViewHostFactory = std::function<std::expected<std::unique_ptr<platform::WebViewHost>, std::string>(
-    const std::vector<std::string>& args)>;
+    const platform::HostOptions& options)>;
 
 // The same on the host `create_host` makes (the system's own:
 // platform::create_web_view_host).

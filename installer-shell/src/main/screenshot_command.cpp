@@ -18,9 +18,9 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
-std::expected<std::optional<std::string>, std::string> web_view_data_folder(const std::vector<std::string>& args) {
-  if (run_kind_of(args) != RunKind::screenshot) return std::nullopt;
-  auto profile = option_value(args, "--screenshot-profile");
+std::expected<std::optional<std::string>, std::string> web_view_data_folder(const RunOptions& options) {
+  if (options.kind != RunKind::screenshot) return std::nullopt;
+  const auto& profile = options.screenshot_profile;
   if (!profile) return std::unexpected(std::string(kNoScreenshotProfile));
   // Against the working folder, as the picture's path is: the web view
   // would take a relative folder against the program's own.

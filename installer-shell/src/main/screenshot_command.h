@@ -18,7 +18,7 @@ inline constexpr std::string_view kNoScreenshotProfile = "Не задан кат
 // The web view's data folder for this run: "--screenshot-profile" in a
 // screenshot run (required there; a relative one is made absolute against
 // the working folder), nullopt in other runs (the host's own).
-std::expected<std::optional<std::string>, std::string> web_view_data_folder(const std::vector<std::string>& args);
+std::expected<std::optional<std::string>, std::string> web_view_data_folder(const RunOptions& options);
 
 // `capture_screenshot`: with `error`, writes it as one line to stderr and
 // ends the run with 1; without, hands the capture to the host, which ends

@@ -57,8 +57,8 @@ std::string percent_encode_all(std::string_view text) {
   return out;
 }
 
-std::string page_address(const std::vector<std::string>& args) {
-  switch (run_kind_of(args)) {
+std::string page_address(const RunOptions& options) {
+  switch (options.kind) {
     case RunKind::screenshot:
       return "installer.html?capture=1";
     case RunKind::normal:
@@ -67,16 +67,16 @@ std::string page_address(const std::vector<std::string>& args) {
       break;
   }
   std::string address = "installer.html?preview=1";
-  for (const std::string_view name : {"layout", "state", "title"}) {
-    if (auto value = option_value(args, "--" + std::string(name))) {
-      address += "&" + std::string(name) + "=" + percent_encode_all(*value);
-    }
+  const std::pair<std::string_view, const std::optional<std::string>&> page_options[] = {
+      {"layout", options.layout}, {"state", options.state}, {"title", options.title}};
+  for (const auto& [name, value] : page_options) {
+    if (value) address += "&" + std::string(name) + "=" + percent_encode_all(*value);
   }
   return address;
 }
 
-platform::LogicalSize creation_size(const std::vector<std::string>& args) {
-  const bool compact = run_kind_of(args) != RunKind::screenshot && option_value(args, "--layout") == "compact";
+platform::LogicalSize creation_size(const RunOptions& options) {
+  const bool compact = options.kind != RunKind::screenshot && options.layout == "compact";
   return compact ? kCompactBase : kFullBase;
 }
 

@@ -23,10 +23,10 @@ platform::PhysicalSize fitted_content_size(const platform::MonitorInfo& monitor)
 std::expected<void, std::string> fit_window_to_monitor(platform::MainWindow& window);
 
 // The run's page, e.g. "installer.html?preview=1&title=%D0%90".
-std::string page_address(const std::vector<std::string>& args);
+std::string page_address(const RunOptions& options);
 
 // Logical content size at creation (compact layout only outside screenshot runs).
-platform::LogicalSize creation_size(const std::vector<std::string>& args);
+platform::LogicalSize creation_size(const RunOptions& options);
 
 // Upper-case percent-encoding of every UTF-8 byte.
 std::string percent_encode_all(std::string_view text);

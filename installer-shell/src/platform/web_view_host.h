@@ -54,8 +54,13 @@ class WebViewHost {
   virtual int run(const WindowSettings& window, WebViewHostHandlers handlers) = 0;
 };
 
-// Builds the host (e.g. connects to the display). `args` is the program's
-// argument list; "--automation" lets a WebDriver session drive the page.
-std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args);
+// What the host must know of the run before it is made.
+struct HostOptions {
+  bool automation = false;      // a WebDriver session may drive the page
+  bool screenshot_run = false;  // nobody reads a dialog: failures are lines only
+};
+
+// Builds the host (e.g. connects to the display).
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options);
 
 }  // namespace installer::platform

@@ -25,13 +25,13 @@ class CommandLine : public testing::TestWithParam<CommandLineCase> {};
 TEST_P(CommandLine, FillsTheSession) {
   const auto& c = GetParam();
   Session session;
-  read_command_line(c.args, session);
+  fill_session(read_run_options(c.args), session);
   EXPECT_EQ(session.assets_folder, c.assets);
   EXPECT_EQ(session.mode, c.mode);
   EXPECT_EQ(session.game_root, c.game_root);
   EXPECT_EQ(session.engine, c.engine);
   EXPECT_EQ(session.preview, c.preview);
-  EXPECT_EQ(run_kind_of(c.args), c.kind);
+  EXPECT_EQ(read_run_options(c.args).kind, c.kind);
   EXPECT_FALSE(session.busy.load());
   EXPECT_EQ(**session.installed_game_folder.lock(), std::nullopt);
 }

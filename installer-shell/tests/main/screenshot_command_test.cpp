@@ -79,15 +79,15 @@ TEST(CaptureScreenshot, HandsTheCaptureOverOrEndsTheRunWithTheError) {
 TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
   using Args = std::vector<std::string>;
   for (const Args& args : {Args{"p"}, Args{"p", "--screenshot-profile", "x"}, Args{"p", "--preview"}}) {
-    const auto folder = web_view_data_folder(args);
+    const auto folder = web_view_data_folder(read_run_options(args));
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, std::nullopt);
   }
   const std::string absolute = platform::path_text(std::filesystem::current_path() / "shots" / "profile");
-  const auto given = web_view_data_folder(Args{"p", "--screenshot", "a.png", "--screenshot-profile", absolute});
+  const auto given = web_view_data_folder(read_run_options(Args{"p", "--screenshot", "a.png", "--screenshot-profile", absolute}));
   ASSERT_TRUE(given);
   EXPECT_EQ(*given, std::optional<std::string>(absolute));
-  const auto missing = web_view_data_folder(Args{"p", "--screenshot", "a.png", "--preview"});
+  const auto missing = web_view_data_folder(read_run_options(Args{"p", "--screenshot", "a.png", "--preview"}));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), kNoScreenshotProfile);
 }
@@ -95,7 +95,7 @@ TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
 // The picture's path is taken against the working folder; the web view would
 // take a relative data folder against the program's folder instead.
 TEST(WebViewDataFolder, RelativeProfileIsTakenAgainstTheWorkingFolder) {
-  const auto given = web_view_data_folder({"p", "--screenshot", "a.png", "--screenshot-profile", "профиль"});
+  const auto given = web_view_data_folder(read_run_options({"p", "--screenshot", "a.png", "--screenshot-profile", "профиль"}));
   ASSERT_TRUE(given);
   EXPECT_EQ(*given, std::optional<std::string>(
                         platform::path_text(std::filesystem::current_path() / platform::to_path("профиль"))));

@@ -122,20 +122,20 @@ TEST(WindowEvents, CloseIsVetoedWhileBusyAndMovesRefitOnlyInNormalRuns) {
 
 TEST(PageAddress, DependsOnTheRunKind) {
   using Args = std::vector<std::string>;
-  EXPECT_EQ(page_address(Args{"shell", "--title", "x"}), "installer.html");
-  EXPECT_EQ(page_address(Args{"shell", "--preview", "--screenshot", "a.png", "--state", "x"}),
+  EXPECT_EQ(page_address(read_run_options(Args{"shell", "--title", "x"})), "installer.html");
+  EXPECT_EQ(page_address(read_run_options(Args{"shell", "--preview", "--screenshot", "a.png", "--state", "x"})),
             "installer.html?capture=1");
-  EXPECT_EQ(page_address(Args{"shell", "--preview"}), "installer.html?preview=1");
-  EXPECT_EQ(page_address(Args{"shell", "--title", "Игра: 2", "--preview", "--state", "done", "--layout", "compact"}),
+  EXPECT_EQ(page_address(read_run_options(Args{"shell", "--preview"})), "installer.html?preview=1");
+  EXPECT_EQ(page_address(read_run_options(Args{"shell", "--title", "Игра: 2", "--preview", "--state", "done", "--layout", "compact"})),
             "installer.html?preview=1&layout=%63%6F%6D%70%61%63%74&state=%64%6F%6E%65"
             "&title=%D0%98%D0%B3%D1%80%D0%B0%3A%20%32");
 }
 
 TEST(CreationSize, CompactOnlyOutsideScreenshotRuns) {
   using Args = std::vector<std::string>;
-  EXPECT_EQ(creation_size(Args{"shell", "--layout", "compact"}).width, 1120);
-  EXPECT_EQ(creation_size(Args{"shell", "--layout", "Compact"}).width, 1280);
-  EXPECT_EQ(creation_size(Args{"shell", "--layout", "compact", "--screenshot", "a.png"}).width, 1280);
+  EXPECT_EQ(creation_size(read_run_options(Args{"shell", "--layout", "compact"})).width, 1120);
+  EXPECT_EQ(creation_size(read_run_options(Args{"shell", "--layout", "Compact"})).width, 1280);
+  EXPECT_EQ(creation_size(read_run_options(Args{"shell", "--layout", "compact", "--screenshot", "a.png"})).width, 1280);
 }
 
 class FakeControl : public platform::WindowControl {

@@ -144,8 +144,8 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
   // rather than hanging it.
   const UINT_PTR guard = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
 
-  const int code = installer::run_program(args, [&lab](const std::vector<std::string>& host_args) {
-    return installer::platform::create_web_view_host(host_args, lab.runtime(), kOldest);
+  const int code = installer::run_program(args, [&lab](const installer::platform::HostOptions& options) {
+    return installer::platform::create_web_view_host(options, lab.runtime(), kOldest);
   });
   KillTimer(nullptr, guard);
   KillTimer(nullptr, ready);

@@ -28,6 +28,12 @@
 namespace standin {
 namespace {
 
+// The host's options for a run with these arguments: the test's runs are
+// screenshot runs exactly when they name a picture.
+installer::platform::HostOptions host_options_for(const std::vector<std::string>& args) {
+  return {false, std::ranges::find(args, "--screenshot") != args.end()};
+}
+
 using installer::platform::ComPtr;
 
 constexpr wchar_t kOldest[] = L"100.0.1000.0";
@@ -59,7 +65,7 @@ struct HostRun {
   std::string error_output;
 
   int run() {
-    auto made = installer::platform::create_web_view_host(args, lab.runtime(), kOldest);
+    auto made = installer::platform::create_web_view_host(host_options_for(args), lab.runtime(), kOldest);
     if (!made) {
       ADD_FAILURE() << made.error();
       return -1;
@@ -433,7 +439,7 @@ TEST_F(WebViewHost, MissingOrOutdatedRuntimeShowsItsDialogBeforeAnyWindow) {
     lab.installed = c.installed;
     const std::vector<std::string> args =
         c.screenshot ? std::vector<std::string>{"p", "--screenshot", "x.png"} : std::vector<std::string>{"p"};
-    auto host = installer::platform::create_web_view_host(args, lab.runtime(), kOldest);
+    auto host = installer::platform::create_web_view_host(host_options_for(args), lab.runtime(), kOldest);
     EXPECT_EQ(host.has_value(), c.made);
     EXPECT_EQ(lab.runtime_dialogs, c.dialogs);
     EXPECT_TRUE(lab.log.empty());

@@ -339,13 +339,12 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
 
 }  // namespace
 
-std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args) {
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
     return std::unexpected(std::string("cannot open display ") + (display ? display : "(no DISPLAY set)"));
   }
-  const bool automation = std::find(args.begin(), args.end(), "--automation") != args.end();
-  return std::make_unique<GtkHost>(automation);
+  return std::make_unique<GtkHost>(options.automation);
 }
 
 }  // namespace installer::platform

@@ -532,7 +532,7 @@ WebViewRuntime loader_runtime() {
   return runtime;
 }
 
-std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args,
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options,
                                                                             WebViewRuntime runtime,
                                                                             const std::wstring& oldest_version) {
   // Per-monitor (v2) DPI awareness before any window: the window is sized
@@ -542,10 +542,8 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
   }
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com)) return std::unexpected(failure_text("COM", com));
-  // A screenshot run ("--screenshot" with its value) has nobody to read a
-  // dialog.
-  const auto screenshot = std::find(args.begin(), args.end(), "--screenshot");
-  const bool screenshot_run = screenshot != args.end() && std::next(screenshot) != args.end();
+  // A screenshot run has nobody to read a dialog.
+  const bool screenshot_run = options.screenshot_run;
   const std::optional<std::wstring> installed = runtime.installed_version();
   if (!installed) {
     if (!screenshot_run) runtime.show_runtime_dialog(false);
@@ -561,8 +559,8 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
   return std::make_unique<Win32Host>(std::move(runtime));
 }
 
-std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args) {
-  return create_web_view_host(args, loader_runtime(), WEBVIEW2_TARGET_VERSION);
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options) {
+  return create_web_view_host(options, loader_runtime(), WEBVIEW2_TARGET_VERSION);
 }
 
 }  // namespace installer::platform

@@ -38,7 +38,7 @@ WebViewRuntime loader_runtime();
 // The web view host on `runtime`: nothing is created when the runtime is
 // missing or older than `oldest_version` (the dialog is shown first,
 // except in screenshot runs).
-std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const std::vector<std::string>& args,
+std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options,
                                                                             WebViewRuntime runtime,
                                                                             const std::wstring& oldest_version);
 

@@ -1,0 +1,38 @@
+// The run's options: the command line read once at start-up into one
+// record, which the program hands down (the Session, the window's page and
+// size, the web view's data folder, the host's own options).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace installer {
+
+enum class RunKind { normal, preview, screenshot };
+
+// Texts are kept exactly as given (paths as UTF-8); nothing is checked here.
+struct RunOptions {
+  RunKind kind = RunKind::normal;  // "--screenshot" with a value wins over "--preview"
+  bool preview = false;            // "--preview" anywhere, a value included
+  std::string assets_folder;       // "--assets", else empty
+  std::string mode = "install";    // "--mode", stored unchanged
+  std::string game_root;           // "--game-root", else empty
+  std::optional<std::string> engine;  // "--engine"; never in screenshot runs
+  std::optional<std::string> screenshot_target;   // "--screenshot"
+  std::optional<std::string> screenshot_profile;  // "--screenshot-profile", as given
+  // The preview's page options, as given.
+  std::optional<std::string> layout;  // "--layout"
+  std::optional<std::string> state;   // "--state"
+  std::optional<std::string> title;   // "--title"
+  bool automation = false;            // "--automation": a WebDriver session may drive the page
+};
+
+// The value of one option: the argument right after the first argument equal
+// to `name`. `args` includes the program path.
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::string_view name);
+
+RunOptions read_run_options(const std::vector<std::string>& args);
+
+}  // namespace installer
