@@ -13,9 +13,9 @@
 
 #include "engine/engine_job.h"
 #include "engine/job_files.h"
-#include "text/unicode.h"
 #include "platform/files.h"
 #include "platform/processes.h"
+#include "text/unicode.h"
 
 namespace installer {
 namespace {
@@ -80,7 +80,13 @@ void BM_EngineExitToAnswer(benchmark::State& state) {
     state.SetIterationTime(static_cast<double>(answered - exited) / 1e9);
   }
 }
-BENCHMARK(BM_EngineExitToAnswer)->Arg(100)->Arg(10)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_EngineExitToAnswer)
+    ->Arg(100)
+    ->Arg(10)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 void BM_ProgressWriteToEvent(benchmark::State& state) {
   BenchFolder game;

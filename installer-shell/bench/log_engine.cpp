@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   if (error) return 2;
   std::ofstream(job / "result.ini", std::ios::binary)
       << "\xFF\xFE" << installer::utf16le_bytes(installer::utf8_to_utf16("[result]\r\nstatus=success\r\n"));
-  std::ofstream(game / "exit-time")
-      << std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-             .count();
+  std::ofstream(game / "exit-time") << std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count();
   return 0;
 }

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
   }
   out << "};\n}  // namespace\n\n"
       << "std::span<const EmbeddedFile> embedded_page_files() { return kFiles; }\n"
-      << "std::string_view embedded_program_icon() { return {reinterpret_cast<const char*>(icon), "
-      << icon_bytes.size() << "}; }\n"
+      << "std::string_view embedded_program_icon() { return {reinterpret_cast<const char*>(icon), " << icon_bytes.size()
+      << "}; }\n"
       << "}  // namespace installer::platform\n";
 
   const std::string generated = out.str();

@@ -36,7 +36,8 @@ Outcome run_request(const Request& request, const fs::path& job, const Package& 
                     write_progress(job, phase, done, total);
                   },
                   request.operation == "inspect" ? std::chrono::milliseconds(0) : kStepDelay};
-  if (request.game_root.empty()) return {{"status", "error"}, {"message", "Не указана папка игры"}, {"changes", "none"}};
+  if (request.game_root.empty())
+    return {{"status", "error"}, {"message", "Не указана папка игры"}, {"changes", "none"}};
   if (request.operation == "inspect") return inspect(work);
   if (request.operation == "install") return install(work, request.gender, request.backup);
   if (request.operation == "uninstall") return uninstall(work);

@@ -141,8 +141,8 @@ std::uint32_t count_missing(const fs::path& game, const Manifest& manifest) {
 // of replaced files that had no copy.
 std::uint32_t restore(const Work& work, const Manifest& manifest) {
   const fs::path& game = work.game;
-  const std::uint32_t total =
-      static_cast<std::uint32_t>(manifest.added.size() + manifest.replaced.size() + manifest.replaced_without_copy.size());
+  const std::uint32_t total = static_cast<std::uint32_t>(manifest.added.size() + manifest.replaced.size() +
+                                                         manifest.replaced_without_copy.size());
   std::uint32_t done = 0;
   for (const std::string& file : manifest.added) {
     work.report("restore", done++, total);
@@ -175,7 +175,8 @@ std::uint32_t restore(const Work& work, const Manifest& manifest) {
 }  // namespace
 
 std::optional<Package> find_package(const fs::path& program_folder) {
-  for (const fs::path& folder : {program_folder, program_folder / "package", program_folder.parent_path() / "package"}) {
+  for (const fs::path& folder :
+       {program_folder, program_folder / "package", program_folder.parent_path() / "package"}) {
     if (!fs::is_regular_file(folder / "package.json") || !fs::is_directory(folder / "translation")) continue;
     const auto description = nlohmann::json::parse(read_text(folder / "package.json"), nullptr, false);
     if (!description.is_object()) continue;
@@ -216,8 +217,8 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
   const fs::path& game = work.game;
   work.report("checking", 0, 1);
   if (!has_validation_files(work.package, game)) return failure(game, "В этой папке нет файлов игры", false);
-  const bool offered = std::find(work.package.genders.begin(), work.package.genders.end(), gender) !=
-                       work.package.genders.end();
+  const bool offered =
+      std::find(work.package.genders.begin(), work.package.genders.end(), gender) != work.package.genders.end();
   if (gender.empty() ? !work.package.genders.empty() : !offered) {
     return failure(game, "Выберите вариант перевода для героя", false);
   }

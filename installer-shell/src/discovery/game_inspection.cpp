@@ -1,9 +1,9 @@
 #include "discovery/game_inspection.h"
 
 #include "discovery/key_values.h"
+#include "platform/directories.h"
 #include "text/path_rules.h"
 #include "text/white_space.h"
-#include "platform/directories.h"
 
 namespace installer {
 namespace {

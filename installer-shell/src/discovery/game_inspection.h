@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/package.h"
 #include "discovery/store_discovery.h"
 #include "engine/engine_job.h"
 #include "engine/operation_runner.h"
 #include "kernel/command_context.h"
+#include "kernel/package.h"
 
 namespace installer {
 

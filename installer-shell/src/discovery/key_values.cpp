@@ -138,7 +138,12 @@ class Parser {
     while (at_ != end_) {
       const unsigned char c = *at_;
       switch (c) {
-        case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+        case ' ':
           ++at_;
           continue;
         case '"':
@@ -271,8 +276,7 @@ const KeyValueNode* find_key(const KeyValueNode& node, std::string_view key) {
 
 std::optional<KeyValueNode> read_app_manifest(std::string_view steamapps_folder, std::string_view app_id) {
   if (!is_ascii_digits(app_id)) return std::nullopt;
-  const std::string file =
-      native_path_rules().join(steamapps_folder, "appmanifest_" + std::string(app_id) + ".acf");
+  const std::string file = native_path_rules().join(steamapps_folder, "appmanifest_" + std::string(app_id) + ".acf");
   auto document = read_key_value_file(file);
   if (!document) return std::nullopt;
   const KeyValueNode* app_state = find_key(*document, "AppState");

@@ -1,11 +1,11 @@
 #include "discovery/store_discovery.h"
 
 #include "discovery/key_values.h"
+#include "platform/directories.h"
+#include "platform/files.h"
 #include "text/ascii.h"
 #include "text/path_rules.h"
 #include "text/unicode.h"
-#include "platform/directories.h"
-#include "platform/files.h"
 
 namespace installer {
 namespace {
@@ -144,8 +144,9 @@ bool holds_gog_marker(std::string_view folder) {
     if (!marker || !marker->is_object()) continue;
     const auto id = marker->find("gameId");
     if (id == marker->end()) continue;
-    const bool integer_match = (id->is_number_unsigned() || (id->is_number_integer() && id->get<std::int64_t>() >= 0)) &&
-                               std::to_string(id->get<std::uint64_t>()) == digits;
+    const bool integer_match =
+        (id->is_number_unsigned() || (id->is_number_integer() && id->get<std::int64_t>() >= 0)) &&
+        std::to_string(id->get<std::uint64_t>()) == digits;
     const bool string_match = id->is_string() && id->get_ref<const std::string&>() == digits;
     if (integer_match || string_match) return true;
   }

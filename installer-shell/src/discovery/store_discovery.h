@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kernel/package.h"
-#include "text/json.h"
 #include "kernel/system_services.h"
 #include "platform/registry.h"
+#include "text/json.h"
 
 namespace installer {
 

@@ -8,10 +8,10 @@
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
-#include "text/unicode.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
+#include "text/unicode.h"
 
 namespace installer {
 namespace {

@@ -97,6 +97,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
 
 // The engine job as the commands that run one take it: run_engine_job
 // itself in the shell, a stand-in in tests.
-using EngineJobRunner = std::function<std::expected<EngineResult, std::string>(platform::EventSink&, const EngineRequest&)>;
+using EngineJobRunner =
+    std::function<std::expected<EngineResult, std::string>(platform::EventSink&, const EngineRequest&)>;
 
 }  // namespace installer

@@ -18,7 +18,8 @@ namespace installer {
 
 class JobTaggedEvents final : public platform::EventSink {
  public:
-  JobTaggedEvents(platform::EventSink& events, std::optional<std::string> job) : events_(events), job_(std::move(job)) {}
+  JobTaggedEvents(platform::EventSink& events, std::optional<std::string> job)
+      : events_(events), job_(std::move(job)) {}
 
   void emit(std::string_view event, const Json& payload) override;
 

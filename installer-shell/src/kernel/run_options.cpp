@@ -21,9 +21,7 @@ RunOptions read_run_options(const std::vector<std::string>& args) {
   RunOptions options;
   options.preview = has_flag(args, "--preview");
   options.screenshot_target = option_value(args, "--screenshot");
-  options.kind = options.screenshot_target ? RunKind::screenshot
-                 : options.preview         ? RunKind::preview
-                                           : RunKind::normal;
+  options.kind = options.screenshot_target ? RunKind::screenshot : options.preview ? RunKind::preview : RunKind::normal;
   options.assets_folder = option_value(args, "--assets").value_or("");
   options.mode = option_value(args, "--mode").value_or("install");
   options.game_root = option_value(args, "--game-root").value_or("");

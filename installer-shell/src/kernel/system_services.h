@@ -45,8 +45,7 @@ struct SystemServices {
   // Hands an address or a folder to the system's default handler.
   std::function<std::expected<void, std::string>(std::string_view target)> open_with_shell;
   // Starts a program the shell lets go of at once, in the given folder.
-  std::function<std::expected<void, std::string>(const std::string& program, const std::string& folder)>
-      start_program;
+  std::function<std::expected<void, std::string>(const std::string& program, const std::string& folder)> start_program;
   // The stores' records: the registry (empty on Linux) and the environment.
   const platform::Registry* registry = nullptr;
   std::function<std::optional<std::string>(std::string_view name)> environment_variable;

@@ -6,12 +6,9 @@
 #include "text/ascii.h"
 
 namespace installer {
-bool same_executable_name(std::string_view a, std::string_view b) {
-  return equal_ascii_folded(a, b);
-}
+bool same_executable_name(std::string_view a, std::string_view b) { return equal_ascii_folded(a, b); }
 
-std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable,
-                                                            const ProcessQuery& processes) {
+std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const ProcessQuery& processes) {
   const auto target = platform::final_path(executable);
   if (!target) return std::unexpected(std::string(kGameExecutableUnavailable));
   auto entries = processes.snapshot();
@@ -35,8 +32,8 @@ std::expected<void, std::string> confirm_game_start(const std::function<std::exp
   for (;;) {
     const auto ids = find();
     if (!ids) return std::unexpected(ids.error());
-    const bool started = std::ranges::any_of(
-        *ids, [&](std::uint32_t id) { return std::ranges::find(baseline, id) == baseline.end(); });
+    const bool started =
+        std::ranges::any_of(*ids, [&](std::uint32_t id) { return std::ranges::find(baseline, id) == baseline.end(); });
     if (started) return {};
     // Tested only after a look, so a start just before the deadline is seen.
     if (clock.now() >= deadline) return std::unexpected(std::string(kStartNotConfirmed));

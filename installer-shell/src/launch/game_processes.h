@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "launch/game_executable.h"
 #include "kernel/system_services.h"
+#include "launch/game_executable.h"
 
 namespace installer {
 
@@ -33,8 +33,7 @@ bool same_executable_name(std::string_view a, std::string_view b);
 
 // The ids, in snapshot order, of the processes whose image resolves to
 // `executable`. Processes that cannot be examined are passed over.
-std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable,
-                                                            const ProcessQuery& processes);
+std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const ProcessQuery& processes);
 
 inline constexpr std::string_view kLaunchWaitEnded = "Установщик закрыт до подтверждения запуска игры";
 

@@ -4,17 +4,17 @@
 #pragma once
 
 #include <expected>
-#include <stop_token>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
-#include "kernel/package.h"
 #include "discovery/store_discovery.h"
+#include "kernel/command_context.h"
+#include "kernel/package.h"
 #include "launch/game_executable.h"
 #include "launch/game_processes.h"
-#include "kernel/command_context.h"
 
 namespace installer {
 

@@ -24,13 +24,9 @@ EngineJobRunner engine_jobs(const CommandContext& context) {
   };
 }
 
-CommandAnswer run_package_info(const CommandArgs&, CommandContext& context) {
-  return package_info(context.session);
-}
+CommandAnswer run_package_info(const CommandArgs&, CommandContext& context) { return package_info(context.session); }
 CommandAnswer run_close_window(const CommandArgs&, CommandContext& context) { return close_window(context); }
-CommandAnswer run_minimize_window(const CommandArgs&, CommandContext& context) {
-  return minimize_window(context);
-}
+CommandAnswer run_minimize_window(const CommandArgs&, CommandContext& context) { return minimize_window(context); }
 
 // The page's optional "job" token goes back in every progress event of the
 // command's engine job.
@@ -149,10 +145,7 @@ std::expected<CommandArgs, std::string> read_arguments(const CommandRow& row, co
   return CommandArgs(std::move(values));
 }
 
-std::string unknown_command_text(std::string_view name) {
-  return "command " + std::string(name) + " not found";
-}
-
+std::string unknown_command_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
 CommandAnswer run_command(const CommandRow& row, const Json& args, CommandContext& context) {
   auto read = read_arguments(row, args);
@@ -166,7 +159,8 @@ CommandAnswer run_command(const CommandRow& row, const Json& args, CommandContex
   }
 }
 
-void CommandDispatcher::dispatch(const std::string& name, const Json& args, platform::WindowControl* window, platform::PageReply reply) {
+void CommandDispatcher::dispatch(const std::string& name, const Json& args, platform::WindowControl* window,
+                                 platform::PageReply reply) {
   const CommandRow* row = find_command(name);
   if (row == nullptr) {
     reply(false, Json(unknown_command_text(name)));

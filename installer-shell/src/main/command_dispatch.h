@@ -19,7 +19,6 @@
 
 namespace installer {
 
-
 enum class CommandThread { window, task };
 enum class ArgType { string, boolean };
 
@@ -59,7 +58,6 @@ std::span<const CommandRow> command_table();
 std::expected<CommandArgs, std::string> read_arguments(const CommandRow& row, const Json& args);
 
 std::string unknown_command_text(std::string_view name);
-
 
 class CommandDispatcher {
  public:

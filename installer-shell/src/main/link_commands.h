@@ -17,7 +17,8 @@ inline constexpr std::string_view kInvalidLink = "Недопустимая сс�
 inline constexpr std::string_view kFolderUnavailable = "Папка игры недоступна";
 
 // Steam Support's Russian article on checking and restoring a game's files.
-inline constexpr std::string_view kSteamRestoreArticle = "https://help.steampowered.com/ru/faqs/view/0C48-FCBD-DA71-93EB";
+inline constexpr std::string_view kSteamRestoreArticle =
+    "https://help.steampowered.com/ru/faqs/view/0C48-FCBD-DA71-93EB";
 
 // Only web addresses: "https://" or "http://" at the start, exact case.
 bool has_web_prefix(std::string_view address);

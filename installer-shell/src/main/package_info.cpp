@@ -14,8 +14,7 @@ std::expected<Json, std::string> read_package_value(const std::string& assets_fo
   return std::move(*package).take_value();
 }
 
-std::expected<Json, std::string> package_summary(Json package, std::string_view artwork_bytes,
-                                                 const Session& session) {
+std::expected<Json, std::string> package_summary(Json package, std::string_view artwork_bytes, const Session& session) {
   if (package.is_null()) package = Json::object();
   if (!package.is_object()) {
     return std::unexpected(std::string(kPackageNotObject));

@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
-#include "text/json.h"
 #include "kernel/session.h"
+#include "text/json.h"
 
 namespace installer {
 
@@ -19,8 +19,7 @@ std::expected<Json, std::string> read_package_value(const std::string& assets_fo
 
 // Builds the summary from what was read: the package object with
 // `artwork`, `mode` and `gameRoot` set by the shell.
-std::expected<Json, std::string> package_summary(Json package, std::string_view artwork_bytes,
-                                                 const Session& session);
+std::expected<Json, std::string> package_summary(Json package, std::string_view artwork_bytes, const Session& session);
 
 // The `package_info` command.
 std::expected<Json, std::string> package_info(const Session& session);

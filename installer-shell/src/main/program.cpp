@@ -2,9 +2,9 @@
 
 #include <iostream>
 
+#include "kernel/session.h"
 #include "main/command_dispatch.h"
 #include "main/screenshot_command.h"
-#include "kernel/session.h"
 #include "main/window_setup.h"
 #include "platform/web_view_host.h"
 
@@ -46,13 +46,17 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
   handlers.on_window_event = [kind, &session](platform::WindowEvent event, platform::MainWindow& window) {
     return handle_window_event(event, kind, session, window);
   };
-  handlers.on_page_call = [&dispatcher](const std::string& command, const Json& call_args, platform::WindowControl& window,
-                                        platform::PageReply reply) {
+  handlers.on_page_call = [&dispatcher](const std::string& command, const Json& call_args,
+                                        platform::WindowControl& window, platform::PageReply reply) {
     dispatcher.dispatch(command, call_args, &window, std::move(reply));
   };
 
-  platform::WindowSettings window{std::string(kWindowLabel), std::string(kProductName), page_address(options),
-                              creation_size(options), *data_folder, kind == RunKind::screenshot};
+  platform::WindowSettings window{std::string(kWindowLabel),
+                                  std::string(kProductName),
+                                  page_address(options),
+                                  creation_size(options),
+                                  *data_folder,
+                                  kind == RunKind::screenshot};
   return (*host)->run(window, std::move(handlers));
 }
 

@@ -90,7 +90,8 @@ std::expected<void, std::string> finish_window_setup(platform::MainWindow& windo
   return window.show();
 }
 
-bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session, platform::MainWindow& window) {
+bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session,
+                         platform::MainWindow& window) {
   switch (event) {
     case platform::WindowEvent::close_requested:
       return close_request_allowed(session);

@@ -35,6 +35,7 @@ std::string percent_encode_all(std::string_view text);
 std::expected<void, std::string> finish_window_setup(platform::MainWindow& window, RunKind kind);
 
 // Returns false when a close request must be vetoed.
-bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session, platform::MainWindow& window);
+bool handle_window_event(platform::WindowEvent event, RunKind kind, const Session& session,
+                         platform::MainWindow& window);
 
 }  // namespace installer

@@ -18,7 +18,7 @@
 namespace installer::platform {
 
 struct WindowSettings {
-  std::string label;         // "main"
+  std::string label;  // "main"
   std::string title;
   std::string page_address;  // "installer.html?…"
   LogicalSize size;
@@ -35,8 +35,7 @@ struct WebViewHostHandlers {
   // Returns false to veto a close request.
   std::function<bool(WindowEvent, MainWindow&)> on_window_event;
   // A page call; `reply` may be invoked later from any thread.
-  std::function<void(const std::string& command, const installer::Json& args, WindowControl& window,
-                     PageReply reply)>
+  std::function<void(const std::string& command, const installer::Json& args, WindowControl& window, PageReply reply)>
       on_page_call;
 };
 

@@ -3,9 +3,7 @@
 namespace installer::platform {
 namespace {
 
-bool needs_quotes(std::string_view text) {
-  return text.empty() || text.find_first_of(" \t") != std::string_view::npos;
-}
+bool needs_quotes(std::string_view text) { return text.empty() || text.find_first_of(" \t") != std::string_view::npos; }
 
 // The C runtime's parser reads 2n backslashes before a quote as n
 // backslashes and a delimiting quote, 2n+1 as n backslashes and a literal

@@ -35,8 +35,7 @@ Prefix windows_prefix(std::string_view path) {
         const auto [share, after_share] = next_component(path, after_server, true);
         return {PrefixKind::verbatim, 8 + server.size() + (share.empty() ? 0 : 1 + share.size())};
       }
-      if (path.size() >= 6 && is_ascii_letter(path[4]) && path[5] == ':' &&
-          (path.size() == 6 || path[6] == '\\')) {
+      if (path.size() >= 6 && is_ascii_letter(path[4]) && path[5] == ':' && (path.size() == 6 || path[6] == '\\')) {
         return {PrefixKind::verbatim, 6};
       }
       const auto [name, after] = next_component(path, 4, true);
@@ -169,11 +168,12 @@ bool posix_same_final_path(std::string_view a, std::string_view b) { return a ==
 
 }  // namespace
 
-const PathRules kWindowsPathRules{windows_is_absolute,   windows_is_plain_relative, windows_join,
-                                  windows_has_drive_or_unc_prefix, windows_parent, equal_ascii_folded};
+const PathRules kWindowsPathRules{windows_is_absolute, windows_is_plain_relative,
+                                  windows_join,        windows_has_drive_or_unc_prefix,
+                                  windows_parent,      equal_ascii_folded};
 
-const PathRules kPosixPathRules{posix_is_absolute, posix_is_plain_relative, posix_join,
-                                posix_is_absolute, posix_parent,            posix_same_final_path};
+const PathRules kPosixPathRules{posix_is_absolute, posix_is_plain_relative, posix_join, posix_is_absolute,
+                                posix_parent,      posix_same_final_path};
 
 const PathRules& native_path_rules() { return kWindowsPaths ? kWindowsPathRules : kPosixPathRules; }
 

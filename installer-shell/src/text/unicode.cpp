@@ -91,8 +91,7 @@ std::expected<std::string, std::string> decode_utf16(std::u16string_view units) 
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -106,9 +105,7 @@ std::expected<std::string, std::string> decode_utf16(std::u16string_view units) 
 }
 }  // namespace
 
-std::expected<std::string, std::string> utf16_to_utf8(std::u16string_view units) {
-  return decode_utf16<true>(units);
-}
+std::expected<std::string, std::string> utf16_to_utf8(std::u16string_view units) { return decode_utf16<true>(units); }
 
 std::string utf16_to_utf8_lossy(std::u16string_view units) { return *decode_utf16<false>(units); }
 
@@ -116,8 +113,8 @@ std::u16string utf16le_units(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size() / 2);
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                 (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    out +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
   }
   return out;
 }

@@ -7,11 +7,11 @@
 #include <ostream>
 #include <string>
 
-#include "text/path_rules.h"
 #include "discovery/store_discovery.h"
-#include "text/unicode.h"
 #include "memory_registry.h"
 #include "platform/files.h"
+#include "text/path_rules.h"
+#include "text/unicode.h"
 
 namespace installer {
 
@@ -47,7 +47,9 @@ class DiscoveryMachine {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
   }
-  void make_folder(std::string_view relative) const { std::filesystem::create_directories(root_ / platform::to_path(relative)); }
+  void make_folder(std::string_view relative) const {
+    std::filesystem::create_directories(root_ / platform::to_path(relative));
+  }
 
   // A folder holding the given validation files; returns its text.
   std::string make_game(std::string_view relative, const std::vector<std::string>& files) const {

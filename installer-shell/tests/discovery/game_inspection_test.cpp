@@ -35,11 +35,10 @@ class RecordingSink final : public platform::EventSink {
 
 TEST(GameInspection, NothingFoundRecordIsBuiltByTheShell) {
   const Json given = nothing_found_result(" games\\x ", true).to_json();
-  EXPECT_EQ(given.dump(),
-            Json::parse(R"({"status":"error","message":"Укажите полный путь к папке","changes":"none",
+  EXPECT_EQ(given.dump(), Json::parse(R"({"status":"error","message":"Укажите полный путь к папке","changes":"none",
               "path":" games\\x ","valid":false,"platform":"Игра не найдена","warning":"","installedVersion":"",
               "gender":"","unrestorableCount":0,"missingFiles":0})")
-                .dump());
+                              .dump());
   const Json searched = nothing_found_result("   ", false).to_json();
   EXPECT_EQ(searched["message"], "Игра не найдена. Выберите папку игры вручную");
   EXPECT_EQ(searched["path"], "   ");
@@ -65,7 +64,8 @@ class SteamLibrary : public ::testing::Test {
  protected:
   SteamLibrary() : machine_(test_name()) { game_ = machine_.make_game("lib/steamapps/common/Game", kFiles); }
   void manifest(std::string_view body) {
-    machine_.write("lib/steamapps/appmanifest_3141590.acf", "\"AppState\" { \"appid\" \"3141590\" " + std::string(body) + " }");
+    machine_.write("lib/steamapps/appmanifest_3141590.acf",
+                   "\"AppState\" { \"appid\" \"3141590\" " + std::string(body) + " }");
   }
   DiscoveryMachine machine_;
   std::string game_;
@@ -146,7 +146,8 @@ class InspectCommand : public ::testing::Test {
   DiscoveryMachine machine_;
   RecordingSink sink_;
   std::vector<EngineRequest> requests_;
-  std::expected<EngineResult, std::string> answer_ = EngineResult{"success", "", "none", "", true, "", "", "", "", 0, 0};
+  std::expected<EngineResult, std::string> answer_ =
+      EngineResult{"success", "", "none", "", true, "", "", "", "", 0, 0};
   EngineJobRunner runner_ = [this](platform::EventSink& events, const EngineRequest& request) {
     requests_.push_back(request);
     events.emit("installer-progress", Json{{"phase", "checking"}, {"completed", 1}, {"total", 1}});
@@ -169,11 +170,11 @@ TEST_F(InspectCommand, RefusalsAndEmptyOutcomesNeverStartTheEngine) {
       {"relative folder", "games\\x", "engine", package_json(), std::string(kGiveFullPath)},
       {"spaces only search", "   ", "engine", package_json(), std::string(kGameNotFound)},
       {"empty search", "", "engine", package_json(), std::string(kGameNotFound)},
-      {"steamAppId null", "", "engine",
-       R"({"game":{"validationFiles":[],"steamAppId":null}})",
+      {"steamAppId null", "", "engine", R"({"game":{"validationFiles":[],"steamAppId":null}})",
        std::unexpected(std::string(kGameRecordMissing))},
       {"package with a BOM", "", "engine", "\xEF\xBB\xBF" + package_json(),
-       std::unexpected(std::string("syntax error while parsing value - unexpected byte-order mark at line 1 column 1"))},
+       std::unexpected(
+           std::string("syntax error while parsing value - unexpected byte-order mark at line 1 column 1"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +215,8 @@ TEST_F(InspectCommand, JobFailuresAndEngineVerdictsPassThrough) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Движок вернул поврежденный результат");
 
-  answer_ = EngineResult{"error", "В этой папке нет файлов игры", "none", "", false, "", "engine warning", "", "", 0, 0};
+  answer_ =
+      EngineResult{"error", "В этой папке нет файлов игры", "none", "", false, "", "engine warning", "", "", 0, 0};
   const auto invalid = inspect(machine_.path("nowhere"));
   ASSERT_TRUE(invalid);
   EXPECT_EQ((*invalid)["valid"], false);
@@ -228,9 +230,9 @@ TEST_F(InspectCommand, SearchFindsEpicInstallationsThroughProgramData) {
   const std::string complete = machine_.make_game("epic-complete", kFiles);
   const std::string manifests = "programdata/Epic/EpicGamesLauncher/Data/Manifests/";
   machine_.write(manifests + "a.item", R"({"bIsIncompleteInstall": true, "InstallLocation": ")" +
-                                          DiscoveryMachine::escape(incomplete) + "\"}");
+                                           DiscoveryMachine::escape(incomplete) + "\"}");
   machine_.write(manifests + "b.item", R"({"bIsIncompleteInstall": false, "InstallLocation": ")" +
-                                          DiscoveryMachine::escape(complete) + "\"}");
+                                           DiscoveryMachine::escape(complete) + "\"}");
   machine_.program_data = machine_.path("programdata");
   const auto answer = inspect("");
   ASSERT_TRUE(answer) << answer.error();

@@ -105,16 +105,23 @@ TEST(KeyValues, TablesAreSortedByKeyBytesAndTheLastDuplicateWins) {
 
 TEST(KeyValues, FindKeyFoldsOnlyAsciiLetters) {
   const auto doc = parse_key_values(
-      "\"APPID\" \"7\" \"b\" \"Upper\" \"\xC3\x89t\xC3\xA9\" \"accent\" \"AppState\" \"first\" \"appstate\" \"second\"");
+      "\"APPID\" \"7\" \"b\" \"Upper\" \"\xC3\x89t\xC3\xA9\" \"accent\" \"AppState\" \"first\" \"appstate\" "
+      "\"second\"");
   ASSERT_TRUE(doc);
   struct LookupCase {
     const char* key;
     const char* found;  // nullptr: not found
   };
   const std::vector<LookupCase> cases = {
-      {"appid", "7"},       {"AppId", "7"},        {"B", "Upper"},     {"appstate", "first"},
-      {"APPSTATE", "first"}, {"\xC3\x89t\xC3\xA9", "accent"}, {"\xC3\xA9t\xC3\xA9", nullptr},
-      {"appid ", nullptr},  {"", nullptr},
+      {"appid", "7"},
+      {"AppId", "7"},
+      {"B", "Upper"},
+      {"appstate", "first"},
+      {"APPSTATE", "first"},
+      {"\xC3\x89t\xC3\xA9", "accent"},
+      {"\xC3\xA9t\xC3\xA9", nullptr},
+      {"appid ", nullptr},
+      {"", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -139,12 +146,18 @@ TEST(KeyValues, RealFilesFromOtherParsersTestData) {
     bool ok;
   };
   const std::vector<FixtureCase> cases = {
-      {"steamlocate/appmanifest_230410.acf", true},  {"steamlocate/appmanifest_2519830.acf", true},
-      {"steamlocate/appmanifest_4000.acf", true},    {"steamlocate/appmanifest_599140.acf", true},
-      {"steamlocate/libraryfolder.vdf", true},       {"valvefilevdf/DST_Manifest.acf", false},
-      {"valvefilevdf/broken_file.acf", false},       {"valvefilevdf/issue14.vdf", false},
-      {"valvefilevdf/crash-1", false},               {"valvefilevdf/crash-2", false},
-      {"valvefilevdf/crash-3", false},               {"valvefilevdf/timeout-1", false},
+      {"steamlocate/appmanifest_230410.acf", true},
+      {"steamlocate/appmanifest_2519830.acf", true},
+      {"steamlocate/appmanifest_4000.acf", true},
+      {"steamlocate/appmanifest_599140.acf", true},
+      {"steamlocate/libraryfolder.vdf", true},
+      {"valvefilevdf/DST_Manifest.acf", false},
+      {"valvefilevdf/broken_file.acf", false},
+      {"valvefilevdf/issue14.vdf", false},
+      {"valvefilevdf/crash-1", false},
+      {"valvefilevdf/crash-2", false},
+      {"valvefilevdf/crash-3", false},
+      {"valvefilevdf/timeout-1", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -192,8 +205,8 @@ TEST_F(AppManifest, BelongsToTheAppOnlyWithTheExactId) {
     bool found;
   };
   const std::vector<ManifestCase> cases = {
-      {"7", true},  {"8", false},  {"9", false},   {"10", true}, {"11", false}, {"12", false},
-      {"007", true}, {"", false},  {"a1", false},  {"13", false}, {"7 ", false}, {"+7", false},
+      {"7", true},   {"8", false}, {"9", false},  {"10", true},  {"11", false}, {"12", false},
+      {"007", true}, {"", false},  {"a1", false}, {"13", false}, {"7 ", false}, {"+7", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

@@ -24,7 +24,7 @@ class MemoryRegistry final : public platform::Registry {
     std::string bytes;
   };
   struct Node {
-    std::map<std::u16string, Value> values;             // value names, exact
+    std::map<std::u16string, Value> values;              // value names, exact
     std::list<std::pair<std::u16string, Node>> subkeys;  // enumeration order = insertion order
   };
 
@@ -63,7 +63,6 @@ class MemoryRegistry final : public platform::Registry {
     }
     return std::make_unique<Key>(*node);
   }
-
 
  private:
   class Key final : public platform::RegistryKey {

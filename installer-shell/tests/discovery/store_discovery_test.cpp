@@ -85,11 +85,11 @@ TEST(StoreDiscovery, UninstallRecordsAndSteamFoldersFollowTheRootOrder) {
     machine.set_registry_text(root, view, kSteamKey, name, machine.path(folder));
   }
   const auto candidates = collect_store_candidates(record(), machine.sources());
-  EXPECT_EQ(folders_of(candidates),
-            (std::vector<std::string>{lacking, game, steam_game(machine.path("user-steam"), "G"),
-                                      steam_game(machine.path("user-install"), "G"),
-                                      steam_game(machine.path("m32-install"), "G"),
-                                      steam_game(machine.path("m64-steam"), "G")}));
+  EXPECT_EQ(
+      folders_of(candidates),
+      (std::vector<std::string>{
+          lacking, game, steam_game(machine.path("user-steam"), "G"), steam_game(machine.path("user-install"), "G"),
+          steam_game(machine.path("m32-install"), "G"), steam_game(machine.path("m64-steam"), "G")}));
   for (const auto& c : candidates) EXPECT_EQ(c.platform, "Steam");
   EXPECT_EQ(discover_game(record(), std::nullopt, machine.sources()), (GameCandidate{game, "Steam"}));
 }
@@ -101,7 +101,9 @@ TEST(StoreDiscovery, LibraryListIsWalkedInKeyOrderInBothForms) {
   const auto entry = [&](std::string_view key, std::string_view body) {
     list += "\t\"" + std::string(key) + "\" " + std::string(body) + "\n";
   };
-  const auto quoted = [&](std::string_view folder) { return "\"" + DiscoveryMachine::escape(machine.path(folder)) + "\""; };
+  const auto quoted = [&](std::string_view folder) {
+    return "\"" + DiscoveryMachine::escape(machine.path(folder)) + "\"";
+  };
   entry("2", "{ \"path\" " + quoted("lib2") + " \"label\" \"\" }");
   entry("10", "{ \"path\" " + quoted("lib10") + " }");
   entry("0", quoted("lib0"));  // the older list form: the path text itself
@@ -113,7 +115,8 @@ TEST(StoreDiscovery, LibraryListIsWalkedInKeyOrderInBothForms) {
   entry("5", "{ \"path\" { \"nested\" " + quoted("libX") + " } }");
   list += "}\n";
   machine.write("steam/steamapps/libraryfolders.vdf", list);
-  for (const char* library : {"steam", "lib0", "lib1", "lib2", "lib10", "libX"}) machine.add_manifest(library, "4000", "G");
+  for (const char* library : {"steam", "lib0", "lib1", "lib2", "lib10", "libX"})
+    machine.add_manifest(library, "4000", "G");
 
   EXPECT_EQ(folders_of(collect_store_candidates(record(), machine.sources())),
             (std::vector<std::string>{steam_game(machine.path("steam"), "G"), steam_game(machine.path("lib0"), "G"),
@@ -129,7 +132,7 @@ TEST(StoreDiscovery, LibraryListIsWalkedInKeyOrderInBothForms) {
 
 TEST(StoreDiscovery, ABrokenLibraryListStillSearchesTheSteamFolder) {
   for (const std::string& list : {std::string(), std::string("\"libraryfolders\" { \"0\" unquoted }"),
-                                 std::string("\"libraryfolders\" \"not a table\""), std::string("\xFF\xFE")}) {
+                                  std::string("\"libraryfolders\" \"not a table\""), std::string("\xFF\xFE")}) {
     DiscoveryMachine machine(test_name());
     machine.set_registry_text(kUser, kDefault, kSteamKey, u"SteamPath", machine.path("steam"));
     if (!list.empty()) machine.write("steam/steamapps/libraryfolders.vdf", list);
@@ -146,9 +149,8 @@ TEST(StoreDiscovery, InstallDirMustBeAPlainRelativeName) {
   };
   DiscoveryMachine probe(test_name());
   const std::vector<DirCase> cases = {
-      {"Game", true},         {"Sub/Game", true},       {"Game/./x", true},
-      {"..", false},          {"a/../b", false},        {"./Game", false},
-      {"", false},            {probe.path("abs"), false},
+      {"Game", true},    {"Sub/Game", true}, {"Game/./x", true}, {"..", false},
+      {"a/../b", false}, {"./Game", false},  {"", false},        {probe.path("abs"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dir);
@@ -233,7 +235,7 @@ TEST(StoreDiscovery, GogRecordsOfEveryRootWithUsableNamesAndPaths) {
 
   const auto found = collect_store_candidates(record(), machine.sources());
   EXPECT_EQ(folders_of(found), (std::vector<std::string>{machine.path("gog1"), machine.path("gog8"),
-                                                        machine.path("gog9"), machine.path("gog10")}));
+                                                         machine.path("gog9"), machine.path("gog10")}));
   for (const auto& c : found) EXPECT_EQ(c.platform, "GOG");
 }
 

@@ -59,9 +59,8 @@ TEST_F(Win32Registry, ReadsStringValuesWithinTheirLimits) {
   };
   for (const auto& c : cases) set(key, c.name, c.type, c.bytes);
 
-  const auto opened =
-      platform::system_registry().open_key(platform::RegistryRoot::current_user, kTestKey,
-                                           platform::RegistryView::default_view);
+  const auto opened = platform::system_registry().open_key(platform::RegistryRoot::current_user, kTestKey,
+                                                           platform::RegistryView::default_view);
   ASSERT_TRUE(opened);
   for (const auto& c : cases) {
     SCOPED_TRACE(utf16_to_utf8_lossy(c.name));
@@ -76,8 +75,8 @@ TEST_F(Win32Registry, EnumeratesAndOpensSubkeys) {
   create(kTestKey + u"\\Games\\1207658924");
   create(kTestKey + u"\\Games\\42");
   set(create(kTestKey + u"\\Games\\42"), u"path", REG_SZ, units(std::u16string(u"C:\\GOG\\X") + u'\0'));
-  const auto games = platform::system_registry().open_key(platform::RegistryRoot::current_user,
-                                                          kTestKey + u"\\Games", platform::RegistryView::default_view);
+  const auto games = platform::system_registry().open_key(platform::RegistryRoot::current_user, kTestKey + u"\\Games",
+                                                          platform::RegistryView::default_view);
   ASSERT_TRUE(games);
   std::vector<std::u16string> names;
   for (std::uint32_t index = 0; auto name = games->subkey_name(index); ++index) names.push_back(*name);

@@ -108,12 +108,12 @@ const std::string kSuccess = "write result utf16bom [result]\\nstatus=success\\n
 struct FaultCase {
   const char* name;
   std::string script;
-  std::optional<std::string> error;            // else a result is expected
+  std::optional<std::string> error;  // else a result is expected
   std::vector<std::string> events;
   std::optional<std::set<std::string>> left;  // files of the job folder left behind; nullopt: removed
-  std::string game_folder = {};                // empty: the case's own folder
+  std::string game_folder = {};               // empty: the case's own folder
   std::string gender = {};
-  std::string engine = {};                     // empty: the scripted engine
+  std::string engine = {};  // empty: the scripted engine
 };
 
 class EngineJobFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -129,12 +129,11 @@ TEST_P(EngineJobFaults, ExactTextEventsAndLeftovers) {
   session.engine = c.engine.empty() ? platform::path_text(scripted_engine()) : c.engine;
   RecordingSink sink(game.path());
   const std::string game_text = c.game_folder.empty() ? game.text() : c.game_folder;
-  const auto answer =
-      run_operation(session, sink, {"install", game_text, c.gender, true},
-                    [](platform::EventSink& events, EngineRequest request) {
-                      request.pacing = JobPacing{std::chrono::milliseconds(20)};
-                      return run_engine_job(events, request);
-                    });
+  const auto answer = run_operation(session, sink, {"install", game_text, c.gender, true},
+                                    [](platform::EventSink& events, EngineRequest request) {
+                                      request.pacing = JobPacing{std::chrono::milliseconds(20)};
+                                      return run_engine_job(events, request);
+                                    });
 
   EXPECT_FALSE(session.busy.load());
   if (c.error) {
@@ -183,26 +182,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"success_removes_the_folder", kSuccess, std::nullopt, {}, std::nullopt},
         FaultCase{"no_result_file", "exit 0\n", platform::system_error_text(2), {}, kRequestOnly},
-        FaultCase{"utf8_result_file", "write result utf8 [result]\\nstatus=success\\n\nexit 0\n",
-                  std::string(kDamagedResult), {}, kRequestAndResult},
-        FaultCase{"odd_length", "write result bytes \\xff\\xfes\\x00t\\x00x\nexit 0\n", std::string(kDamagedResult),
-                  {}, kRequestAndResult},
-        FaultCase{"one_byte", "write result bytes \\xff\nexit 0\n", std::string(kDamagedResult), {},
+        FaultCase{"utf8_result_file",
+                  "write result utf8 [result]\\nstatus=success\\n\nexit 0\n",
+                  std::string(kDamagedResult),
+                  {},
                   kRequestAndResult},
-        FaultCase{"lone_surrogate", "write result utf16bom status=success\\n\\ud800\\n\nexit 0\n",
-                  "invalid utf-16: lone surrogate found", {}, kRequestAndResult},
-        FaultCase{"exit_0_status_error", with_exit("status=error", 0), std::string(kStatusMismatch), {},
+        FaultCase{"odd_length",
+                  "write result bytes \\xff\\xfes\\x00t\\x00x\nexit 0\n",
+                  std::string(kDamagedResult),
+                  {},
                   kRequestAndResult},
-        FaultCase{"exit_2_status_success", with_exit("status=success", 2), std::string(kStatusMismatch), {},
+        FaultCase{"one_byte", "write result bytes \\xff\nexit 0\n", std::string(kDamagedResult), {}, kRequestAndResult},
+        FaultCase{"lone_surrogate",
+                  "write result utf16bom status=success\\n\\ud800\\n\nexit 0\n",
+                  "invalid utf-16: lone surrogate found",
+                  {},
                   kRequestAndResult},
-        FaultCase{"exit_0_no_status", with_exit("[result]\\nmessage=x", 0), std::string(kStatusMismatch), {},
+        FaultCase{
+            "exit_0_status_error", with_exit("status=error", 0), std::string(kStatusMismatch), {}, kRequestAndResult},
+        FaultCase{"exit_2_status_success",
+                  with_exit("status=success", 2),
+                  std::string(kStatusMismatch),
+                  {},
                   kRequestAndResult},
-        FaultCase{"exit_2_no_status", with_exit("[result]\\nmessage=x", 2), std::string(kStatusMismatch), {},
+        FaultCase{"exit_0_no_status",
+                  with_exit("[result]\\nmessage=x", 0),
+                  std::string(kStatusMismatch),
+                  {},
+                  kRequestAndResult},
+        FaultCase{"exit_2_no_status",
+                  with_exit("[result]\\nmessage=x", 2),
+                  std::string(kStatusMismatch),
+                  {},
                   kRequestAndResult},
         FaultCase{"exit_3_status_error_is_a_result",
                   "write progress utf16 copy\\t1\\t2\\n\nsleep 400\n" +
                       with_exit("[result]\\nstatus=error\\nmessage=Нет места\\nchanges=none", 3),
-                  std::nullopt, {progress("copy", 1, 2)}, kAllThree}),
+                  std::nullopt,
+                  {progress("copy", 1, 2)},
+                  kAllThree}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,54 +230,78 @@ INSTANTIATE_TEST_SUITE_P(
                   step("write progress utf16 copy\\t3\\n") + step("write progress utf16 copy\\t3\\t10\\t11\\n") +
                       step("write progress utf16 copy\\t-1\\t10\\n") + step("write progress utf16 copy\\t 1\\t10\\n") +
                       step("write progress utf16 copy\\t1\\t4294967296\\n") + kSuccess,
-                  std::nullopt, {}, std::nullopt},
-        FaultCase{"plus_sign_and_largest_count", step("write progress utf16 copy\\t+1\\t4294967295\\n") + kSuccess,
-                  std::nullopt, {progress("copy", 1, 4294967295)}, std::nullopt},
-        FaultCase{"byte_order_mark", step("write progress utf16bom checking\\t0\\t5\\n") + kSuccess, std::nullopt,
-                  {progress("checking", 0, 5)}, std::nullopt},
+                  std::nullopt,
+                  {},
+                  std::nullopt},
+        FaultCase{"plus_sign_and_largest_count",
+                  step("write progress utf16 copy\\t+1\\t4294967295\\n") + kSuccess,
+                  std::nullopt,
+                  {progress("copy", 1, 4294967295)},
+                  std::nullopt},
+        FaultCase{"byte_order_mark",
+                  step("write progress utf16bom checking\\t0\\t5\\n") + kSuccess,
+                  std::nullopt,
+                  {progress("checking", 0, 5)},
+                  std::nullopt},
         FaultCase{"unfinished_line_finished_later",
                   gated("write progress utf16 copy\\t3\\t10\\ncopy\\t4\\t1", 1) +
                       gated("append progress utf16 \\n", 2) + kSuccess,
-                  std::nullopt, {progress("copy", 3, 10), progress("copy", 4, 1)}, std::nullopt},
+                  std::nullopt,
+                  {progress("copy", 3, 10), progress("copy", 4, 1)},
+                  std::nullopt},
         FaultCase{"same_line_seen_on_many_polls_and_rewritten",
                   gated("write progress utf16 copy\\t1\\t3\\n", 1) + step("write progress utf16 copy\\t1\\t3\\n") +
                       step("append progress utf16 copy\\t1\\t3\\n") + gated("write progress utf16 copy\\t2\\t3\\n", 2) +
                       gated("write progress utf16 copy\\t1\\t3\\n", 3) + kSuccess,
-                  std::nullopt, {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 1, 3)},
+                  std::nullopt,
+                  {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 1, 3)},
                   std::nullopt},
         FaultCase{"crlf_lines_and_cyrillic_phase",
-                  step("write progress utf16 Копирование\\t2\\t4\\r\\n") + kSuccess, std::nullopt,
-                  {progress("Копирование", 2, 4)}, std::nullopt},
-        FaultCase{"crash_half_way", step("write progress utf16 copy\\t1\\t4\\n") + "crash\n",
-                  platform::system_error_text(2), {progress("copy", 1, 4)},
+                  step("write progress utf16 Копирование\\t2\\t4\\r\\n") + kSuccess,
+                  std::nullopt,
+                  {progress("Копирование", 2, 4)},
+                  std::nullopt},
+        FaultCase{"crash_half_way",
+                  step("write progress utf16 copy\\t1\\t4\\n") + "crash\n",
+                  platform::system_error_text(2),
+                  {progress("copy", 1, 4)},
                   std::set<std::string>{"progress.log", "request.ini"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files the engine leaves that a plain read would hang on or swell with.
 std::vector<FaultCase> hostile_file_cases() {
   std::vector<FaultCase> cases = {
-      FaultCase{"result_of_1_mib_is_read", "fill result 1048576\nexit 0\n", std::string(kStatusMismatch), {},
+      FaultCase{"result_of_1_mib_is_read",
+                "fill result 1048576\nexit 0\n",
+                std::string(kStatusMismatch),
+                {},
                 kRequestAndResult},
-      FaultCase{"result_beyond_1_mib", "fill result 1048578\nexit 0\n", std::string(kResultTooLarge), {},
-                kRequestAndResult},
+      FaultCase{
+          "result_beyond_1_mib", "fill result 1048578\nexit 0\n", std::string(kResultTooLarge), {}, kRequestAndResult},
       FaultCase{"progress_far_beyond_the_window",
                 "fill progress 3000001\nappend progress utf16 \\ncopy\\t1\\t2\\n\nsleep 400\n" + kSuccess,
-                std::nullopt, {progress("copy", 1, 2)}, std::nullopt},
+                std::nullopt,
+                {progress("copy", 1, 2)},
+                std::nullopt},
       FaultCase{"progress_rewritten_in_place",
                 step("write progress utf16 copy\\t1\\t3\\n") + step("write progress utf16 copy\\t2\\t3\\n") +
                     step("write progress utf16 copy\\t2\\t3\\ncopy\\t3\\t3\\n") + kSuccess,
-                std::nullopt, {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 3, 3)},
+                std::nullopt,
+                {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 3, 3)},
                 std::nullopt},
   };
 #ifndef _WIN32
   const std::string refused = platform::system_error_text(EINVAL);
   cases.push_back({"result_is_a_pipe", "fifo result\nexit 0\n", refused, {}, kRequestAndResult});
-  cases.push_back({"result_links_to_an_endless_device", "link result /dev/zero\nexit 0\n", refused, {},
-                   kRequestAndResult});
-  cases.push_back({"progress_is_a_pipe", "fifo progress\n" + step("sleep 0") + kSuccess, std::nullopt, {},
+  cases.push_back(
+      {"result_links_to_an_endless_device", "link result /dev/zero\nexit 0\n", refused, {}, kRequestAndResult});
+  cases.push_back(
+      {"progress_is_a_pipe", "fifo progress\n" + step("sleep 0") + kSuccess, std::nullopt, {}, std::nullopt});
+  cases.push_back({"progress_links_to_an_endless_device",
+                   "link progress /dev/zero\n" + step("sleep 0") + kSuccess,
+                   std::nullopt,
+                   {},
                    std::nullopt});
-  cases.push_back({"progress_links_to_an_endless_device", "link progress /dev/zero\n" + step("sleep 0") + kSuccess,
-                   std::nullopt, {}, std::nullopt});
 #endif
   return cases;
 }
@@ -277,31 +319,55 @@ INSTANTIATE_TEST_SUITE_P(
     Request, EngineJobFaults,
     ::testing::Values(
         FaultCase{"capital_gender", kSuccess, std::string(kInvalidParameters), {}, std::nullopt, {}, "Feminine"},
-        FaultCase{"quote_in_game_folder", kSuccess, std::string(kInvalidGameFolder), {}, std::set<std::string>{},
+        FaultCase{"quote_in_game_folder",
+                  kSuccess,
+                  std::string(kInvalidGameFolder),
+                  {},
+                  std::set<std::string>{},
                   "D:\\Games\\\"Example"},
-        FaultCase{"tab_in_game_folder", kSuccess, std::string(kInvalidGameFolder), {}, std::set<std::string>{},
+        FaultCase{"tab_in_game_folder",
+                  kSuccess,
+                  std::string(kInvalidGameFolder),
+                  {},
+                  std::set<std::string>{},
                   "D:\\Games\\\tExample"},
-        FaultCase{"next_line_in_game_folder", kSuccess, std::string(kInvalidGameFolder), {}, std::set<std::string>{},
-                  "D:\\Games\\\xC2\x85" "Example"},
-        FaultCase{"game_folder_of_751_bytes", kSuccess, std::string(kInvalidGameFolder), {}, std::set<std::string>{},
+        FaultCase{"next_line_in_game_folder",
+                  kSuccess,
+                  std::string(kInvalidGameFolder),
+                  {},
+                  std::set<std::string>{},
+                  "D:\\Games\\\xC2\x85"
+                  "Example"},
+        FaultCase{"game_folder_of_751_bytes",
+                  kSuccess,
+                  std::string(kInvalidGameFolder),
+                  {},
+                  std::set<std::string>{},
                   repeated("a", 751)},
         // 750 bytes pass the check; the folder does not exist, so the
         // engine finds no script and succeeds with the request's folder.
         FaultCase{"game_folder_of_750_bytes", kSuccess, std::nullopt, {}, std::nullopt, repeated("a", 750)},
-        FaultCase{"engine_cannot_start", kSuccess,
-                  std::string(kEngineStartFailed) + platform::system_error_text(2), {}, kRequestOnly, {}, {},
+        FaultCase{"engine_cannot_start",
+                  kSuccess,
+                  std::string(kEngineStartFailed) + platform::system_error_text(2),
+                  {},
+                  kRequestOnly,
+                  {},
+                  {},
                   "no-such-engine.exe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineJob, RequestArgumentsAndResultOfARemovalWorker) {
   GameFolder game;
-  game.write_script("record-arguments\nwrite result utf16bom [result]\\nstatus=success\\nmessage=a=b\\n"
-                    "game_root=D:\\\\Other\\nmissing_files=12\\nunrestorable_count=abc\\nstatus=success\\n\n"
-                    "exit 0\n");
+  game.write_script(
+      "record-arguments\nwrite result utf16bom [result]\\nstatus=success\\nmessage=a=b\\n"
+      "game_root=D:\\\\Other\\nmissing_files=12\\nunrestorable_count=abc\\nstatus=success\\n\n"
+      "exit 0\n");
   RecordingSink sink;
   const auto folders_before = job_folders();
-  const EngineRequest request{platform::path_text(scripted_engine()), "uninstall", game.text(), "masculine", false,
-                              true, JobPacing{std::chrono::milliseconds(20)}};
+  const EngineRequest request{
+      platform::path_text(scripted_engine()),  "uninstall", game.text(), "masculine", false, true,
+      JobPacing{std::chrono::milliseconds(20)}};
   const auto result = run_engine_job(sink, request);
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(result->to_json().dump(),
@@ -320,9 +386,9 @@ TEST(EngineJob, RequestArgumentsAndResultOfARemovalWorker) {
   EXPECT_EQ(lines[0], "/S");
   EXPECT_EQ(lines[1], "/WORKER");
   const std::string job_prefix =
-      "/JOB=" + platform::path_text(platform::temporary_folder().value() /
-                                    platform::to_path("lumetra-installer-" +
-                                                      std::to_string(platform::current_process_id()) + "-"));
+      "/JOB=" + platform::path_text(
+                    platform::temporary_folder().value() /
+                    platform::to_path("lumetra-installer-" + std::to_string(platform::current_process_id()) + "-"));
   EXPECT_TRUE(lines[2].starts_with(job_prefix)) << lines[2] << " vs " << job_prefix;
   // The recovery-folder argument is appended unquoted; a Windows child's
   // parser splits it wherever the folder has spaces.
@@ -337,7 +403,7 @@ TEST(EngineJob, JobFolderArgumentIsAbsolute) {
   GameFolder game;
   game.write_script("record-arguments\n" + kSuccess);
   RecordingSink sink;
-  const EngineRequest request{platform::path_text(scripted_engine()), "inspect", game.text(), "", false, false,
+  const EngineRequest request{platform::path_text(scripted_engine()),  "inspect", game.text(), "", false, false,
                               JobPacing{std::chrono::milliseconds(20)}};
   const auto result = run_engine_job(sink, request);
   ASSERT_TRUE(result) << result.error();
@@ -356,8 +422,8 @@ TEST(EngineJob, RequestFileAsTheEngineSawIt) {
   game.write_script(with_exit("status=error", 3));
   RecordingSink sink;
   const auto folders_before = job_folders();
-  const EngineRequest request{platform::path_text(scripted_engine()), "install", game.text(), "feminine", false,
-                              false, JobPacing{std::chrono::milliseconds(20)}};
+  const EngineRequest request{platform::path_text(scripted_engine()),  "install", game.text(), "feminine", false, false,
+                              JobPacing{std::chrono::milliseconds(20)}};
   const auto result = run_engine_job(sink, request);
   ASSERT_TRUE(result) << result.error();
   EXPECT_FALSE(result->valid);
@@ -379,7 +445,7 @@ TEST(EngineJob, AStopRequestLeavesTheEngineRunningWithItsFolder) {
   game.write_script("write progress utf16 copy\\t1\\t2\\n\nwait-file go\n" + kSuccess + "exit 0\n");
   RecordingSink sink;
   const auto folders_before = job_folders();
-  const EngineRequest request{platform::path_text(scripted_engine()), "install", game.text(), "", false, false,
+  const EngineRequest request{platform::path_text(scripted_engine()),  "install", game.text(), "", false, false,
                               JobPacing{std::chrono::milliseconds(20)}};
   std::stop_source closing;
   std::expected<EngineResult, std::string> result;
@@ -429,7 +495,7 @@ TEST(JobFolderCleanUp, ALinkInTheJobFoldersPlaceIsNeverFollowed) {
   game.write_script("write progress utf16 copy\\t1\\t1\\n\nmove-job other\n" + kSuccess + "exit 0\n");
   const auto folders_before = job_folders();
   RecordingSink sink;
-  const EngineRequest request{platform::path_text(scripted_engine()), "install", game.text(), "", false, false,
+  const EngineRequest request{platform::path_text(scripted_engine()),  "install", game.text(), "", false, false,
                               JobPacing{std::chrono::milliseconds(20)}};
   const auto result = run_engine_job(sink, request);
   ASSERT_TRUE(result) << result.error();
@@ -459,8 +525,8 @@ TEST(JobFolderCleanUp, ALinkInTheJobFoldersPlaceIsNeverFollowed) {
 TEST(EngineJob, RefusedParametersCreateNoFolder) {
   const auto folders_before = job_folders();
   RecordingSink sink;
-  for (const auto& [operation, gender] : std::vector<std::pair<std::string, std::string>>{
-           {"Install", ""}, {"install", "Feminine"}, {"repair", ""}}) {
+  for (const auto& [operation, gender] :
+       std::vector<std::pair<std::string, std::string>>{{"Install", ""}, {"install", "Feminine"}, {"repair", ""}}) {
     const auto result = run_engine_job(sink, {platform::path_text(scripted_engine()), operation, "D:\\G", gender});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), kInvalidParameters);

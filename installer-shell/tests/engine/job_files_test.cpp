@@ -33,11 +33,22 @@ struct NumberCase {
 
 TEST(ReadU32, AcceptsDigitsWithOptionalPlusOnly) {
   const NumberCase cases[] = {
-      {"0", 0u},          {"12", 12u},         {"+1", 1u},           {"0007", 7u},
-      {"4294967295", 4294967295u},             {"4294967296", std::nullopt},
-      {"99999999999999999999", std::nullopt},  {"-1", std::nullopt}, {" 1", std::nullopt},
-      {"1 ", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"++1", std::nullopt},
-      {"abc", std::nullopt}, {"1e3", std::nullopt}, {"٣", std::nullopt},
+      {"0", 0u},
+      {"12", 12u},
+      {"+1", 1u},
+      {"0007", 7u},
+      {"4294967295", 4294967295u},
+      {"4294967296", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"-1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"++1", std::nullopt},
+      {"abc", std::nullopt},
+      {"1e3", std::nullopt},
+      {"٣", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(read_u32(c.text), c.value) << '"' << c.text << '"';
 }
@@ -55,7 +66,9 @@ TEST(LastCompleteProgressLine, OnlyLinesEndedByLf) {
       {"one line", utf16(u"copy\t1\t2\n"), "copy\t1\t2\n"},
       {"unfinished text after the last line", utf16(u"copy\t3\t10\ncopy\t4\t1"), "copy\t3\t10\n"},
       {"crlf kept", utf16(u"a\t1\t2\r\nb\t3\t4\r\n"), "b\t3\t4\r\n"},
-      {"mark kept for the line reader", utf16(u"\uFEFFcopy\t1\t2\n"), "\xEF\xBB\xBF" "copy\t1\t2\n"},
+      {"mark kept for the line reader", utf16(u"\uFEFFcopy\t1\t2\n"),
+       "\xEF\xBB\xBF"
+       "copy\t1\t2\n"},
       {"odd last byte dropped", utf16(u"a\t1\t2\n") + "x", "a\t1\t2\n"},
       {"invalid unit read as replacement", utf16(u"a\xD800\t1\t2\n"), "a\xEF\xBF\xBD\t1\t2\n"},
       {"empty last line", utf16(u"a\t1\t2\n\n"), "\n"},
@@ -70,7 +83,9 @@ TEST(ProgressLines, AnyPiecesGiveTheWholeFilesLastLine) {
       {"empty file", "", std::nullopt},
       {"no line end yet", utf16(u"copy\t1\t2"), std::nullopt},
       {"unfinished text after the last line", utf16(u"copy\t3\t10\ncopy\t4\t1"), "copy\t3\t10\n"},
-      {"mark kept", utf16_with_mark(u"copy\t1\t2\n"), "\xEF\xBB\xBF" "copy\t1\t2\n"},
+      {"mark kept", utf16_with_mark(u"copy\t1\t2\n"),
+       "\xEF\xBB\xBF"
+       "copy\t1\t2\n"},
       {"odd last byte", utf16(u"a\t1\t2\n") + "\n", "a\t1\t2\n"},
       {"LF byte in the high half is no line end", utf16(u"a\t1\t2\n\u0A00\u0A0A"), "a\t1\t2\n"},
       {"invalid unit", utf16(u"a\xD800\t1\t2\n"), "a\xEF\xBF\xBD\t1\t2\n"},
@@ -80,7 +95,8 @@ TEST(ProgressLines, AnyPiecesGiveTheWholeFilesLastLine) {
     ASSERT_EQ(last_complete_progress_line(c.bytes), c.line) << c.name;
     for (std::size_t piece : {c.bytes.size() + 1, std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
       ProgressLines lines;
-      for (std::size_t at = 0; at < c.bytes.size(); at += piece) lines.feed(std::string_view(c.bytes).substr(at, piece));
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+        lines.feed(std::string_view(c.bytes).substr(at, piece));
       EXPECT_EQ(lines.last_line(), c.line) << c.name << ", pieces of " << piece;
     }
   }
@@ -136,7 +152,9 @@ TEST(ReadProgressLine, ThreeFieldsWithTwoNumbers) {
   const ProgressCase cases[] = {
       {"copy\t3\t10\n", ProgressReport{"copy", 3, 10}},
       {"copy\t3\t10\r\n", ProgressReport{"copy", 3, 10}},
-      {"\xEF\xBB\xBF" "checking\t0\t0\n", ProgressReport{"checking", 0, 0}},
+      {"\xEF\xBB\xBF"
+       "checking\t0\t0\n",
+       ProgressReport{"checking", 0, 0}},
       {"Копирование файлов\t+1\t4294967295\n", ProgressReport{"Копирование файлов", 1, 4294967295u}},
       {"\t1\t2\n", ProgressReport{"", 1, 2}},
       {" copy \t1\t2\n", ProgressReport{" copy ", 1, 2}},
@@ -169,8 +187,7 @@ TEST(ReadResultFile, StrictEncodingAndKeyValueLines) {
       {"utf-16 without mark", utf16(u"status=success\n"), std::unexpected(std::string(kDamagedResult))},
       {"odd length", utf16_with_mark(u"status=success\n") + "x", std::unexpected(std::string(kDamagedResult))},
       {"big-endian mark", "\xFE\xFF" + utf16(u"a=b"), std::unexpected(std::string(kDamagedResult))},
-      {"lone surrogate", utf16_with_mark(u"status=success\n\xD800\n"),
-       std::unexpected(std::string(kLoneSurrogate))},
+      {"lone surrogate", utf16_with_mark(u"status=success\n\xD800\n"), std::unexpected(std::string(kLoneSurrogate))},
       {"mark only", "\xFF\xFE", ResultFields{}},
       {"section and blank lines ignored", utf16_with_mark(u"[result]\r\n\r\nstatus=success\r\nmessage=Готово\r\n"),
        ResultFields{{"status", "success"}, {"message", "Готово"}}},
@@ -213,10 +230,10 @@ TEST(EngineResultFromFields, StatusMustAgreeWithExitCode) {
 }
 
 TEST(EngineResultFromFields, FillsEveryMemberInPageOrder) {
-  const ResultFields fields{{"status", "error"},          {"message", "Нет места"},   {"changes", "partial"},
-                            {"game_root", "D:\\Game"},    {"warning", "w"},           {"installed_version", "1.1"},
-                            {"gender", "feminine"},       {"unrestorable_count", "abc"}, {"missing_files", "12"},
-                            {"platform", "ignored"}};
+  const ResultFields fields{
+      {"status", "error"},     {"message", "Нет места"},     {"changes", "partial"}, {"game_root", "D:\\Game"},
+      {"warning", "w"},        {"installed_version", "1.1"}, {"gender", "feminine"}, {"unrestorable_count", "abc"},
+      {"missing_files", "12"}, {"platform", "ignored"}};
   const auto result = engine_result(fields, 3);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->to_json().dump(),

@@ -22,7 +22,8 @@ struct FakeJob {
   std::vector<bool> busy_while_running{};
 
   EngineJobRunner runner(Session& session) {
-    return [this, &session](platform::EventSink&, const EngineRequest& request) -> std::expected<EngineResult, std::string> {
+    return [this, &session](platform::EventSink&,
+                            const EngineRequest& request) -> std::expected<EngineResult, std::string> {
       requests.push_back(request);
       busy_while_running.push_back(session.busy.load());
       if (throws) throw std::runtime_error("boom");
@@ -161,7 +162,8 @@ TEST(RunOperationConcurrency, SecondCallDuringAJobIsRefused) {
   session.engine = "engine";
   SilentSink sink;
   std::optional<CommandAnswer> inner;
-  const EngineJobRunner outer_job = [&](platform::EventSink& events, const EngineRequest&) -> std::expected<EngineResult, std::string> {
+  const EngineJobRunner outer_job = [&](platform::EventSink& events,
+                                        const EngineRequest&) -> std::expected<EngineResult, std::string> {
     inner = run_operation(session, events, {"install", "D:\\G", "", false},
                           [](platform::EventSink&, const EngineRequest&) -> std::expected<EngineResult, std::string> {
                             ADD_FAILURE() << "a second job started";

@@ -50,8 +50,8 @@ class SampleEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> counter{0};
-    game_ = fs::temp_directory_path() / ("sample-engine-game-" + std::to_string(platform::current_process_id()) +
-                                         "-" + std::to_string(counter++));
+    game_ = fs::temp_directory_path() /
+            ("sample-engine-game-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(counter++));
     fs::copy(fs::current_path() / SAMPLE_GAME, game_, fs::copy_options::recursive);
     pristine_ = tree(game_);
     session_.assets_folder = platform::path_text(fs::current_path() / SAMPLE_PACKAGE);
@@ -77,17 +77,17 @@ class SampleEngine : public ::testing::Test {
   }
 
   Json run(const std::string& operation, const std::string& gender, bool backup) {
-    const auto answer = run_operation(session_, sink_, {operation, platform::path_text(game_), gender, backup},
-                                      [](platform::EventSink& events, const EngineRequest& request) {
-                                        return run_engine_job(events, request);
-                                      });
+    const auto answer = run_operation(
+        session_, sink_, {operation, platform::path_text(game_), gender, backup},
+        [](platform::EventSink& events, const EngineRequest& request) { return run_engine_job(events, request); });
     EXPECT_TRUE(answer) << answer.error();
     EXPECT_FALSE(session_.busy.load());
     return answer.value_or(Json());
   }
 
   Json inspect() {
-    const auto result = run_engine_job(sink_, {*session_.engine, "inspect", platform::path_text(game_), "", false, false});
+    const auto result =
+        run_engine_job(sink_, {*session_.engine, "inspect", platform::path_text(game_), "", false, false});
     EXPECT_TRUE(result) << result.error();
     return result ? result->to_json() : Json();
   }

@@ -82,10 +82,14 @@ std::u16string unescape_units(const std::string& text) {
       continue;
     }
     const char kind = text[++i];
-    if (kind == 't') plain += '\t';
-    else if (kind == 'n') plain += '\n';
-    else if (kind == 'r') plain += '\r';
-    else if (kind == '\\') plain += '\\';
+    if (kind == 't')
+      plain += '\t';
+    else if (kind == 'n')
+      plain += '\n';
+    else if (kind == 'r')
+      plain += '\r';
+    else if (kind == '\\')
+      plain += '\\';
     else if (kind == 'x') {
       flush();
       units += static_cast<char16_t>(hex(text, i + 1, 2));
@@ -108,10 +112,14 @@ std::string unescape_bytes(const std::string& text) {
       continue;
     }
     const char kind = text[++i];
-    if (kind == 't') bytes += '\t';
-    else if (kind == 'n') bytes += '\n';
-    else if (kind == 'r') bytes += '\r';
-    else if (kind == '\\') bytes += '\\';
+    if (kind == 't')
+      bytes += '\t';
+    else if (kind == 'n')
+      bytes += '\n';
+    else if (kind == 'r')
+      bytes += '\r';
+    else if (kind == '\\')
+      bytes += '\\';
     else if (kind == 'x') {
       bytes += static_cast<char>(hex(text, i + 1, 2));
       i += 2;

@@ -147,7 +147,6 @@ TEST(ResolveGameExecutable, EachFailureHasItsText) {
   }
 }
 
-
 // The same rules against the real file system: final paths, links, a
 // folder named like the executable.
 TEST(ResolveGameExecutable, OnTheFileSystem) {
@@ -165,8 +164,7 @@ TEST(ResolveGameExecutable, OnTheFileSystem) {
   EXPECT_EQ(file_name_of(*found), "Game.EXE");
   EXPECT_EQ(resolve_game_executable(folder, "Folder.exe").error(), kGameExecutableNotInFolder);
   EXPECT_EQ(resolve_game_executable(folder, "bin/Other.exe").error(), kGameExecutableNotFound);
-  EXPECT_EQ(resolve_game_executable(path_text(root.path() / "gone"), "bin/Game.EXE").error(),
-            kGameFolderUnavailable);
+  EXPECT_EQ(resolve_game_executable(path_text(root.path() / "gone"), "bin/Game.EXE").error(), kGameFolderUnavailable);
 
   std::error_code no_links;
   std::filesystem::create_symlink(root.path() / "outside.exe", game / "linked.exe", no_links);

@@ -13,8 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using installer::testing::TestFolder;
-using platform::ProcessEntry;
 using platform::path_text;
+using platform::ProcessEntry;
 
 TEST(ExecutableName, OnlyAsciiLettersFoldTheirCase) {
   EXPECT_TRUE(same_executable_name("Game.exe", "GAME.EXE"));
@@ -63,7 +63,7 @@ TEST(FindGameProcesses, KeepsOnlyProcessesWhoseImageIsTheExecutable) {
   FakeSystem system;
   const std::string game = system.file("games/x/Game.exe");
   const bool linked = system.link("link/Game.exe", "games/x/Game.exe");  // a link to the game
-  system.file("other/Game.exe");                                          // same name, other folder
+  system.file("other/Game.exe");                                         // same name, other folder
   // Differs beyond the drive letter: another file where names keep their case.
   system.file("games/x/GAME.EXE");
   const bool case_kept = platform::final_path(system.file("games/x/GAME.EXE", false)) != platform::final_path(game);

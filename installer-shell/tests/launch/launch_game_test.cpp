@@ -13,8 +13,8 @@ namespace installer {
 namespace {
 
 using installer::testing::TestFolder;
-using platform::ProcessEntry;
 using platform::path_text;
+using platform::ProcessEntry;
 
 void write(const std::filesystem::path& file, std::string_view text) {
   std::filesystem::create_directories(file.parent_path());
@@ -22,8 +22,8 @@ void write(const std::filesystem::path& file, std::string_view text) {
 }
 
 std::string package_json(std::string_view steam_app_id, std::string_view executable) {
-  return R"({"title": "x", "game": {"validationFiles": ["bin/Game.exe"], "steamAppId": ")" +
-         std::string(steam_app_id) + R"(", "buildId": "", "executable": ")" + std::string(executable) + R"("}})";
+  return R"({"title": "x", "game": {"validationFiles": ["bin/Game.exe"], "steamAppId": ")" + std::string(steam_app_id) +
+         R"(", "buildId": "", "executable": ")" + std::string(executable) + R"("}})";
 }
 
 // One game folder for the whole test program, holding bin/Game.exe.
@@ -57,9 +57,7 @@ struct FakeMachine {
   std::string game = platform::final_path(path_text(platform::to_path(game_folder()) / "bin" / "Game.exe")).value();
   SystemServices system;
 
-  void add_game_process() {
-    running.push_back({static_cast<std::uint32_t>(100 + running.size()), "Game.exe"});
-  }
+  void add_game_process() { running.push_back({static_cast<std::uint32_t>(100 + running.size()), "Game.exe"}); }
 
   LaunchServices services() {
     SystemServices& s = system;
@@ -122,7 +120,7 @@ TEST_F(LaunchWork, StartsThroughSteamOnlyForSteamFoldersWithADigitsId) {
     bool through_steam;
   };
   const Case cases[] = {
-      {"Steam", "3141590", true}, {"Steam", "", false}, {"Steam", "31a4", false},
+      {"Steam", "3141590", true}, {"Steam", "", false},      {"Steam", "31a4", false},
       {"GOG", "3141590", false},  {"EGS", "3141590", false},
   };
   for (const auto& c : cases) {
@@ -262,8 +260,9 @@ TEST(LaunchGameOnThisSystem, StartsTheGameDirectlyAndSeesIt) {
   std::filesystem::permissions(game / "bin" / "Game.exe", std::filesystem::perms::owner_exec,
                                std::filesystem::perm_options::add);
   write(game / "data" / "core.pak", "pak");
-  write(root.path() / "assets" / "package.json",
-        R"({"game": {"validationFiles": ["bin/Game.exe", "data/core.pak"], "steamAppId": "", "executable": "bin/Game.exe"}})");
+  write(
+      root.path() / "assets" / "package.json",
+      R"({"game": {"validationFiles": ["bin/Game.exe", "data/core.pak"], "steamAppId": "", "executable": "bin/Game.exe"}})");
 
   Session session;
   session.assets_folder = path_text(root.path() / "assets");

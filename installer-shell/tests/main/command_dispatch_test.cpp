@@ -224,13 +224,15 @@ TEST_F(HeldChooser, TaskCommandsBeyondTheLimitAreRefusedAtOnce) {
 }
 
 TEST(PageBridge, ParsesOnlyWellFormedMessages) {
-  const auto invoke = platform::parse_bridge_message(R"({"kind":"invoke","id":7,"command":"package_info","args":{"a":1}})");
+  const auto invoke =
+      platform::parse_bridge_message(R"({"kind":"invoke","id":7,"command":"package_info","args":{"a":1}})");
   ASSERT_TRUE(std::holds_alternative<platform::InvokeMessage>(invoke));
   EXPECT_EQ(std::get<platform::InvokeMessage>(invoke).id, 7u);
   EXPECT_EQ(std::get<platform::InvokeMessage>(invoke).command, "package_info");
   EXPECT_EQ(std::get<platform::InvokeMessage>(invoke).args, Json::parse(R"({"a":1})"));
 
-  EXPECT_TRUE(std::holds_alternative<platform::StartDraggingMessage>(platform::parse_bridge_message(R"({"kind":"start-dragging"})")));
+  EXPECT_TRUE(std::holds_alternative<platform::StartDraggingMessage>(
+      platform::parse_bridge_message(R"({"kind":"start-dragging"})")));
   for (const char* bad : {"", "[]", "{", R"({"kind":"eval","code":"x"})", R"({"kind":"invoke","id":-1,"command":"x"})",
                           R"({"kind":"invoke","id":1})", R"({"kind":"invoke","id":"1","command":"x"})"}) {
     EXPECT_TRUE(std::holds_alternative<platform::BadMessage>(platform::parse_bridge_message(bad))) << bad;

@@ -91,12 +91,10 @@ TEST(CommandStress, HundredCallsOneOperationRunsTheRestAreRefusedOrAnswered) {
         dispatcher.dispatch("inspect_game", Json{{"path", platform::path_text(inspected)}}, nullptr,
                             answers.reply(call));
       } else {
-        dispatcher.dispatch("run_operation",
-                            Json{{"operation", "install"},
-                                 {"path", platform::path_text(installed)},
-                                 {"gender", ""},
-                                 {"backup", false}},
-                            nullptr, answers.reply(call));
+        dispatcher.dispatch(
+            "run_operation",
+            Json{{"operation", "install"}, {"path", platform::path_text(installed)}, {"gender", ""}, {"backup", false}},
+            nullptr, answers.reply(call));
       }
     }
     answers.wait_for(kCalls - 1);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "kernel/package.h"
 #include "discovery/store_discovery.h"
+#include "kernel/package.h"
 #include "platform/page/page_bridge.h"
 #include "text/json.h"
 
@@ -21,7 +21,8 @@ TEST(JsonReaders, RefuseDeepDocuments) {
   ASSERT_FALSE(record);
   EXPECT_EQ(record.error(), "nesting deeper than 128 levels at line 1 column 137");
   EXPECT_FALSE(parse_store_json(deep));
-  const auto message = platform::parse_bridge_message(R"({"kind":"invoke","id":1,"command":"package_info","args":)" + deep + "}");
+  const auto message =
+      platform::parse_bridge_message(R"({"kind":"invoke","id":1,"command":"package_info","args":)" + deep + "}");
   ASSERT_TRUE(std::holds_alternative<platform::BadMessage>(message));
   EXPECT_TRUE(std::get<platform::BadMessage>(message).reason.starts_with("nesting deeper than 128 levels"));
 }

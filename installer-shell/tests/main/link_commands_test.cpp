@@ -24,8 +24,8 @@ TEST(WebPrefix, OnlyLowerCaseHttpAndHttpsStarts) {
       {"https://example.com/", true},
       {"http://example.com/", true},
       {"https://", true},
-      {"http://", true},     // exactly seven bytes
-      {"http:/", false},     // six bytes
+      {"http://", true},  // exactly seven bytes
+      {"http:/", false},  // six bytes
       {"https:/", false},
       {"", false},
       {"HTTPS://example.com/", false},

@@ -34,9 +34,7 @@ class PackageFolder : public testing::Test {
     session_.assets_folder = reinterpret_cast<const char*>(folder_.u8string().c_str());
   }
   void TearDown() override { fs::remove_all(folder_); }
-  void write(const char* name, std::string_view bytes) {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
-  }
+  void write(const char* name, std::string_view bytes) { std::ofstream(folder_ / name, std::ios::binary) << bytes; }
 
   fs::path folder_;
   Session session_;

@@ -84,7 +84,8 @@ TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
     EXPECT_EQ(*folder, std::nullopt);
   }
   const std::string absolute = platform::path_text(std::filesystem::current_path() / "shots" / "profile");
-  const auto given = web_view_data_folder(read_run_options(Args{"p", "--screenshot", "a.png", "--screenshot-profile", absolute}));
+  const auto given =
+      web_view_data_folder(read_run_options(Args{"p", "--screenshot", "a.png", "--screenshot-profile", absolute}));
   ASSERT_TRUE(given);
   EXPECT_EQ(*given, std::optional<std::string>(absolute));
   const auto missing = web_view_data_folder(read_run_options(Args{"p", "--screenshot", "a.png", "--preview"}));
@@ -95,7 +96,8 @@ TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
 // The picture's path is taken against the working folder; the web view would
 // take a relative data folder against the program's folder instead.
 TEST(WebViewDataFolder, RelativeProfileIsTakenAgainstTheWorkingFolder) {
-  const auto given = web_view_data_folder(read_run_options({"p", "--screenshot", "a.png", "--screenshot-profile", "профиль"}));
+  const auto given =
+      web_view_data_folder(read_run_options({"p", "--screenshot", "a.png", "--screenshot-profile", "профиль"}));
   ASSERT_TRUE(given);
   EXPECT_EQ(*given, std::optional<std::string>(
                         platform::path_text(std::filesystem::current_path() / platform::to_path("профиль"))));

@@ -19,17 +19,16 @@ TEST_P(Fit, ScalesTheBaseSizeDownToTheWorkArea) {
   EXPECT_EQ(fitted_content_size(GetParam().monitor), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkAreas, Fit,
-    testing::Values(FitCase{"full_hd", {1920, 1040, 1}, {1280, 860}},
-                    FitCase{"laptop_768", {1366, 728, 1}, {1120, 640}},
-                    FitCase{"full_hd_at_150", {1920, 1040, 1.5}, {1680, 960}},
-                    FitCase{"narrow", {1024, 728, 1}, {1024, 585}},
-                    FitCase{"never_enlarged", {3840, 2080, 1.5}, {1920, 1290}},
-                    FitCase{"exactly_full", {1280, 860, 1}, {1280, 860}},
-                    FitCase{"one_short", {1280, 859, 1}, {1120, 640}},
-                    FitCase{"empty_work_area", {0, 0, 1}, {0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WorkAreas, Fit,
+                         testing::Values(FitCase{"full_hd", {1920, 1040, 1}, {1280, 860}},
+                                         FitCase{"laptop_768", {1366, 728, 1}, {1120, 640}},
+                                         FitCase{"full_hd_at_150", {1920, 1040, 1.5}, {1680, 960}},
+                                         FitCase{"narrow", {1024, 728, 1}, {1024, 585}},
+                                         FitCase{"never_enlarged", {3840, 2080, 1.5}, {1920, 1290}},
+                                         FitCase{"exactly_full", {1280, 860, 1}, {1280, 860}},
+                                         FitCase{"one_short", {1280, 859, 1}, {1120, 640}},
+                                         FitCase{"empty_work_area", {0, 0, 1}, {0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FakeWindow : public platform::MainWindow {
  public:
@@ -126,7 +125,8 @@ TEST(PageAddress, DependsOnTheRunKind) {
   EXPECT_EQ(page_address(read_run_options(Args{"shell", "--preview", "--screenshot", "a.png", "--state", "x"})),
             "installer.html?capture=1");
   EXPECT_EQ(page_address(read_run_options(Args{"shell", "--preview"})), "installer.html?preview=1");
-  EXPECT_EQ(page_address(read_run_options(Args{"shell", "--title", "Игра: 2", "--preview", "--state", "done", "--layout", "compact"})),
+  EXPECT_EQ(page_address(read_run_options(
+                Args{"shell", "--title", "Игра: 2", "--preview", "--state", "done", "--layout", "compact"})),
             "installer.html?preview=1&layout=%63%6F%6D%70%61%63%74&state=%64%6F%6E%65"
             "&title=%D0%98%D0%B3%D1%80%D0%B0%3A%20%32");
 }

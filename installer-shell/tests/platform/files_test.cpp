@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "test_folder.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
+#include "test_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>

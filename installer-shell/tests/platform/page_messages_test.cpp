@@ -27,8 +27,8 @@ Recorded route(std::string_view text) {
   Recorded seen;
   NoWindow window;
   WebViewHostHandlers handlers;
-  handlers.on_page_call = [&seen](const std::string& command, const installer::Json& args,
-                                  WindowControl&, PageReply reply) {
+  handlers.on_page_call = [&seen](const std::string& command, const installer::Json& args, WindowControl&,
+                                  PageReply reply) {
     seen.calls.emplace_back(command, args);
     reply(command != "fails", installer::Json{{"echo", command}});
   };
@@ -72,11 +72,11 @@ TEST(PageMessages, StartDraggingGoesToTheWindow) {
 }
 
 TEST(PageMessages, MalformedMessagesAreDropped) {
-  for (const std::string_view text : {"", "not json", "[]", "\"invoke\"", R"({"kind":"other"})",
-                                      R"({"kind":"invoke","id":-1,"command":"package_info"})",
-                                      R"({"kind":"invoke","id":"1","command":"package_info"})",
-                                      R"({"kind":"invoke","id":1,"command":7})", R"({"kind":"invoke","command":"x"})",
-                                      R"({"kind":"invoke","id":1,"command":"package_info")"}) {
+  for (const std::string_view text :
+       {"", "not json", "[]", "\"invoke\"", R"({"kind":"other"})",
+        R"({"kind":"invoke","id":-1,"command":"package_info"})",
+        R"({"kind":"invoke","id":"1","command":"package_info"})", R"({"kind":"invoke","id":1,"command":7})",
+        R"({"kind":"invoke","command":"x"})", R"({"kind":"invoke","id":1,"command":"package_info")"}) {
     const Recorded seen = route(text);
     EXPECT_TRUE(seen.calls.empty()) << text;
     EXPECT_TRUE(seen.scripts.empty()) << text;

@@ -49,11 +49,8 @@ std::optional<std::string> wait_for_file(const std::filesystem::path& file) {
 
 TEST(HresultText, Win32CodesInTheWin32FacilityEightUpperCaseDigits) {
   const std::pair<std::uint32_t, std::string_view> cases[] = {
-      {0, "0x00000000"},
-      {5, "0x80070005"},
-      {8, "0x80070008"},
-      {1450, "0x800705AA"},
-      {0x8007000Eu, "0x8007000E"},  // already an HRESULT
+      {0, "0x00000000"},    {5, "0x80070005"},           {8, "0x80070008"},
+      {1450, "0x800705AA"}, {0x8007000Eu, "0x8007000E"},  // already an HRESULT
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(hresult_text(code), text) << code;
 }
@@ -90,7 +87,7 @@ TEST(ProcessList, StartedProgramRunsInItsFolderWithoutArgumentsAndIsSeen) {
   ASSERT_TRUE(note.has_value());
   const std::string working_folder = note->substr(0, note->find('\n'));
   EXPECT_EQ(final_path(working_folder), final_path(path_text(game_folder)));
-  EXPECT_EQ(note->substr(note->find('\n') + 1), "1");  // argv holds the program alone
+  EXPECT_EQ(note->substr(note->find('\n') + 1), "1");    // argv holds the program alone
   std::this_thread::sleep_for(std::chrono::seconds(5));  // let it end before the folder goes
 }
 

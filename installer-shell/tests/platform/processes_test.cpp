@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "test_folder.h"
 #include "platform/files.h"
 #include "platform/processes.h"
+#include "test_folder.h"
 
 namespace installer::platform {
 namespace {
@@ -81,18 +81,17 @@ const ArgumentCase kVerbatimArgumentCase{
     "verbatim_argument", {{"_?=D:\\My Games\\.RUSIK", true}}, {"_?=D:\\My Games\\.RUSIK"}};
 #endif
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartHidden,
-    ::testing::Values(
-        ArgumentCase{"engine_switches",
-                     {{"/S"}, {"/WORKER"}, {"/JOB=C:\\Temp\\lumetra-installer-1-0"}},
-                     {"/S", "/WORKER", "/JOB=C:\\Temp\\lumetra-installer-1-0"}},
-        ArgumentCase{"job_folder_with_space_and_cyrillic",
-                     {{"/JOB=C:\\Users\\Иван Петров\\Temp\\x"}},
-                     {"/JOB=C:\\Users\\Иван Петров\\Temp\\x"}},
-        ArgumentCase{"quote_and_trailing_backslash", {{"a \"b\" c\\"}}, {"a \"b\" c\\"}},
-        kVerbatimArgumentCase),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StartHidden,
+                         ::testing::Values(ArgumentCase{"engine_switches",
+                                                        {{"/S"}, {"/WORKER"}, {"/JOB=C:\\Temp\\lumetra-installer-1-0"}},
+                                                        {"/S", "/WORKER", "/JOB=C:\\Temp\\lumetra-installer-1-0"}},
+                                           ArgumentCase{"job_folder_with_space_and_cyrillic",
+                                                        {{"/JOB=C:\\Users\\Иван Петров\\Temp\\x"}},
+                                                        {"/JOB=C:\\Users\\Иван Петров\\Temp\\x"}},
+                                           ArgumentCase{
+                                               "quote_and_trailing_backslash", {{"a \"b\" c\\"}}, {"a \"b\" c\\"}},
+                                           kVerbatimArgumentCase),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Arguments of a probe that ends with `exit_code` once open_gate(record)
 // has been called.

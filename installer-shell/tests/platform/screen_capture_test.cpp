@@ -14,8 +14,18 @@ TEST(CaptureTimeLimit, TakesWholeSecondsWithinTheDefaultAndIgnoresAnythingElse) 
     long long seconds;
   };
   const Case cases[] = {
-      {std::nullopt, 60}, {"1", 1},     {"5", 5},     {"60", 60},   {"0", 60},  {"61", 60},
-      {"-3", 60},         {"", 60},     {" 5", 60},   {"5 ", 60},   {"5s", 60}, {"2.5", 60},
+      {std::nullopt, 60},
+      {"1", 1},
+      {"5", 5},
+      {"60", 60},
+      {"0", 60},
+      {"61", 60},
+      {"-3", 60},
+      {"", 60},
+      {" 5", 60},
+      {"5 ", 60},
+      {"5s", 60},
+      {"2.5", 60},
       {"99999999999999999999", 60},
   };
   for (const auto& c : cases) {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "test_folder.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
+#include "test_folder.h"
 
 namespace installer::platform {
 namespace {

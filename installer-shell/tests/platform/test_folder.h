@@ -14,8 +14,8 @@ class TestFolder {
   explicit TestFolder(const std::string& name) {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            (name + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    path_ =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(path_);
   }
   TestFolder(const TestFolder&) = delete;

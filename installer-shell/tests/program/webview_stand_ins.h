@@ -263,7 +263,9 @@ class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs
       : Object({IID_ICoreWebView2WebMessageReceivedEventArgs}), source(std::move(source)), text(std::move(text)) {}
   std::wstring source;
   std::wstring text;
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return installer::platform::copy_for_caller(source, out); }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+    return installer::platform::copy_for_caller(source, out);
+  }
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
     return installer::platform::copy_for_caller(text, out);
   }

@@ -28,8 +28,8 @@ class Started {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = write;
     std::wstring command_line = L"\"" + std::wstring(kProgram) + L"\" " + arguments;
-    EXPECT_TRUE(CreateProcessW(kProgram, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                               &process_))
+    EXPECT_TRUE(
+        CreateProcessW(kProgram, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process_))
         << GetLastError();
     CloseHandle(write);
   }

@@ -60,7 +60,8 @@ TEST_F(ProgramResources, IconGroup32512HoldsEverySizeIn32BitColour) {
     sizes.push_back(entry.width == 0 ? 256 : entry.width);
     EXPECT_EQ(entry.width, entry.height);
     EXPECT_EQ(entry.bit_count, 32);
-    EXPECT_FALSE(resource(MAKEINTRESOURCEW(3) /* RT_ICON */, MAKEINTRESOURCEW(entry.id)).empty()) << "icon " << entry.id;
+    EXPECT_FALSE(resource(MAKEINTRESOURCEW(3) /* RT_ICON */, MAKEINTRESOURCEW(entry.id)).empty())
+        << "icon " << entry.id;
   }
   EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
 }

@@ -97,11 +97,11 @@ struct HostRun {
       }
     };
     installer::platform::WindowSettings settings{"main",
-                                      "Installer",
-                                      screenshot ? "installer.html?capture=1" : "installer.html",
-                                      installer::platform::LogicalSize{1280, 860},
-                                      std::optional<std::string>("C:\\profile"),
-                                      screenshot};
+                                                 "Installer",
+                                                 screenshot ? "installer.html?capture=1" : "installer.html",
+                                                 installer::platform::LogicalSize{1280, 860},
+                                                 std::optional<std::string>("C:\\profile"),
+                                                 screenshot};
     // A run that never ends on its own ends here with 99, failing the test
     // rather than hanging it.
     const UINT_PTR guard = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
@@ -191,8 +191,8 @@ TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
     return std::string_view(file.path).find(".js") != std::string_view::npos;
   });
   ASSERT_NE(asset, files.end());
-  const std::string asset_path = std::string(asset->path).starts_with("/") ? std::string(asset->path).substr(1)
-                                                                           : std::string(asset->path);
+  const std::string asset_path =
+      std::string(asset->path).starts_with("/") ? std::string(asset->path).substr(1) : std::string(asset->path);
   struct Case {
     std::wstring uri;
     int status;
@@ -208,9 +208,9 @@ TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
       auto args = run.lab.webview->request(c.uri);
       ASSERT_TRUE(args->response);
       auto* response = static_cast<Response*>(args->response.get());
-      const installer::platform::PageResponse expected =
-          installer::platform::serve_page_file(files, installer::platform::page_path_of(narrow_of(c.uri.c_str()), installer::platform::kPageOrigin)
-                                                .value_or(std::string()));
+      const installer::platform::PageResponse expected = installer::platform::serve_page_file(
+          files, installer::platform::page_path_of(narrow_of(c.uri.c_str()), installer::platform::kPageOrigin)
+                     .value_or(std::string()));
       EXPECT_EQ(response->status, c.status);
       EXPECT_EQ(response->status, expected.status);
       EXPECT_EQ(response->reason, expected.status == 200 ? L"OK" : L"Not Found");

@@ -5,7 +5,6 @@
 
 #include <string>
 
-
 namespace installer {
 namespace {
 
@@ -38,8 +37,9 @@ TEST(JsonReader, RefusesNestingBeyondTheLimitAtTheBracketTooMany) {
       {"{\"a\": [1,\n  1e999]}", "number overflow parsing '1e999' at line 2 column 3"},
       {"-2e400", "number overflow parsing '-2e400' at line 1 column 1"},
       // An error before the limit is reached is the one reported.
-      {"[1 2" + std::string(200, '['), "syntax error while parsing array - unexpected number literal; expected ']'"
-                                       " at line 1 column 4"},
+      {"[1 2" + std::string(200, '['),
+       "syntax error while parsing array - unexpected number literal; expected ']'"
+       " at line 1 column 4"},
   };
   for (const DepthCase& c : table) {
     const auto parsed = parse_json(c.document);

@@ -96,7 +96,7 @@ TEST(WindowsPathRules, ParentsAndFinalPathEquality) {
 
 TEST(PosixPathRules, ClassifyJoinAndCompare) {
   const std::vector<PathCase> cases = {
-      {"/games", true, false, true},   {"games/x", false, true, false}, {"./x", false, false, false},
+      {"/games", true, false, true},   {"games/x", false, true, false},     {"./x", false, false, false},
       {"a/../b", false, false, false}, {R"(C:\Games)", false, true, false}, {"a/./b", false, true, false},
   };
   for (const auto& c : cases) {

@@ -22,7 +22,7 @@ struct PendingChoice {
 // The picker's open waits, shared with the choosers still on screen.
 struct GtkFolderPicker::Waits {
   std::mutex mutex;
-  bool closed = false;  // guarded by mutex
+  bool closed = false;                                  // guarded by mutex
   std::vector<std::shared_ptr<PendingChoice>> pending;  // guarded by mutex
 
   // Answers a wait once: the chooser's response and close() may both try.

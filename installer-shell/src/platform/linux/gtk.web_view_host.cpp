@@ -10,14 +10,14 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/page/page_bridge.h"
-#include "platform/page/page_files.h"
-#include "platform/page/page_messages.h"
 #include "platform/linux/glib_handle.h"
 #include "platform/linux/gtk.capture.h"
 #include "platform/linux/gtk.folder_picker.h"
 #include "platform/linux/gtk.page_scheme.h"
 #include "platform/linux/gtk_thread.h"
+#include "platform/page/page_bridge.h"
+#include "platform/page/page_files.h"
+#include "platform/page/page_messages.h"
 #include "platform/web_view_host.h"
 
 namespace installer::platform {
@@ -46,8 +46,8 @@ struct PageLink {
   bool alive = false;
   void run_script(const std::string& script) {
     if (!alive || view == nullptr) return;
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   }
 };
 
@@ -100,7 +100,7 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     gdk_monitor_get_workarea(monitor, &area);
     const int scale = gdk_monitor_get_scale_factor(monitor);
     return MonitorInfo{static_cast<double>(area.width) * scale, static_cast<double>(area.height) * scale,
-                                  static_cast<double>(scale)};
+                       static_cast<double>(scale)};
   }
 
   std::expected<PhysicalSize, std::string> content_size() override {
@@ -108,7 +108,7 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     gtk_widget_get_size_request(GTK_WIDGET(view_), &width, &height);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
     return PhysicalSize{static_cast<std::uint32_t>(std::max(width, 0) * scale),
-                                   static_cast<std::uint32_t>(std::max(height, 0) * scale)};
+                        static_cast<std::uint32_t>(std::max(height, 0) * scale)};
   }
 
   std::expected<void, std::string> set_content_size(PhysicalSize size) override {
@@ -157,17 +157,17 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
   GdkMonitor* own_monitor() const {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                                     : gdk_display_get_primary_monitor(display);
+    GdkMonitor* monitor =
+        gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : gdk_display_get_primary_monitor(display);
     if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
     return monitor;
   }
 
   std::expected<void, std::string> create_window(const WindowSettings& window) {
     if (window.data_folder) {
-      const GObjectHandle<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-          "base-data-directory", window.data_folder->c_str(), "base-cache-directory", window.data_folder->c_str(),
-          nullptr));
+      const GObjectHandle<WebKitWebsiteDataManager> data(
+          webkit_website_data_manager_new("base-data-directory", window.data_folder->c_str(), "base-cache-directory",
+                                          window.data_folder->c_str(), nullptr));
       context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     } else {
       context_.reset(webkit_web_context_new());
@@ -185,8 +185,7 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
         webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(content.get(), script.get());
-    g_signal_connect(content.get(), "script-message-received::installer", G_CALLBACK(&GtkHost::page_message),
-                     this);
+    g_signal_connect(content.get(), "script-message-received::installer", G_CALLBACK(&GtkHost::page_message), this);
     webkit_user_content_manager_register_script_message_handler(content.get(), "installer");
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -196,9 +195,10 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::decide_policy), nullptr);
-    g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                          WebKitHitTestResult*, gpointer) { return TRUE; }),
-                     nullptr);
+    g_signal_connect(
+        view_, "context-menu",
+        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }),
+        nullptr);
 
     // An offscreen window lays out and paints the page like a shown one but
     // never reaches the screen.
@@ -250,8 +250,7 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const gchar* uri = webkit_uri_request_get_uri(request);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
-        g_str_has_prefix(uri, kPageOrigin)) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr && g_str_has_prefix(uri, kPageOrigin)) {
       webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
@@ -318,10 +317,9 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     webkit_application_info_set_name(info.get(), "lumetra-installer");
     webkit_application_info_set_version(info.get(), 0, 1, 0);
     webkit_automation_session_set_application_info(session, info.get());
-    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
-                       return static_cast<GtkHost*>(data)->view_;
-                     }),
-                     self);
+    g_signal_connect(
+        session, "create-web-view",
+        G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) { return static_cast<GtkHost*>(data)->view_; }), self);
   }
 
   bool automation_;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "text/unicode.h"
 #include "platform/directories.h"
 #include "platform/linux/posix_directory.h"
+#include "text/unicode.h"
 
 namespace installer::platform {
 namespace {

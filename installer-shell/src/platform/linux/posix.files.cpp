@@ -41,8 +41,8 @@ std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::
 
 }  // namespace
 
-std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path& path,
-                                                    const std::function<std::uint64_t(const FileState&)>& choose_start) {
+std::expected<FileTail, std::string> read_file_tail(
+    const std::filesystem::path& path, const std::function<std::uint64_t(const FileState&)>& choose_start) {
   auto file = open_regular_file(path);
   if (!file) return std::unexpected(file.error());
   FileTail tail{file->state, std::min(choose_start(file->state), file->state.size), {}};
@@ -51,8 +51,8 @@ std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path&
   tail.bytes.resize(static_cast<std::size_t>(wanted));
   std::size_t got = 0;
   while (got < tail.bytes.size()) {
-    const ssize_t n = ::pread(file->fd.get(), tail.bytes.data() + got, tail.bytes.size() - got,
-                              static_cast<off_t>(tail.start + got));
+    const ssize_t n =
+        ::pread(file->fd.get(), tail.bytes.data() + got, tail.bytes.size() - got, static_cast<off_t>(tail.start + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(system_error_text(errno));

@@ -86,8 +86,7 @@ ChildProcess::~ChildProcess() = default;
 
 std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::poll_exit_code() { return native_->poll(); }
 
-std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::wait_exit_code(
-    std::chrono::milliseconds limit) {
+std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::wait_exit_code(std::chrono::milliseconds limit) {
   return native_->wait(limit);
 }
 

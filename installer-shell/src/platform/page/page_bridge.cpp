@@ -62,7 +62,8 @@ std::string bridge_script(std::string_view post) {
   return R"JS((function () {
   'use strict';
   if (window.installer) return;
-  const post = (text) => { )JS" + std::string(post) + R"JS((text); };
+  const post = (text) => { )JS" +
+         std::string(post) + R"JS((text); };
   const pending = new Map();
   const listeners = new Map();
   let nextId = 1;

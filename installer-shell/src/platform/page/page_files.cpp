@@ -34,8 +34,8 @@ PageResponse serve_page_file(std::span<const EmbeddedFile> files, std::string_vi
     if (file.path != path) continue;
     std::string body(file.size, '\0');
     std::size_t size = body.size();
-    const auto rc = BrotliDecoderDecompress(file.compressed_size, file.compressed, &size,
-                                            reinterpret_cast<uint8_t*>(body.data()));
+    const auto rc =
+        BrotliDecoderDecompress(file.compressed_size, file.compressed, &size, reinterpret_cast<uint8_t*>(body.data()));
     if (rc != BROTLI_DECODER_RESULT_SUCCESS || size != file.size) break;
     return {200, std::string(content_type_for(path)), std::move(body)};
   }

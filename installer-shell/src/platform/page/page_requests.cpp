@@ -12,8 +12,8 @@ std::optional<std::string> page_path_of(std::string_view address, std::string_vi
 }
 
 std::string page_response_headers(const PageResponse& response) {
-  return "Content-Type: " + response.content_type + "\r\nContent-Security-Policy: " +
-         std::string(kContentSecurityPolicy) + "\r\nCache-Control: no-store";
+  return "Content-Type: " + response.content_type +
+         "\r\nContent-Security-Policy: " + std::string(kContentSecurityPolicy) + "\r\nCache-Control: no-store";
 }
 
 }  // namespace installer::platform

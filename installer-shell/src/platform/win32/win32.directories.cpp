@@ -13,14 +13,11 @@ namespace {
 // Wide C strings end at a NUL: a path holding one names nothing.
 KernelHandle open_for_metadata(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return KernelHandle();
-  return KernelHandle(::CreateFileW(wide(path).c_str(), 0,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return KernelHandle(::CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-bool ends_with_separator(std::string_view path) {
-  return !path.empty() && (path.back() == '\\' || path.back() == '/');
-}
+bool ends_with_separator(std::string_view path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }
 
 }  // namespace
 
@@ -57,8 +54,7 @@ std::optional<std::string> final_path(std::string_view path) {
   if (!file) return std::nullopt;
   std::wstring buffer(512, L'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length =
-        ::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    const DWORD length = ::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     if (length == 0) return std::nullopt;
     if (length < buffer.size()) return narrow(std::wstring_view(buffer.data(), length));
     buffer.assign(length + 1, L'\0');  // too small: `length` is the size needed

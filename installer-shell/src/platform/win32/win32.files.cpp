@@ -12,9 +12,9 @@ namespace installer::platform {
 
 std::string system_error_text(int code) {
   wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring message;
   if (length != 0 && buffer != nullptr) message.assign(buffer, length);
   if (buffer != nullptr) ::LocalFree(buffer);
@@ -40,9 +40,8 @@ std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::
   if (path.native().find(L'\0') != std::wstring::npos) {
     return std::unexpected(system_error_text(ERROR_INVALID_NAME));
   }
-  KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::unexpected(last_error_text());
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::unexpected(system_error_text(ERROR_INVALID_FUNCTION));
   BY_HANDLE_FILE_INFORMATION information{};
@@ -50,17 +49,16 @@ std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::unexpected(system_error_text(ERROR_ACCESS_DENIED));
   }
-  const FileState state{
-      {information.dwVolumeSerialNumber,
-       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow},
-      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow};
+  const FileState state{{information.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow},
+                        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow};
   return OpenedFile{std::move(file), state};
 }
 
 }  // namespace
 
-std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path& path,
-                                                    const std::function<std::uint64_t(const FileState&)>& choose_start) {
+std::expected<FileTail, std::string> read_file_tail(
+    const std::filesystem::path& path, const std::function<std::uint64_t(const FileState&)>& choose_start) {
   auto file = open_regular_file(path);
   if (!file) return std::unexpected(file.error());
   FileTail tail{file->state, std::min(choose_start(file->state), file->state.size), {}};

@@ -30,8 +30,8 @@ class Win32FolderPicker final : public FolderPicker {
 
   std::atomic<HWND> owner_{nullptr};
   std::mutex mutex_;
-  bool closed_ = false;             // guarded by mutex_
-  std::vector<DWORD> choosing_;     // threads with a chooser up; guarded by mutex_
+  bool closed_ = false;          // guarded by mutex_
+  std::vector<DWORD> choosing_;  // threads with a chooser up; guarded by mutex_
 };
 
 }  // namespace installer::platform

@@ -36,8 +36,7 @@ std::expected<std::vector<ProcessEntry>, std::string> list_processes() {
   std::vector<ProcessEntry> entries;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (bool more = ::Process32FirstW(snapshot.get(), &entry); more;
-       more = ::Process32NextW(snapshot.get(), &entry)) {
+  for (bool more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
     entries.push_back({entry.th32ProcessID, executable_name_of(entry)});
   }
   return entries;

@@ -17,8 +17,8 @@ class ChildProcess::Native {
   std::expected<std::optional<std::uint32_t>, std::string> poll(std::chrono::milliseconds limit) {
     // The wait tells a running child from an ended one; the exit code
     // alone cannot, since a child may end with the code STILL_ACTIVE.
-    const auto milliseconds = static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(
-        limit.count(), 0, std::chrono::milliseconds::rep{0x7FFFFFFF}));
+    const auto milliseconds = static_cast<DWORD>(
+        std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, std::chrono::milliseconds::rep{0x7FFFFFFF}));
     const DWORD state = ::WaitForSingleObject(process_.get(), milliseconds);
     if (state == WAIT_TIMEOUT) return std::nullopt;
     if (state != WAIT_OBJECT_0) return std::unexpected(last_error_text());
@@ -41,8 +41,7 @@ std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::poll_exit
   return native_->poll(std::chrono::milliseconds(0));
 }
 
-std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::wait_exit_code(
-    std::chrono::milliseconds limit) {
+std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::wait_exit_code(std::chrono::milliseconds limit) {
   return native_->poll(limit);
 }
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "text/unicode.h"
 #include "platform/win32/win32_text.h"
+#include "text/unicode.h"
 
 namespace installer::platform {
 

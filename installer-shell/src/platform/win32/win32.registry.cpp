@@ -64,8 +64,7 @@ class Win32RegistryKey final : public RegistryKey {
 
 class Win32Registry final : public Registry {
  public:
-  std::unique_ptr<RegistryKey> open_key(RegistryRoot root, std::u16string_view path,
-                                        RegistryView view) const override {
+  std::unique_ptr<RegistryKey> open_key(RegistryRoot root, std::u16string_view path, RegistryView view) const override {
     const HKEY root_key = root == RegistryRoot::current_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     REGSAM access = KEY_READ;
     if (view == RegistryView::wow64_32) access |= KEY_WOW64_32KEY;

@@ -14,8 +14,8 @@ std::expected<void, std::string> open_with_shell(std::string_view target) {
   if (target.find('\0') != std::string_view::npos) return std::unexpected(std::string(kShellOpenFailed));
   const std::wstring file = wide(target);
   // The result is an HINSTANCE only by its type: values above 32 mean success.
-  const auto result = reinterpret_cast<std::intptr_t>(
-      ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const auto result =
+      reinterpret_cast<std::intptr_t>(::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32) return std::unexpected(std::string(kShellOpenFailed));
   return {};
 }

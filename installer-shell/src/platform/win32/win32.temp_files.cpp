@@ -73,7 +73,7 @@ namespace {
 // be opened at all.
 KernelHandle open_entry(const std::filesystem::path& path, DWORD access, DWORD share) {
   return KernelHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 std::optional<FileIdentity> plain_folder_identity(HANDLE handle) {
@@ -106,8 +106,7 @@ bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& 
   // Held without FILE_SHARE_DELETE, the folder cannot be renamed or
   // replaced while its entries are deleted by path, and it is removed
   // through this very handle.
-  const KernelHandle handle =
-      open_entry(folder, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const KernelHandle handle = open_entry(folder, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (!handle || plain_folder_identity(handle.get()) != identity) return false;
   for (std::string_view name : names) {
     if (is_plain_name(name)) (void)delete_file(folder / to_path(name));

@@ -17,8 +17,9 @@
 
 #include "platform/page/page_bridge.h"
 #include "platform/page/page_files.h"
-#include "platform/page/page_requests.h"
 #include "platform/page/page_messages.h"
+#include "platform/page/page_requests.h"
+#include "platform/web_view_host.h"
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
 #include "platform/win32/win32.missing_runtime.h"
@@ -27,7 +28,6 @@
 #include "platform/win32/win32.webview_runtime.h"
 #include "platform/win32/win32.window.h"
 #include "platform/win32/win32_text.h"
-#include "platform/web_view_host.h"
 
 #ifndef WEBVIEW2_TARGET_VERSION
 #error "WEBVIEW2_TARGET_VERSION names the runtime version of the WebView2 SDK"
@@ -40,7 +40,6 @@ constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
 // The page's background (#101d27), shown before its first paint.
 constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
 constexpr UINT_PTR kCaptureLimitTimer = 1;
-
 
 std::string narrow_or_empty(const wchar_t* text) { return text == nullptr ? std::string() : narrow(text); }
 
@@ -63,9 +62,9 @@ std::string failure_text(std::string_view what, HRESULT result) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
   wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string message = length != 0 ? narrow_or_empty(buffer) : std::string();
   if (buffer != nullptr) LocalFree(buffer);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
@@ -132,9 +131,7 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
     Win32Window::Callbacks callbacks;
     // Events from before the window is fully made (its first size) are not
     // the user's.
-    callbacks.on_event = [this](WindowEvent event) {
-      return !window_ || handlers_.on_window_event(event, *this);
-    };
+    callbacks.on_event = [this](WindowEvent event) { return !window_ || handlers_.on_window_event(event, *this); };
     callbacks.on_resized = [this](SIZE) { fit_web_view(); };
     callbacks.on_destroyed = [this] {
       if (controller_) controller_->Close();
@@ -202,9 +199,7 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
   std::expected<void, std::string> close() override { return window_->close(); }
 
   // Runs `work` on the window thread; false once the window is gone.
-  bool on_window_thread(std::function<void()> work) {
-    return window_ && window_->mailbox()->post(std::move(work));
-  }
+  bool on_window_thread(std::function<void()> work) { return window_ && window_->mailbox()->post(std::move(work)); }
 
   void run_script(const std::string& script) {
     if (webview_) webview_->ExecuteScript(wide(script).c_str(), nullptr);
@@ -406,15 +401,14 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
             [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) { return process_failed(args); })
             .get(),
         &token);
-    webview_->add_NewWindowRequested(
-        make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
-            IID_ICoreWebView2NewWindowRequestedEventHandler,
-            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-              args->put_Handled(TRUE);
-              return S_OK;
-            })
-            .get(),
-        &token);
+    webview_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                                         IID_ICoreWebView2NewWindowRequestedEventHandler,
+                                         [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                                           args->put_Handled(TRUE);
+                                           return S_OK;
+                                         })
+                                         .get(),
+                                     &token);
 
     controller_->put_IsVisible(TRUE);
     fit_web_view();
@@ -447,13 +441,12 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
     CoString uri;
     if (FAILED(args->get_Request(request.put())) || FAILED(request->get_Uri(uri.put()))) return S_OK;
     const auto path = page_path_of(uri.utf8(), kPageOrigin);
-    const PageResponse page =
-        serve_page_file(embedded_page_files(), path.value_or(std::string()));
+    const PageResponse page = serve_page_file(embedded_page_files(), path.value_or(std::string()));
     const auto body = ComPtr<IStream>::adopt(make_page_stream(page.body));
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    const HRESULT made = environment_->CreateWebResourceResponse(
-        body.get(), page.status, page.status == 200 ? L"OK" : L"Not Found",
-        wide(page_response_headers(page)).c_str(), response.put());
+    const HRESULT made =
+        environment_->CreateWebResourceResponse(body.get(), page.status, page.status == 200 ? L"OK" : L"Not Found",
+                                                wide(page_response_headers(page)).c_str(), response.put());
     if (SUCCEEDED(made)) args->put_Response(response.get());
     return S_OK;
   }
@@ -465,11 +458,10 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
     }
     CoString text;
     if (FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;
-    PageMessageTargets targets{&handlers_, this,
-                               [this](std::string script) {
-                                 on_window_thread([this, script = std::move(script)] { run_script(script); });
-                               },
-                               [this] { on_window_thread([this] { window_->start_dragging(); }); }};
+    PageMessageTargets targets{
+        &handlers_, this,
+        [this](std::string script) { on_window_thread([this, script = std::move(script)] { run_script(script); }); },
+        [this] { on_window_thread([this] { window_->start_dragging(); }); }};
     route_page_message(text.utf8(), targets);
     return S_OK;
   }
@@ -492,8 +484,7 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
 
 void Win32Events::emit(std::string_view event, const installer::Json& payload) {
   // Dropped once the window is gone: nobody is listening any more.
-  host_.on_window_thread(
-      [host = &host_, script = event_script(event, payload)] { host->run_script(script); });
+  host_.on_window_thread([host = &host_, script = event_script(event, payload)] { host->run_script(script); });
 }
 
 std::expected<void, std::string> Win32Capture::capture_and_exit(const std::string& png_path) {
@@ -533,8 +524,8 @@ WebViewRuntime loader_runtime() {
 }
 
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options,
-                                                                            WebViewRuntime runtime,
-                                                                            const std::wstring& oldest_version) {
+                                                                              WebViewRuntime runtime,
+                                                                              const std::wstring& oldest_version) {
   // Per-monitor (v2) DPI awareness before any window: the window is sized
   // in physical pixels for the monitor it is on.
   if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {

@@ -39,7 +39,7 @@ WebViewRuntime loader_runtime();
 // missing or older than `oldest_version` (the dialog is shown first,
 // except in screenshot runs).
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options,
-                                                                            WebViewRuntime runtime,
-                                                                            const std::wstring& oldest_version);
+                                                                              WebViewRuntime runtime,
+                                                                              const std::wstring& oldest_version);
 
 }  // namespace installer::platform

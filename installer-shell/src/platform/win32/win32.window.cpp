@@ -7,7 +7,6 @@
 
 namespace installer::platform {
 
-
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"LumetraInstallerWindow";
@@ -88,8 +87,7 @@ Win32Window::Win32Window(Callbacks callbacks, Placement placement)
   if (!callbacks_.monitor_of) callbacks_.monitor_of = monitor_of_window;
 }
 
-std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(const std::string& title,
-                                                                             LogicalSize size,
+std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(const std::string& title, LogicalSize size,
                                                                              Callbacks callbacks, Placement placement) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW existing{};
@@ -115,7 +113,7 @@ std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(con
   if (window == nullptr) return std::unexpected(last_error_text());
   const double scale = static_cast<double>(std::max(GetDpiForWindow(window), 1u)) / USER_DEFAULT_SCREEN_DPI;
   const PhysicalSize physical{static_cast<std::uint32_t>(round_pixels(size.width * scale)),
-                                         static_cast<std::uint32_t>(round_pixels(size.height * scale))};
+                              static_cast<std::uint32_t>(round_pixels(size.height * scale))};
   if (auto sized = self->set_content_size(physical); !sized) return std::unexpected(sized.error());
   return self;
 }
@@ -133,20 +131,21 @@ std::expected<std::optional<MonitorInfo>, std::string> Win32Window::current_moni
   const auto area = monitor();
   if (!area) return std::nullopt;
   return MonitorInfo{static_cast<double>(area->work.right - area->work.left),
-                                static_cast<double>(area->work.bottom - area->work.top),
-                                static_cast<double>(area->dpi) / USER_DEFAULT_SCREEN_DPI};
+                     static_cast<double>(area->work.bottom - area->work.top),
+                     static_cast<double>(area->dpi) / USER_DEFAULT_SCREEN_DPI};
 }
 
 std::expected<PhysicalSize, std::string> Win32Window::content_size() {
   RECT client{};
   if (!GetClientRect(window_, &client)) return std::unexpected(last_error_text());
   return PhysicalSize{static_cast<std::uint32_t>(std::max<LONG>(0, client.right - client.left)),
-                                 static_cast<std::uint32_t>(std::max<LONG>(0, client.bottom - client.top))};
+                      static_cast<std::uint32_t>(std::max<LONG>(0, client.bottom - client.top))};
 }
 
 std::expected<void, std::string> Win32Window::set_content_size(PhysicalSize size) {
   constexpr std::uint32_t kLargest = 1u << 20;  // far beyond any screen, inside int
-  RECT frame{0, 0, static_cast<LONG>(std::min(size.width, kLargest)), static_cast<LONG>(std::min(size.height, kLargest))};
+  RECT frame{0, 0, static_cast<LONG>(std::min(size.width, kLargest)),
+             static_cast<LONG>(std::min(size.height, kLargest))};
   const DWORD ex_style = placement_ == Placement::unseen ? kUnseenExStyle : kExStyle;
   if (!AdjustWindowRectExForDpi(&frame, kStyle, FALSE, ex_style, GetDpiForWindow(window_))) {
     return std::unexpected(last_error_text());
@@ -221,9 +220,7 @@ LRESULT CALLBACK Win32Window::window_procedure(HWND window, UINT message, WPARAM
 
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   HWND window = window_;
-  const auto event = [this](WindowEvent kind) {
-    return callbacks_.on_event ? callbacks_.on_event(kind) : true;
-  };
+  const auto event = [this](WindowEvent kind) { return callbacks_.on_event ? callbacks_.on_event(kind) : true; };
   switch (message) {
     case kRunQueued:
       mailbox_->run_queued();

@@ -70,8 +70,7 @@ class Win32Window final : public MainWindow, public WindowControl {
 
   // Creates the window hidden with a client area of `size` logical pixels
   // at the DPI of the monitor it starts on.
-  static std::expected<std::unique_ptr<Win32Window>, std::string> create(const std::string& title,
-                                                                         LogicalSize size,
+  static std::expected<std::unique_ptr<Win32Window>, std::string> create(const std::string& title, LogicalSize size,
                                                                          Callbacks callbacks,
                                                                          Placement placement = Placement::normal);
   ~Win32Window() override;
