@@ -3,8 +3,8 @@
 // range as the package lists it (its unicode.json). The packages' style
 // sheets are not imported: they name the families differently, swap instead
 // of blocking and bring subsets the page never shows.
-// `npm run faces` rewrites the file (committed); tests/fonts.test.js fails
-// while the committed file differs from what this writes.
+// The file is not committed: `npm run build`, `npm test` and `npm run dev`
+// write it first (`npm run faces` alone also does).
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
@@ -40,7 +40,7 @@ const heading = `/* Type faces, from the @fontsource packages (SIL Open Font Lic
    licence texts ship beside the font files as assets/OFL-*.txt). Text set in
    a face stays invisible until the face has loaded, and the browser never
    makes up a bold or an italic of its own.
-   Written by scripts/make-faces.mjs (npm run faces): edit that, not this. */
+   Written by scripts/make-faces.mjs before every build: edit that, not this. */
 `;
 
 function unicodeRanges(name) {

@@ -1,14 +1,13 @@
 // @vitest-environment node
 // The page's three faces: declared under their short names with blocking
 // display, from the packages' own font files, each package's licence text
-// shipped beside them in the build; the faces file is what its script writes.
+// shipped beside them in the build.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { build } from 'vite';
-import { facesFile, facesSheet } from '../scripts/make-faces.mjs';
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 // The style sheet's files, in the order the page imports them.
@@ -65,8 +64,4 @@ test('every font file and its licence text are in the build', () => {
     const licence = readFileSync(join(outDir, 'assets', `OFL-${face}.txt`), 'utf8');
     expect(licence).toContain('SIL Open Font License, Version 1.1');
   }
-});
-
-test('the faces file is what scripts/make-faces.mjs writes from the packages', () => {
-  expect(readFileSync(facesFile, 'utf8')).toBe(facesSheet());
 });
