@@ -3,8 +3,8 @@
 // record's fields are exactly the strings the document holds.
 #include <cstdint>
 
-#include "discovery/game_record.h"
 #include "fuzz_check.h"
+#include "kernel/package.h"
 #include "text/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
