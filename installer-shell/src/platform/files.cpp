@@ -15,7 +15,8 @@ std::string path_text(const std::filesystem::path& path) {
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
   auto bytes = read_file_at_most(path, std::numeric_limits<std::size_t>::max());
   if (!bytes) return std::unexpected(bytes.error());
-  return std::move(**bytes);
+  // Without a limit the bytes are always there.
+  return std::move(*bytes).value_or(std::string());
 }
 
 }  // namespace installer::platform

@@ -24,9 +24,12 @@ export const callLimitMs = 60000;
 const children = new Set();
 // Shells that may still run when this test file ends (their wrappers' files).
 const shells = new Set();
+// The private X server, ended with SIGTERM so that it removes its lock.
+let xvfbServer;
 process.on('exit', () => {
   for (const child of children) child.kill('SIGKILL');
   for (const run of shells) killShell(run);
+  if (xvfbServer && xvfbServer.exitCode === null) xvfbServer.kill('SIGTERM');
 });
 
 function track(child) {
@@ -51,20 +54,32 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let display;
 async function ensureDisplay() {
   if (display) return display;
-  for (let n = 90 + (process.pid % 50); n < 200; n += 1) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const xvfb = track(spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' }));
-    for (let i = 0; i < 50; i += 1) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`)) {
-        display = `:${n}`;
-        xvfb.unref();
-        return display;
+  // Xvfb picks a free display itself (clearing the locks of servers that
+  // died) and writes its number once it takes clients.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  xvfbServer = xvfb;
+  const number = await new Promise((settle) => {
+    let text = '';
+    const timer = setTimeout(() => settle(null), 10000);
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        settle(text.trim());
       }
-      if (xvfb.exitCode !== null) break;
-      await sleep(100);
-    }
-  }
-  throw new Error('could not start Xvfb');
+    });
+    xvfb.on('exit', () => {
+      clearTimeout(timer);
+      settle(null);
+    });
+  });
+  xvfb.stdio[3].destroy();
+  if (!/^\d+$/.test(number ?? '')) throw new Error('could not start Xvfb');
+  xvfb.unref();
+  display = `:${number}`;
+  return display;
 }
 
 // A WebDriver call that got no answer within its limit.
