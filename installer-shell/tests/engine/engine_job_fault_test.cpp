@@ -177,52 +177,36 @@ std::string gated(const std::string& command, int seen) {
 }
 std::string step(const std::string& command) { return command + "\nsleep 400\n"; }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ResultFile, EngineJobFaults,
     ::testing::Values(
         FaultCase{"success_removes_the_folder", kSuccess, std::nullopt, {}, std::nullopt},
         FaultCase{"no_result_file", "exit 0\n", platform::system_error_text(2), {}, kRequestOnly},
-        FaultCase{"utf8_result_file",
-                  "write result utf8 [result]\\nstatus=success\\n\nexit 0\n",
-                  std::string(kDamagedResult),
-                  {},
+        FaultCase{"utf8_result_file", "write result utf8 [result]\\nstatus=success\\n\nexit 0\n",
+                  std::string(kDamagedResult), {}, kRequestAndResult},
+        FaultCase{"odd_length", "write result bytes \\xff\\xfes\\x00t\\x00x\nexit 0\n", std::string(kDamagedResult),
+                  {}, kRequestAndResult},
+        FaultCase{"one_byte", "write result bytes \\xff\nexit 0\n", std::string(kDamagedResult), {},
                   kRequestAndResult},
-        FaultCase{"odd_length",
-                  "write result bytes \\xff\\xfes\\x00t\\x00x\nexit 0\n",
-                  std::string(kDamagedResult),
-                  {},
+        FaultCase{"lone_surrogate", "write result utf16bom status=success\\n\\ud800\\n\nexit 0\n",
+                  "invalid utf-16: lone surrogate found", {}, kRequestAndResult},
+        FaultCase{"exit_0_status_error", with_exit("status=error", 0), std::string(kStatusMismatch), {},
                   kRequestAndResult},
-        FaultCase{"one_byte", "write result bytes \\xff\nexit 0\n", std::string(kDamagedResult), {}, kRequestAndResult},
-        FaultCase{"lone_surrogate",
-                  "write result utf16bom status=success\\n\\ud800\\n\nexit 0\n",
-                  "invalid utf-16: lone surrogate found",
-                  {},
+        FaultCase{"exit_2_status_success", with_exit("status=success", 2), std::string(kStatusMismatch), {},
                   kRequestAndResult},
-        FaultCase{
-            "exit_0_status_error", with_exit("status=error", 0), std::string(kStatusMismatch), {}, kRequestAndResult},
-        FaultCase{"exit_2_status_success",
-                  with_exit("status=success", 2),
-                  std::string(kStatusMismatch),
-                  {},
+        FaultCase{"exit_0_no_status", with_exit("[result]\\nmessage=x", 0), std::string(kStatusMismatch), {},
                   kRequestAndResult},
-        FaultCase{"exit_0_no_status",
-                  with_exit("[result]\\nmessage=x", 0),
-                  std::string(kStatusMismatch),
-                  {},
-                  kRequestAndResult},
-        FaultCase{"exit_2_no_status",
-                  with_exit("[result]\\nmessage=x", 2),
-                  std::string(kStatusMismatch),
-                  {},
+        FaultCase{"exit_2_no_status", with_exit("[result]\\nmessage=x", 2), std::string(kStatusMismatch), {},
                   kRequestAndResult},
         FaultCase{"exit_3_status_error_is_a_result",
                   "write progress utf16 copy\\t1\\t2\\n\nsleep 400\n" +
                       with_exit("[result]\\nstatus=error\\nmessage=Нет места\\nchanges=none", 3),
-                  std::nullopt,
-                  {progress("copy", 1, 2)},
-                  kAllThree}),
+                  std::nullopt, {progress("copy", 1, 2)}, kAllThree}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Progress, EngineJobFaults,
     ::testing::Values(
@@ -230,66 +214,48 @@ INSTANTIATE_TEST_SUITE_P(
                   step("write progress utf16 copy\\t3\\n") + step("write progress utf16 copy\\t3\\t10\\t11\\n") +
                       step("write progress utf16 copy\\t-1\\t10\\n") + step("write progress utf16 copy\\t 1\\t10\\n") +
                       step("write progress utf16 copy\\t1\\t4294967296\\n") + kSuccess,
-                  std::nullopt,
-                  {},
-                  std::nullopt},
-        FaultCase{"plus_sign_and_largest_count",
-                  step("write progress utf16 copy\\t+1\\t4294967295\\n") + kSuccess,
-                  std::nullopt,
-                  {progress("copy", 1, 4294967295)},
-                  std::nullopt},
-        FaultCase{"byte_order_mark",
-                  step("write progress utf16bom checking\\t0\\t5\\n") + kSuccess,
-                  std::nullopt,
-                  {progress("checking", 0, 5)},
-                  std::nullopt},
+                  std::nullopt, {}, std::nullopt},
+        FaultCase{"plus_sign_and_largest_count", step("write progress utf16 copy\\t+1\\t4294967295\\n") + kSuccess,
+                  std::nullopt, {progress("copy", 1, 4294967295)}, std::nullopt},
+        FaultCase{"byte_order_mark", step("write progress utf16bom checking\\t0\\t5\\n") + kSuccess, std::nullopt,
+                  {progress("checking", 0, 5)}, std::nullopt},
         FaultCase{"unfinished_line_finished_later",
                   gated("write progress utf16 copy\\t3\\t10\\ncopy\\t4\\t1", 1) +
                       gated("append progress utf16 \\n", 2) + kSuccess,
-                  std::nullopt,
-                  {progress("copy", 3, 10), progress("copy", 4, 1)},
-                  std::nullopt},
+                  std::nullopt, {progress("copy", 3, 10), progress("copy", 4, 1)}, std::nullopt},
         FaultCase{"same_line_seen_on_many_polls_and_rewritten",
                   gated("write progress utf16 copy\\t1\\t3\\n", 1) + step("write progress utf16 copy\\t1\\t3\\n") +
                       step("append progress utf16 copy\\t1\\t3\\n") + gated("write progress utf16 copy\\t2\\t3\\n", 2) +
                       gated("write progress utf16 copy\\t1\\t3\\n", 3) + kSuccess,
-                  std::nullopt,
-                  {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 1, 3)},
+                  std::nullopt, {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 1, 3)},
                   std::nullopt},
         FaultCase{"crlf_lines_and_cyrillic_phase",
-                  step("write progress utf16 Копирование\\t2\\t4\\r\\n") + kSuccess,
-                  std::nullopt,
-                  {progress("Копирование", 2, 4)},
-                  std::nullopt},
-        FaultCase{"crash_half_way",
-                  step("write progress utf16 copy\\t1\\t4\\n") + "crash\n",
-                  platform::system_error_text(2),
-                  {progress("copy", 1, 4)},
+                  step("write progress utf16 Копирование\\t2\\t4\\r\\n") + kSuccess, std::nullopt,
+                  {progress("Копирование", 2, 4)}, std::nullopt},
+        FaultCase{"crash_half_way", step("write progress utf16 copy\\t1\\t4\\n") + "crash\n",
+                  platform::system_error_text(2), {progress("copy", 1, 4)},
                   std::set<std::string>{"progress.log", "request.ini"}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Files the engine leaves that a plain read would hang on or swell with.
+// clang-format off
 std::vector<FaultCase> hostile_file_cases() {
   std::vector<FaultCase> cases = {
-      FaultCase{"result_of_1_mib_is_read",
-                "fill result 1048576\nexit 0\n",
-                std::string(kStatusMismatch),
-                {},
+      FaultCase{"result_of_1_mib_is_read", "fill result 1048576\nexit 0\n", std::string(kStatusMismatch), {},
                 kRequestAndResult},
-      FaultCase{
-          "result_beyond_1_mib", "fill result 1048578\nexit 0\n", std::string(kResultTooLarge), {}, kRequestAndResult},
+      FaultCase{"result_beyond_1_mib", "fill result 1048578\nexit 0\n", std::string(kResultTooLarge), {},
+                kRequestAndResult},
       FaultCase{"progress_far_beyond_the_window",
                 "fill progress 3000001\nappend progress utf16 \\ncopy\\t1\\t2\\n\nsleep 400\n" + kSuccess,
-                std::nullopt,
-                {progress("copy", 1, 2)},
-                std::nullopt},
+                std::nullopt, {progress("copy", 1, 2)}, std::nullopt},
       FaultCase{"progress_rewritten_in_place",
                 step("write progress utf16 copy\\t1\\t3\\n") + step("write progress utf16 copy\\t2\\t3\\n") +
                     step("write progress utf16 copy\\t2\\t3\\ncopy\\t3\\t3\\n") + kSuccess,
-                std::nullopt,
-                {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 3, 3)},
+                std::nullopt, {progress("copy", 1, 3), progress("copy", 2, 3), progress("copy", 3, 3)},
                 std::nullopt},
   };
+// clang-format on
 #ifndef _WIN32
   const std::string refused = platform::system_error_text(EINVAL);
   cases.push_back({"result_is_a_pipe", "fifo result\nexit 0\n", refused, {}, kRequestAndResult});
@@ -315,47 +281,27 @@ std::string repeated(std::string_view piece, std::size_t bytes) {
   return text;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Request, EngineJobFaults,
     ::testing::Values(
         FaultCase{"capital_gender", kSuccess, std::string(kInvalidParameters), {}, std::nullopt, {}, "Feminine"},
-        FaultCase{"quote_in_game_folder",
-                  kSuccess,
-                  std::string(kInvalidGameFolder),
-                  {},
-                  std::set<std::string>{},
+        FaultCase{"quote_in_game_folder", kSuccess, std::string(kInvalidGameFolder), {}, std::set<std::string>{},
                   "D:\\Games\\\"Example"},
-        FaultCase{"tab_in_game_folder",
-                  kSuccess,
-                  std::string(kInvalidGameFolder),
-                  {},
-                  std::set<std::string>{},
+        FaultCase{"tab_in_game_folder", kSuccess, std::string(kInvalidGameFolder), {}, std::set<std::string>{},
                   "D:\\Games\\\tExample"},
-        FaultCase{"next_line_in_game_folder",
-                  kSuccess,
-                  std::string(kInvalidGameFolder),
-                  {},
-                  std::set<std::string>{},
-                  "D:\\Games\\\xC2\x85"
-                  "Example"},
-        FaultCase{"game_folder_of_751_bytes",
-                  kSuccess,
-                  std::string(kInvalidGameFolder),
-                  {},
-                  std::set<std::string>{},
+        FaultCase{"next_line_in_game_folder", kSuccess, std::string(kInvalidGameFolder), {}, std::set<std::string>{},
+                  "D:\\Games\\\xC2\x85" "Example"},
+        FaultCase{"game_folder_of_751_bytes", kSuccess, std::string(kInvalidGameFolder), {}, std::set<std::string>{},
                   repeated("a", 751)},
         // 750 bytes pass the check; the folder does not exist, so the
         // engine finds no script and succeeds with the request's folder.
         FaultCase{"game_folder_of_750_bytes", kSuccess, std::nullopt, {}, std::nullopt, repeated("a", 750)},
-        FaultCase{"engine_cannot_start",
-                  kSuccess,
-                  std::string(kEngineStartFailed) + platform::system_error_text(2),
-                  {},
-                  kRequestOnly,
-                  {},
-                  {},
+        FaultCase{"engine_cannot_start", kSuccess,
+                  std::string(kEngineStartFailed) + platform::system_error_text(2), {}, kRequestOnly, {}, {},
                   "no-such-engine.exe"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(EngineJob, RequestArgumentsAndResultOfARemovalWorker) {
   GameFolder game;

@@ -22,34 +22,18 @@ struct RecordCase {
 
 TEST(GameRecord, ReadsTheGameSectionByItsRules) {
   const std::string missing(kGameRecordMissing);
+  // clang-format off
   const std::vector<RecordCase> cases = {
-      {"complete",
-       R"({"game":{"validationFiles":["a.exe","data/b.pak"],"steamAppId":"4000","buildId":"12"}})",
-       true,
-       {"a.exe", "data/b.pak"},
-       "4000",
-       "12"},
+      {"complete", R"({"game":{"validationFiles":["a.exe","data/b.pak"],"steamAppId":"4000","buildId":"12"}})",
+       true, {"a.exe", "data/b.pak"}, "4000", "12"},
       {"buildId may be missing", R"({"game":{"validationFiles":[],"steamAppId":""}})", true, {}, "", ""},
-      {"other keys ignored",
-       R"({"game":{"validationFiles":["x"],"steamAppId":"1","executable":5,"z":null}})",
-       true,
-       {"x"},
-       "1",
-       ""},
-      {"duplicates elsewhere are fine",
-       R"({"title":"a","title":"b","game":{"validationFiles":[],"steamAppId":"","x":{"k":1,"k":2}}})",
-       true,
-       {},
-       "",
-       ""},
-      {"later game section counts",
-       R"({"game":{"steamAppId":"1","steamAppId":"1"},"game":{"validationFiles":[],"steamAppId":"2"}})",
-       true,
-       {},
-       "2",
-       ""},
-      {"repeated key in later game section",
-       R"({"game":{"validationFiles":[],"steamAppId":"2"},"game":{"validationFiles":[],"steamAppId":"2","steamAppId":"3"}})",
+      {"other keys ignored", R"({"game":{"validationFiles":["x"],"steamAppId":"1","executable":5,"z":null}})",
+       true, {"x"}, "1", ""},
+      {"duplicates elsewhere are fine", R"({"title":"a","title":"b","game":{"validationFiles":[],"steamAppId":"","x":{"k":1,"k":2}}})",
+       true, {}, "", ""},
+      {"later game section counts", R"({"game":{"steamAppId":"1","steamAppId":"1"},"game":{"validationFiles":[],"steamAppId":"2"}})",
+       true, {}, "2", ""},
+      {"repeated key in later game section", R"({"game":{"validationFiles":[],"steamAppId":"2"},"game":{"validationFiles":[],"steamAppId":"2","steamAppId":"3"}})",
        false},
       {"repeated steamAppId", R"({"game":{"validationFiles":[],"steamAppId":"1","steamAppId":"1"}})", false},
       {"repeated ignored key", R"({"game":{"validationFiles":[],"steamAppId":"1","x":1,"x":1}})", false},
@@ -67,6 +51,7 @@ TEST(GameRecord, ReadsTheGameSectionByItsRules) {
       {"top level null", "null", false},
       {"top level array", R"([{"game":{"validationFiles":[],"steamAppId":""}}])", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto record = parse_game_record(c.package);
