@@ -16,6 +16,8 @@ for entry in \
   lumetra-installer-windows/sample-game/data/core.pak \
   lumetra-installer-windows/install.cmd \
   lumetra-installer-windows/uninstall.cmd \
+  lumetra-installer-windows/check-package.cmd \
+  lumetra-installer-windows/package.schema.json \
   lumetra-installer-windows/README.txt
 do
   printf '%s\n' "$listing" | grep -qx "$entry" || { echo "missing: $entry"; status=1; }

@@ -31,6 +31,8 @@ RunOptions read_run_options(const std::vector<std::string>& args) {
   options.state = option_value(args, "--state");
   options.title = option_value(args, "--title");
   options.automation = has_flag(args, "--automation");
+  options.check_package = option_value(args, "--check-package");
+  options.json_report = has_flag(args, "--json");
   return options;
 }
 

@@ -27,6 +27,10 @@ struct RunOptions {
   std::optional<std::string> state;   // "--state"
   std::optional<std::string> title;   // "--title"
   bool automation = false;            // "--automation": a WebDriver session may drive the page
+  // "--check-package": check this package folder, print the findings and
+  // end, with no window; "--json" prints them as one JSON document.
+  std::optional<std::string> check_package;
+  bool json_report = false;
 };
 
 // The value of one option: the argument right after the first argument equal

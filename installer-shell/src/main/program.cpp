@@ -4,13 +4,34 @@
 
 #include "kernel/session.h"
 #include "main/command_dispatch.h"
+#include "main/package_check.h"
 #include "main/screenshot_command.h"
 #include "main/window_setup.h"
+#include "platform/console.h"
 #include "platform/web_view_host.h"
 
 namespace installer {
 
 int run_program(const std::vector<std::string>& args) { return run_program(args, platform::create_web_view_host); }
+
+namespace {
+
+// The package check: a report on the console and a status, no window.
+int run_package_check(const RunOptions& options) {
+  const platform::ParentConsole console;
+  const std::string& folder = *options.check_package;
+  const PackageCheck check = check_package_folder(folder, options.mode);
+  if (options.json_report) {
+    std::cout << package_check_json(folder, check).dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+  } else {
+    (check.readable ? std::cout : std::cerr) << package_check_text(folder, check);
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  return package_check_status(check);
+}
+
+}  // namespace
 
 platform::HostOptions host_options(const RunOptions& options) {
   return {options.automation, options.kind == RunKind::screenshot};
@@ -18,6 +39,7 @@ platform::HostOptions host_options(const RunOptions& options) {
 
 int run_program(const std::vector<std::string>& args, const WebViewHostFactory& create_host) {
   const RunOptions options = read_run_options(args);
+  if (options.check_package) return run_package_check(options);
   const RunKind kind = options.kind;
   Session session;
   fill_session(options, session);

@@ -1,7 +1,8 @@
 // The program on either system: reads the command line once into the run's
 // options and fills the Session from them,
 // registers it with the web view host together with the command table and
-// the window handlers, and runs the host until the window closes.
+// the window handlers, and runs the host until the window closes. A package
+// check ("--check-package") prints its report and ends before any host.
 #pragma once
 
 #include <expected>
