@@ -18,16 +18,16 @@ namespace {
 
 // The package check: a report on the console and a status, no window.
 int run_package_check(const RunOptions& options) {
-  const platform::ParentConsole console;
+  platform::ReportStreams streams;
   const std::string& folder = *options.check_package;
   const PackageCheck check = check_package_folder(folder, options.mode);
   if (options.json_report) {
-    std::cout << package_check_json(folder, check).dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    streams.output(package_check_json(folder, check).dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  } else if (check.readable) {
+    streams.output(package_check_text(folder, check));
   } else {
-    (check.readable ? std::cout : std::cerr) << package_check_text(folder, check);
+    streams.error(package_check_text(folder, check));
   }
-  std::cout.flush();
-  std::cerr.flush();
   return package_check_status(check);
 }
 

@@ -1,25 +1,30 @@
-// The console a report is written to. The Windows program is a window
-// program: started from cmd or PowerShell it has no console of its own, so
-// a run that only prints (the package check) joins the console of the
-// program that started it. Elsewhere the standard streams already lead
-// there.
+// Where a run that only prints (the package check) writes its report. The
+// Windows program is a window program: started from cmd or PowerShell it
+// has no standard streams, so it joins the console of the program that
+// started it. Elsewhere the standard streams already lead there.
 #pragma once
+
+#include <memory>
+#include <string_view>
 
 namespace installer::platform {
 
-// While it lives, standard output and standard error reach the console of
-// the parent process when they lead nowhere else, with UTF-8 output; on
-// going, the console's code page is put back. Does nothing where the
-// standard streams are already set (Linux; Windows with redirected streams).
-class ParentConsole {
+// The report's two streams for as long as it lives. A stream that leads to
+// a file or a pipe gets the text's UTF-8 bytes unchanged; one that leads to
+// a Windows console gets it as UTF-16, whatever the console's code page.
+class ReportStreams {
  public:
-  ParentConsole();
-  ~ParentConsole();
-  ParentConsole(const ParentConsole&) = delete;
-  ParentConsole& operator=(const ParentConsole&) = delete;
+  ReportStreams();
+  ~ReportStreams();
+  ReportStreams(const ReportStreams&) = delete;
+  ReportStreams& operator=(const ReportStreams&) = delete;
+
+  void output(std::string_view utf8);
+  void error(std::string_view utf8);
 
  private:
-  unsigned previous_code_page_ = 0;  // 0: nothing to put back
+  struct State;  // each backend's own
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace installer::platform
