@@ -167,9 +167,11 @@ struct Fault {
 };
 using Problem = std::optional<Fault>;
 
-Problem wrong_type(const Json& value, std::string_view wanted) {
-  return Fault{"ожидается " + std::string(wanted) + ", а здесь " + type_name(value), true};
+std::string type_fault(const Json& value, std::string_view wanted) {
+  return "ожидается " + std::string(wanted) + ", а здесь " + type_name(value);
 }
+
+Problem wrong_type(const Json& value, std::string_view wanted) { return Fault{type_fault(value, wanted), true}; }
 
 Problem fault(std::string text) { return Fault{std::move(text)}; }
 
@@ -324,7 +326,7 @@ class JsonChecker {
       return;
     }
     if (!root.is_object()) {
-      at("", wrong_type(root, "объект")->text, "вместо установщика показана ошибка пакета");
+      at("", type_fault(root, "объект"), "вместо установщика показана ошибка пакета");
       return;
     }
     for (const auto& [name, value] : root.items()) {
@@ -400,11 +402,11 @@ class JsonChecker {
   }
 
   void components(const Json& value, const std::string& pointer, std::string_view effect) {
-    if (!value.is_array()) return at(pointer, wrong_type(value, "массив")->text, effect);
+    if (!value.is_array()) return at(pointer, type_fault(value, "массив"), effect);
     for (std::size_t i = 0; i < value.size(); ++i) {
       const std::string item = item_pointer(pointer, i);
       if (!value[i].is_object()) {
-        at(item, wrong_type(value[i], "объект")->text, "страница пропускает эту запись");
+        at(item, type_fault(value[i], "объект"), "страница пропускает эту запись");
         continue;
       }
       members(value[i], item, kComponentMembers);
@@ -412,7 +414,7 @@ class JsonChecker {
   }
 
   void genders(const Json& value, const std::string& pointer, std::string_view effect) {
-    if (!value.is_array()) return at(pointer, wrong_type(value, "массив")->text, effect);
+    if (!value.is_array()) return at(pointer, type_fault(value, "массив"), effect);
     std::set<std::string> seen;
     for (std::size_t i = 0; i < value.size(); ++i) {
       const Json& gender = value[i];
@@ -428,7 +430,7 @@ class JsonChecker {
   }
 
   void links(const Json& value, const std::string& pointer, std::string_view effect) {
-    if (!value.is_object()) return at(pointer, wrong_type(value, "объект")->text, effect);
+    if (!value.is_object()) return at(pointer, type_fault(value, "объект"), effect);
     for (const auto& [kind, address] : value.items()) {
       const bool known = std::ranges::any_of(kLinkKinds, [&](const MemberRule& rule) { return rule.name == kind; });
       if (!known) {
@@ -443,7 +445,7 @@ class JsonChecker {
   }
 
   void game(const Json& value, const std::string& pointer, std::string_view effect) {
-    if (!value.is_object()) return at(pointer, wrong_type(value, "объект")->text, effect);
+    if (!value.is_object()) return at(pointer, type_fault(value, "объект"), effect);
     members(value, pointer, kGameMembers);
     const auto app_id = value.find("steamAppId");
     const auto build_id = value.find("buildId");
@@ -455,7 +457,7 @@ class JsonChecker {
   }
 
   void validation_files(const Json& value, const std::string& pointer, std::string_view effect) {
-    if (!value.is_array()) return at(pointer, wrong_type(value, "массив")->text, effect);
+    if (!value.is_array()) return at(pointer, type_fault(value, "массив"), effect);
     if (value.empty()) return at(pointer, "пустой список", kNoFolderEffect);
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (const Problem problem = game_path(value[i])) {
@@ -545,6 +547,7 @@ std::vector<PackageFinding> check_package_json(std::string_view bytes) {
   std::vector<Ordered> found = std::move(checker).take();
   std::ranges::stable_sort(found, {}, &Ordered::order);
   std::vector<PackageFinding> findings;
+  findings.reserve(found.size());
   for (Ordered& entry : found) findings.push_back(std::move(entry.finding));
   return findings;
 }

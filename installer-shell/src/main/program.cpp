@@ -17,9 +17,8 @@ int run_program(const std::vector<std::string>& args) { return run_program(args,
 namespace {
 
 // The package check: a report on the console and a status, no window.
-int run_package_check(const RunOptions& options) {
+int run_package_check(const std::string& folder, const RunOptions& options) {
   platform::ReportStreams streams;
-  const std::string& folder = *options.check_package;
   const PackageCheck check = check_package_folder(folder, options.mode);
   if (options.json_report) {
     streams.output(package_check_json(folder, check).dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
@@ -39,7 +38,7 @@ platform::HostOptions host_options(const RunOptions& options) {
 
 int run_program(const std::vector<std::string>& args, const WebViewHostFactory& create_host) {
   const RunOptions options = read_run_options(args);
-  if (options.check_package) return run_package_check(options);
+  if (options.check_package) return run_package_check(*options.check_package, options);
   const RunKind kind = options.kind;
   Session session;
   fill_session(options, session);
