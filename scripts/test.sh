@@ -2,8 +2,9 @@
 # Set-up, then every test: the C++ tests under CTest on Linux, the code's
 # layout, the shell end to end through WebDriver, the page's tests (rules in Vitest, flows in
 # Debian's Chromium, screenshots left in build/page-screens), the fuzz
-# targets over their corpora, the sanitizer builds, and the Windows build's
-# tests under Wine. Runs all groups and fails if any failed.
+# targets over their corpora, the sanitizer builds, the Windows build's
+# tests under Wine and the hosted Windows run rehearsed on a moved copy.
+# Runs all groups and fails if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -54,6 +55,8 @@ windows_tests() {
   return $status
 }
 run "windows tests under wine" windows_tests
+# The hosted Windows runner's own script on a moved copy of that build.
+run "windows runner rehearsal" bash scripts/windows-runner-rehearsal.sh
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -4,7 +4,9 @@ list CTest wrote on the Linux machine that cross-built them
 drop out; paths under the Linux checkout map onto this one. Tests about a
 machine without the WebView2 runtime (the Wine case) are left out: a hosted
 Windows runner has the runtime.
-Usage: python scripts/windows-native-tests.py build/windows/tests.json"""
+Usage: python scripts/windows-native-tests.py [--loader <program>] build/windows/tests.json
+--loader starts every Windows program through that program (wine), for
+the rehearsal of this run on Linux."""
 import json
 import os
 import subprocess
@@ -21,7 +23,7 @@ def local(path):
     return os.path.join(os.getcwd(), "build", "windows", *path.split(MARK, 1)[1].split("/"))
 
 
-def main(listing):
+def main(listing, loader):
     with open(listing, encoding="utf-8") as file:
         tests = json.load(file)["tests"]
     failed = []
@@ -39,7 +41,7 @@ def main(listing):
             environment[key] = local(value)
         command = [local(programs[0])] + test["command"][test["command"].index(programs[0]) + 1:]
         print(f"--- {name}", flush=True)
-        result = subprocess.run(command, cwd=folder, env=environment, timeout=300)
+        result = subprocess.run(loader + command, cwd=folder, env=environment, timeout=300)
         if result.returncode != 0:
             failed.append(name)
     if failed:
@@ -50,4 +52,8 @@ def main(listing):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    arguments = sys.argv[1:]
+    loader = []
+    if arguments[:1] == ["--loader"]:
+        loader, arguments = arguments[1:2], arguments[2:]
+    sys.exit(main(arguments[0], loader))
