@@ -1,7 +1,8 @@
 """Runs the Windows build's test programs natively on Windows, from the test
 list CTest wrote on the Linux machine that cross-built them
 (`ctest --preset windows --show-only=json-v1`). Wine and the virtual display
-drop out; paths under the Linux checkout map onto this one. Tests about a
+drop out; paths under the Linux checkout (the folder that held
+build/windows: the build and the sources) map onto this one. Tests about a
 machine without the WebView2 runtime (the Wine case) are left out: a hosted
 Windows runner has the runtime.
 Usage: python scripts/windows-native-tests.py [--loader <program>] build/windows/tests.json
@@ -14,18 +15,30 @@ import sys
 
 WITHOUT_RUNTIME_ONLY = {"win32_program_test", "win32_missing_runtime_dialog", "win32_program_imports"}
 MARK = "/build/windows/"
+CHECKOUT = None
+
+
+def linux_checkout(tests):
+    """The folder on the Linux machine that held build/windows."""
+    for test in tests:
+        for part in test.get("command", []):
+            if MARK in part:
+                return part.split(MARK, 1)[0]
+    return None
 
 
 def local(path):
-    """A path of the Linux checkout as a path of this one."""
-    if MARK not in path:
+    """A path of the Linux checkout as a path of this one; other text as it is."""
+    if CHECKOUT is None or not (path == CHECKOUT or path.startswith(CHECKOUT + "/")):
         return path
-    return os.path.join(os.getcwd(), "build", "windows", *path.split(MARK, 1)[1].split("/"))
+    return os.path.join(os.getcwd(), *path[len(CHECKOUT):].strip("/").split("/"))
 
 
 def main(listing, loader):
     with open(listing, encoding="utf-8") as file:
         tests = json.load(file)["tests"]
+    global CHECKOUT
+    CHECKOUT = linux_checkout(tests)
     failed = []
     for test in tests:
         name = test["name"]
