@@ -14,3 +14,16 @@ function(installer_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
+# installer_not_on_windows_runner(NAME WHY)
+# The hosted Windows runner (scripts/windows-native-tests.py) lists the test
+# with this reason and leaves it out.
+function(installer_not_on_windows_runner name why)
+  set_property(TEST ${name} APPEND PROPERTY LABELS "not on the Windows runner: ${why}")
+endfunction()
+
+# installer_needs_webview2_runtime(NAME)
+# The test needs the real WebView2 runtime: it runs on the hosted Windows
+# runner only, neither under Wine nor in the runner's rehearsal.
+function(installer_needs_webview2_runtime name)
+  set_property(TEST ${name} APPEND PROPERTY LABELS "needs the WebView2 runtime")
+endfunction()

@@ -48,7 +48,8 @@ windows_tests() {
   local wine_env=(env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
   "${wine_env[@]}" wineboot -i >/dev/null 2>&1
   "${wine_env[@]}" wineserver -w
-  "${wine_env[@]}" ctest --preset windows --output-on-failure
+  # Tests that need the real WebView2 runtime run on the hosted runner only.
+  "${wine_env[@]}" ctest --preset windows --output-on-failure -LE "needs the WebView2 runtime"
   local status=$?
   env WINEPREFIX="$prefix" wineserver -k 2>/dev/null
   rm -rf "$prefix"
