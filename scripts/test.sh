@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, then every test: the C++ tests under CTest on Linux, the code's
-# layout, the shell end to end through WebDriver, the page's tests (rules in Vitest, flows in
+# layout, the GitHub workflows (schema, YAML, time limits), the shell end
+# to end through WebDriver, the page's tests (rules in Vitest, flows in
 # Debian's Chromium, screenshots left in build/page-screens), the fuzz
 # targets over their corpora, the sanitizer builds, the Windows build's
 # tests under Wine and the hosted Windows run rehearsed on a moved copy.
@@ -23,6 +24,7 @@ run "linux unit tests" ctest --preset linux --output-on-failure -j2
 run "include floors" bash scripts/check-floors.sh
 run "clang-tidy on the portable floors" bash scripts/tidy.sh
 run "code layout" bash scripts/format.sh --check
+run "workflows" bash scripts/check-workflows.sh
 run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
 run "page tests" bash -c 'cd web && npm test --silent'
 run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
