@@ -35,10 +35,11 @@ DEFAULT_LIMIT = 300
 
 
 def linux_checkout(tests):
-    """The folder on the Linux machine that held build/windows."""
+    """The folder on the Linux machine that held build/windows, read from the
+    first absolute path into it."""
     for test in tests:
         for part in test.get("command", []):
-            if BUILD in part:
+            if part.startswith("/") and BUILD in part:
                 return part.split(BUILD, 1)[0]
     return None
 

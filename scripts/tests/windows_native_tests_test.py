@@ -47,6 +47,9 @@ class MovedBuild(unittest.TestCase):
         with open(os.path.join(root, "installer-shell/tests/check.sh"), "w") as file:
             file.write('printf "%s\\n" "$@" > "$RECORDS/check.sh.txt"\n')
         tests = [
+            # First: an option that holds a path must not be taken for the checkout.
+            test("cmake_check", ["/usr/bin/cmake", f"-DREPORT={in_build('report.txt')}", "-P",
+                                 f"{BUILD_MACHINE}/check.cmake"]),
             test("first", ["wine", in_build("tests/one/first.exe"), in_build("samples/package"), "--flag"],
                  WORKING_DIRECTORY=in_build("tests/one"),
                  ENVIRONMENT=[f"FIXTURES={BUILD_MACHINE}/installer-shell/tests/fixtures"]),
@@ -58,7 +61,6 @@ class MovedBuild(unittest.TestCase):
             test("imports", ["sh", f"{BUILD_MACHINE}/installer-shell/tests/imports.sh"],
                  LABELS=["not on the Windows runner: reads the program with the build machine's objdump"]),
             test("real_runtime", ["wine", in_build("tests/one/runtime.exe")], LABELS=["needs the WebView2 runtime"]),
-            test("cmake_check", ["/usr/bin/cmake", "-P", f"{BUILD_MACHINE}/check.cmake"]),
             test("after", ["wine", in_build("tests/one/after.exe")]),
         ]
         listing = os.path.join(root, "build/windows/tests.json")

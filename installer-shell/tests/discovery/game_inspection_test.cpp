@@ -261,7 +261,8 @@ class SampleEngine : public ::testing::Test {
   }
   SampleEngine() : machine_(test_name()) {
     machine_.make_folder("lib/steamapps/common");
-    std::filesystem::copy(std::filesystem::current_path() / INSTALLER_SAMPLE_GAME, platform::to_path(machine_.path("lib/steamapps/common/Game")),
+    std::filesystem::copy(std::filesystem::current_path() / INSTALLER_SAMPLE_GAME,
+                          platform::to_path(machine_.path("lib/steamapps/common/Game")),
                           std::filesystem::copy_options::recursive);
     game_ = machine_.path("lib/steamapps/common/Game");
   }
