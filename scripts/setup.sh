@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need (Debian 12 packages and the page's
 # npm packages), builds the page and the Linux shell. Safe to run again.
+# --packages-only installs the Debian packages and stops (the workflow's
+# cross-build on Debian 12 installs the same list this way).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +31,7 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+[ "${1:-}" != --packages-only ] || exit 0
 
 # The page: installed exactly from the lock file, then built into
 # web/installer-dist, which the shell compiles in.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Set-up, then every test: the C++ tests under CTest on Linux, the code's
-# layout, the shell end to end through WebDriver, the page's tests (rules in Vitest, flows in
+# layout, the GitHub workflows (schema, YAML, time limits), the shell end
+# to end through WebDriver, the page's tests (rules in Vitest, flows in
 # Debian's Chromium, screenshots left in build/page-screens), the fuzz
-# targets over their corpora, the sanitizer builds, and the Windows build's
-# tests under Wine. Runs all groups and fails if any failed.
+# targets over their corpora, the sanitizer builds, the Windows build's
+# tests under Wine and the hosted Windows run rehearsed on a moved copy.
+# Runs all groups and fails if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -22,6 +24,7 @@ run "linux unit tests" ctest --preset linux --output-on-failure -j2
 run "include floors" bash scripts/check-floors.sh
 run "clang-tidy on the portable floors" bash scripts/tidy.sh
 run "code layout" bash scripts/format.sh --check
+run "workflows" bash scripts/check-workflows.sh
 run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
 run "page tests" bash -c 'cd web && npm test --silent'
 run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
@@ -47,13 +50,16 @@ windows_tests() {
   local wine_env=(env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
   "${wine_env[@]}" wineboot -i >/dev/null 2>&1
   "${wine_env[@]}" wineserver -w
-  "${wine_env[@]}" ctest --preset windows --output-on-failure
+  # Tests that need the real WebView2 runtime run on the hosted runner only.
+  "${wine_env[@]}" ctest --preset windows --output-on-failure -LE "needs the WebView2 runtime"
   local status=$?
   env WINEPREFIX="$prefix" wineserver -k 2>/dev/null
   rm -rf "$prefix"
   return $status
 }
 run "windows tests under wine" windows_tests
+# The hosted Windows runner's own script on a moved copy of that build.
+run "windows runner rehearsal" bash scripts/windows-runner-rehearsal.sh
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -256,14 +256,18 @@ TEST_F(InspectCommand, UninstallModeSkipsTheFolderCheck) {
 // Through the real engine job with the sample engine and package.
 class SampleEngine : public ::testing::Test {
  protected:
+  static std::string sample(const char* relative) {
+    return platform::path_text(std::filesystem::current_path() / platform::to_path(relative));
+  }
   SampleEngine() : machine_(test_name()) {
     machine_.make_folder("lib/steamapps/common");
-    std::filesystem::copy(INSTALLER_SAMPLE_GAME, platform::to_path(machine_.path("lib/steamapps/common/Game")),
+    std::filesystem::copy(std::filesystem::current_path() / INSTALLER_SAMPLE_GAME,
+                          platform::to_path(machine_.path("lib/steamapps/common/Game")),
                           std::filesystem::copy_options::recursive);
     game_ = machine_.path("lib/steamapps/common/Game");
   }
   std::expected<Json, std::string> inspect(const std::string& path, const std::string& mode = "install") {
-    const InspectionInput input{INSTALLER_SAMPLE_PACKAGE, std::string(INSTALLER_SAMPLE_ENGINE), mode, path};
+    const InspectionInput input{sample(INSTALLER_SAMPLE_PACKAGE), sample(INSTALLER_SAMPLE_ENGINE), mode, path};
     const EngineJobRunner run_job = [](platform::EventSink& sink, const EngineRequest& request) {
       return run_engine_job(sink, request);
     };
@@ -283,7 +287,7 @@ TEST_F(SampleEngine, InspectsTheSampleGameAndReportsTheInstalledVersion) {
   EXPECT_EQ((*fresh)["installedVersion"], "");
   EXPECT_FALSE(sink_.events.empty());
 
-  EngineRequest install{INSTALLER_SAMPLE_ENGINE, "install", game_, "feminine", false, false};
+  EngineRequest install{sample(INSTALLER_SAMPLE_ENGINE), "install", game_, "feminine", false, false};
   const auto installed = run_engine_job(sink_, install);
   ASSERT_TRUE(installed) << installed.error();
   ASSERT_EQ(installed->status, "success") << installed->message;

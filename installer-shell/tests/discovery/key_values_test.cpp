@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -136,8 +137,11 @@ TEST(KeyValues, FindKeyFoldsOnlyAsciiLetters) {
   EXPECT_EQ(find_key(*find_key(*doc, "b"), "x"), nullptr);  // a text has no keys
 }
 
+// The fixtures' folder comes from the test list's environment.
 std::filesystem::path fixture(std::string_view relative) {
-  return std::filesystem::path(INSTALLER_DISCOVERY_FIXTURES) / relative;
+  const char* folder = std::getenv("INSTALLER_DISCOVERY_FIXTURES");
+  EXPECT_NE(folder, nullptr) << "INSTALLER_DISCOVERY_FIXTURES is not set";
+  return std::filesystem::path(folder != nullptr ? folder : "INSTALLER_DISCOVERY_FIXTURES unset") / relative;
 }
 
 TEST(KeyValues, RealFilesFromOtherParsersTestData) {

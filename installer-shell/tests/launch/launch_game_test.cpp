@@ -256,7 +256,7 @@ TEST(LaunchGameOnThisSystem, StartsTheGameDirectlyAndSeesIt) {
   TestFolder root("launch-system");
   const auto game = root.path() / "Game Folder";
   std::filesystem::create_directories(game / "bin");
-  std::filesystem::copy_file(PROCESS_PROBE, game / "bin" / "Game.exe");
+  std::filesystem::copy_file(std::filesystem::current_path() / PROCESS_PROBE, game / "bin" / "Game.exe");
   std::filesystem::permissions(game / "bin" / "Game.exe", std::filesystem::perms::owner_exec,
                                std::filesystem::perm_options::add);
   write(game / "data" / "core.pak", "pak");

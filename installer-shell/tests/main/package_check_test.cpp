@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,8 +49,15 @@ std::vector<std::string> pointers(const std::vector<PackageFinding>& findings) {
   return places;
 }
 
+// The shared table of broken packages; the test list names it.
+std::string broken_packages_table() {
+  const char* path = std::getenv("INSTALLER_BROKEN_PACKAGES");
+  EXPECT_NE(path, nullptr) << "INSTALLER_BROKEN_PACKAGES is not set";
+  return path != nullptr ? read_text(path) : std::string();
+}
+
 TEST(PackageCheck, EveryBrokenPackageOfTheTableGivesItsOneFindingAtItsPlace) {
-  const Json table = Json::parse(read_text(BROKEN_PACKAGES));
+  const Json table = Json::parse(broken_packages_table());
   ASSERT_FALSE(table["cases"].empty());
   for (const Json& entry : table["cases"]) {
     SCOPED_TRACE(entry["name"].get<std::string>());

@@ -115,6 +115,9 @@ TEST(RegularFilesOnly, ADeviceIsRefused) {
 // a link to /dev/zero, seen by the program through Wine's drive mapping.
 TEST(RegularFilesOnly, UnixPipeAndDeviceSeenThroughWine) {
   const fs::path fixtures = fs::current_path() / UNIX_SIDE_FIXTURES;
+  if (!fs::is_directory(fixtures)) {
+    GTEST_SKIP() << "no Unix side here (not under Wine)";
+  }
   for (const char* name : {"fifo", "zero-link"}) {
     const auto whole = answered_in_time([&] { return read_at_most(fixtures / name); }, [] {});
     EXPECT_FALSE(whole) << name;

@@ -76,7 +76,7 @@ TEST(ProcessList, StartedProgramRunsInItsFolderWithoutArgumentsAndIsSeen) {
   const auto game_folder = folder.path() / "bin";
   std::filesystem::create_directories(game_folder);
   const auto program = game_folder / "Game.exe";
-  std::filesystem::copy_file(PROCESS_PROBE, program);
+  std::filesystem::copy_file(std::filesystem::current_path() / PROCESS_PROBE, program);
   std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
 
   const auto started = start_program(program, game_folder);
@@ -101,7 +101,7 @@ TEST(ProcessList, StartingAMissingProgramGivesTheSystemText) {
 TEST(ProcessList, StartingInAMissingFolderFails) {
   TestFolder folder("process-list");
   const auto program = folder.path() / "Game.exe";
-  std::filesystem::copy_file(PROCESS_PROBE, program);
+  std::filesystem::copy_file(std::filesystem::current_path() / PROCESS_PROBE, program);
   std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
   const auto started = start_program(program, folder.path() / "gone");
   ASSERT_FALSE(started.has_value());

@@ -44,7 +44,7 @@ TEST(ShellOpen, MissingTargetFails) {
 TEST(ShellOpen, OpensATargetWithItsHandler) {
   TestFolder folder("shell-open");
   const auto program = folder.path() / "probe.exe";
-  std::filesystem::copy_file(PROCESS_PROBE, program);
+  std::filesystem::copy_file(std::filesystem::current_path() / PROCESS_PROBE, program);
   ASSERT_TRUE(open_with_shell(path_text(program)).has_value());
   EXPECT_FALSE(wait_for_line(path_text(program) + ".started").empty());
   std::this_thread::sleep_for(std::chrono::seconds(5));  // the probe must end before its folder goes
