@@ -2,8 +2,9 @@
 # Set-up, then every test: the C++ tests under CTest on Linux, the code's
 # layout, the shell end to end through WebDriver, the page's tests (rules in Vitest, flows in
 # Debian's Chromium, screenshots left in build/page-screens), the fuzz
-# targets over their corpora, the sanitizer builds, and the Windows build's
-# tests under Wine. Runs all groups and fails if any failed.
+# targets over their corpora, the sanitizer builds, the Windows build's
+# tests under Wine, and the Debian package installed and run. Runs all
+# groups and fails if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -22,15 +23,8 @@ run "linux unit tests" ctest --preset linux --output-on-failure -j2
 run "include floors" bash scripts/check-floors.sh
 run "clang-tidy on the portable floors" bash scripts/tidy.sh
 run "code layout" bash scripts/format.sh --check
-run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
-run "page tests" bash -c 'cd web && npm test --silent'
-run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
-# Every libFuzzer target once over its committed corpus (no fuzzing time).
-run "fuzz corpus regression" bash scripts/fuzz.sh 0
-# The portable floors' tests again with AddressSanitizer + UBSan and with
-# ThreadSanitizer (the hundred-command stress test among them).
-run "sanitizer builds" bash scripts/sanitizers.sh asan tsan
-
+# Before the shell's end-to-end group: that group runs the Windows build
+# of the sample engine through Wine on the Linux shell.
 windows_tests() {
   local configured
   configured=$(cmake --preset windows) || { echo "$configured"; return 1; }
@@ -54,6 +48,18 @@ windows_tests() {
   return $status
 }
 run "windows tests under wine" windows_tests
+run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
+run "page tests" bash -c 'cd web && npm test --silent'
+run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
+# Every libFuzzer target once over its committed corpus (no fuzzing time).
+run "fuzz corpus regression" bash scripts/fuzz.sh 0
+# The portable floors' tests again with AddressSanitizer + UBSan and with
+# ThreadSanitizer (the hundred-command stress test among them).
+run "sanitizer builds" bash scripts/sanitizers.sh asan tsan
+
+
+# The Debian package: installed on this machine, its program's screenshot run.
+run "linux package" bash scripts/linux-package.sh
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
