@@ -35,9 +35,9 @@ function pathWithoutWine() {
   return bin;
 }
 
-async function openInstaller(t, env = {}) {
+async function openInstaller(t, env = {}, args = []) {
   const shell = await startShell({
-    args: ['--assets', windowsPackage, '--engine', windowsEngine],
+    args: ['--assets', windowsPackage, '--engine', windowsEngine, ...args],
     env: { HOME: scratchFolder('installer-e2e-home-'), XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: '',
       ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-'), ...env },
   });
@@ -93,9 +93,10 @@ test('the Windows sample engine installs and removes the translation through Win
   assert.deepEqual(tree(game), pristine);
 });
 
-test('without wine on the path, the newest Proton under Steam runs the engine', { skip }, async (t) => {
+test('without wine on the path, Proton found under Steam runs the engine', { skip }, async (t) => {
   const home = scratchFolder('installer-e2e-home-');
-  const common = join(home, '.local/share/Steam/steamapps/common');
+  // ~/.steam/steam: the data folder is the file's own here.
+  const common = join(home, '.steam/steam/steamapps/common');
   for (const proton of ['Proton 8.0', 'Proton 9.0 (Beta)']) {
     mkdirSync(join(common, proton, 'files/bin'), { recursive: true });
     symlinkSync(wine, join(common, proton, 'files/bin/wine'));
@@ -111,14 +112,16 @@ test('without wine on the path, the newest Proton under Steam runs the engine', 
 test('without Wine or Proton the player is told what to install', { skip }, async (t) => {
   const game = sampleGame();
   const pristine = tree(game);
-  const shell = await openInstaller(t, { PATH: pathWithoutWine() });
+  const shell = await openInstaller(t, { PATH: pathWithoutWine() }, ['--game-root', game]);
+  // The page's own check of the folder at start shows the text.
+  await shell.waitForText('.detail', wineMissing, 20000);
+  await shell.waitFor("return document.fonts.status === 'loaded'");
+  await new Promise((r) => setTimeout(r, 500));
+  shell.screenshot('wine-missing');
   const inspected = await call(shell, 'inspect_game', { path: game });
   assert.deepEqual(inspected, { ok: false, error: wineMissing });
   const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: '', backup: true });
   assert.equal(installed.ok, false, JSON.stringify(installed));
   assert.equal(installed.error, wineMissing);
   assert.deepEqual(tree(game), pristine);
-  // The page shows the text where the folder's check failed.
-  await shell.waitForText('.path-status', 'Выберите папку игры', 20000).catch(() => {});
-  shell.screenshot('wine-missing');
 });
