@@ -1,11 +1,12 @@
 // A Windows engine on the real Linux shell: the Windows build of the sample
 // engine (and of the package's removal worker) runs through Wine, installs
-// the sample translation and removes it again; Wine's prefix is made on
+// the sample translation into the Windows build's game, starts that game
+// through Wine and sees it run, and removes the translation again; Wine's prefix is made on
 // first use; Proton found under Steam stands in for a missing `wine`; and
 // without either the player is told what to install.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, symlinkSync } from 'node:fs';
+import { cpSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { startShell, scratchFolder, repoRoot } from './shell_session.mjs';
@@ -18,8 +19,8 @@ const wine = spawnSync('sh', ['-c', 'command -v wine'], { encoding: 'utf8' }).st
 const webDriver = spawnSync('sh', ['-c', 'command -v WebKitWebDriver'], { encoding: 'utf8' }).stdout.trim();
 
 const skip = wine === '' ? 'wine is not installed on this machine'
-  : unlessBuilt([windowsEngine, join(windowsPackage, 'worker-uninstall.exe')],
-    'the Windows build of the sample engine is missing (build it with: cmake --preset windows && cmake --build --preset windows --target sample_package)');
+  : unlessBuilt([windowsEngine, join(windowsPackage, 'worker-uninstall.exe'), join(windowsSamples, 'game/bin/Game.exe')],
+    'the Windows build of the sample engine is missing (build it with: cmake --preset windows && cmake --build --preset windows --target sample_package sample_game_program_layout)');
 
 const wineMissing = 'Перевод устанавливается программой для Windows, а Wine не найден. Установите Wine (в Debian и Ubuntu: '
   + 'sudo apt install wine) или Proton в Steam и попробуйте еще раз';
@@ -45,6 +46,20 @@ async function openInstaller(t, env = {}, args = []) {
   return shell;
 }
 
+// Ids of the Wine processes whose first argument is `program` (Wine shows
+// the path it was given: the Linux one, or Wine's drive form).
+function wineProcessesOf(program) {
+  const wanted = [program, `Z:${program.replaceAll('/', '\\')}`];
+  return readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`).includes('wine')
+        && wanted.includes(readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0]);
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
+
 // Calls a command and waits for its answer by polling the page, since
 // Wine's first start may take longer than one WebDriver script may run.
 async function call(shell, command, args, limitMs = 300000) {
@@ -62,7 +77,9 @@ async function call(shell, command, args, limitMs = 300000) {
 }
 
 test('the Windows sample engine installs and removes the translation through Wine', { skip }, async (t) => {
-  const game = sampleGame();
+  // The Windows build's game: its program is a Windows one.
+  const game = join(scratchFolder('installer-e2e-game-'), 'Game');
+  cpSync(join(windowsSamples, 'game'), game, { recursive: true });
   const pristine = tree(game);
   const shell = await openInstaller(t);
   await shell.record('installer-progress');
@@ -85,6 +102,14 @@ test('the Windows sample engine installs and removes the translation through Win
   const phases = (await shell.events('installer-progress')).map((e) => e.phase);
   assert.equal(phases.filter((p) => p === 'wine').length, 1, `the prefix is made once: ${JSON.stringify(phases)}`);
   assert.ok(phases.includes('copy'), JSON.stringify(phases));
+
+  // The game, a Windows program as well, starts through the same Wine, and
+  // its start is confirmed by the Wine process that runs it.
+  const launched = await call(shell, 'launch_game', {}, 60000);
+  assert.deepEqual(launched, { ok: true, value: null });
+  const running = wineProcessesOf(join(game, 'bin/Game.exe'));
+  assert.ok(running.length > 0, 'a Wine process runs the game');
+  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
 
   // The package's removal worker is a Windows program too.
   const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
