@@ -137,7 +137,7 @@ std::expected<std::uint32_t, std::string> wait_for(platform::ChildProcess& child
   for (;;) {
     const auto exited = child.wait_exit_code(pacing.poll_interval);
     if (!exited) return std::unexpected(exited.error());
-    if (*exited) return **exited;
+    if (const std::optional<std::uint32_t> code = *exited; code.has_value()) return *code;
     if (stop.stop_requested()) return std::unexpected(std::string(kEngineLeftRunning));
   }
 }
@@ -225,14 +225,15 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   // From here on a failure leaves the folder behind for inspection.
   if (!has_allowed_texts(request)) return std::unexpected(std::string(kInvalidGameFolder));
 
-  const auto wine = wine_for_program(request.engine);
-  if (!wine) return std::unexpected(wine.error());
-  if (*wine) {
-    const auto made = make_wine_prefix(events, **wine, request.pacing, stop);
+  const auto found_wine = wine_for_program(request.engine);
+  if (!found_wine) return std::unexpected(found_wine.error());
+  const std::optional<WineSetup>& wine = *found_wine;
+  if (wine.has_value()) {
+    const auto made = make_wine_prefix(events, *wine, request.pacing, stop);
     if (!made) return std::unexpected(made.error());
   }
   // Under Wine every path the engine reads goes over in Wine's drive form.
-  const auto engine_path = [&](std::string path) { return *wine ? to_wine_path(path) : path; };
+  const auto engine_path = [&](const std::string& path) { return wine.has_value() ? to_wine_path(path) : path; };
   EngineRequest sent = request;
   sent.game_folder = engine_path(request.game_folder);
 
@@ -242,8 +243,8 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   const auto arguments =
       engine_arguments(engine_path(platform::path_text(*folder)), sent.game_folder, request.removal_worker);
   auto engine = [&] {
-    if (!*wine) return platform::start_hidden(request.engine, arguments);
-    const WineCommand command = wine_command((*wine)->wine, (*wine)->prefix, request.engine, arguments);
+    if (!wine.has_value()) return platform::start_hidden(request.engine, arguments);
+    const WineCommand command = wine_command(wine->wine, wine->prefix, request.engine, arguments);
     return platform::start_hidden(command.program, command.arguments);
   }();
   if (!engine) return std::unexpected(std::string(kEngineStartFailed) + engine.error());
@@ -273,7 +274,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   if (!fields) return std::unexpected(fields.error());
   auto result = engine_result(*fields, exit_code);
   if (!result) return std::unexpected(result.error());
-  if (*wine) result->path = from_wine_path(result->path);
+  if (wine.has_value()) result->path = from_wine_path(result->path);
 
   if (exit_code == 0 && folder_id) remove_job_folder(*folder, *folder_id);
   return result;

@@ -31,6 +31,7 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
     if (!*wine) return platform::start_program(platform::to_path(program), platform::to_path(folder));
     const WineCommand command = wine_command((*wine)->wine, (*wine)->prefix, program, {});
     std::vector<std::string> arguments;
+    arguments.reserve(command.arguments.size());
     for (const auto& argument : command.arguments) arguments.push_back(argument.text);
     return platform::start_program(platform::to_path(command.program), platform::to_path(folder), arguments);
   };
