@@ -4,8 +4,9 @@
 # to end through WebDriver, the page's tests (rules in Vitest, flows in
 # Debian's Chromium, screenshots left in build/page-screens), the fuzz
 # targets over their corpora, the sanitizer builds, the Windows build's
-# tests under Wine and the hosted Windows run rehearsed on a moved copy.
-# Runs all groups and fails if any failed.
+# tests under Wine, the hosted Windows run rehearsed on a moved copy, and
+# the Debian package installed and run. Runs all groups and fails if any
+# failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -25,15 +26,8 @@ run "include floors" bash scripts/check-floors.sh
 run "clang-tidy on the portable floors" bash scripts/tidy.sh
 run "code layout" bash scripts/format.sh --check
 run "workflows" bash scripts/check-workflows.sh
-run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
-run "page tests" bash -c 'cd web && npm test --silent'
-run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
-# Every libFuzzer target once over its committed corpus (no fuzzing time).
-run "fuzz corpus regression" bash scripts/fuzz.sh 0
-# The portable floors' tests again with AddressSanitizer + UBSan and with
-# ThreadSanitizer (the hundred-command stress test among them).
-run "sanitizer builds" bash scripts/sanitizers.sh asan tsan
-
+# Before the shell's end-to-end group: that group runs the Windows build
+# of the sample engine through Wine on the Linux shell.
 windows_tests() {
   local configured
   configured=$(cmake --preset windows) || { echo "$configured"; return 1; }
@@ -60,6 +54,16 @@ windows_tests() {
 run "windows tests under wine" windows_tests
 # The hosted Windows runner's own script on a moved copy of that build.
 run "windows runner rehearsal" bash scripts/windows-runner-rehearsal.sh
+run "shell end to end" node --test --test-concurrency=1 installer-shell/tests/e2e/
+run "page tests" bash -c 'cd web && npm test --silent'
+run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
+# Every libFuzzer target once over its committed corpus (no fuzzing time).
+run "fuzz corpus regression" bash scripts/fuzz.sh 0
+# The portable floors' tests again with AddressSanitizer + UBSan and with
+# ThreadSanitizer (the hundred-command stress test among them).
+run "sanitizer builds" bash scripts/sanitizers.sh asan tsan
+# The Debian package: installed on this machine, its program's screenshot run.
+run "linux package" bash scripts/linux-package.sh
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -77,9 +77,13 @@ export const primaryLabelRows = [
   { when: always, text: 'Установить перевод' },
 ];
 
+// The first start of a Windows engine on Linux makes Wine's prefix.
+const wineSetupText = 'Готовим Wine к первому запуску…';
+
 // Line under the progress bar.
 export const statusDetailRows = [
   { when: (s) => s.errorText !== '', text: (s) => s.errorText },
+  { when: (s) => (s.running || s.checking) && s.phase === 'wine', text: wineSetupText },
   { when: (s) => s.running && s.phase === 'checking', text: 'Проверяем файлы игры' },
   { when: (s) => s.running && s.removal, text: 'Удаляем перевод и восстанавливаем доступные оригиналы' },
   { when: (s) => s.running, text: 'Копируем файлы перевода' },
@@ -113,6 +117,7 @@ export const launchButtonRows = [
 
 // The folder status line under the folder field: its text and icon.
 export const folderStatusRows = [
+  { when: (s) => s.checking && s.phase === 'wine', text: wineSetupText },
   { when: (s) => s.checking, text: 'Проверяем папку игры…' },
   { when: (s) => s.folderWarning !== '', text: (s) => s.folderWarning },
   { when: (s) => s.folderValid, text: 'Папка игры проверена' },

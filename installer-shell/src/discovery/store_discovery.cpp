@@ -1,5 +1,7 @@
 #include "discovery/store_discovery.h"
 
+#include <algorithm>
+
 #include "discovery/key_values.h"
 #include "platform/directories.h"
 #include "platform/files.h"
@@ -74,17 +76,34 @@ std::vector<std::string> steam_libraries(const std::string& steam_folder, const 
   return libraries;
 }
 
+// The game's folder in one library, when the library's manifest names it.
+void add_library_candidate(const GameRecord& record, const std::string& library, const PathRules& rules,
+                           std::vector<GameCandidate>& out) {
+  const auto manifest = read_app_manifest(rules.join(library, "steamapps"), record.steam_app_id);
+  if (!manifest) return;
+  const KeyValueNode* app_state = find_key(*manifest, "AppState");
+  const KeyValueNode* install_dir = app_state ? find_key(*app_state, "installdir") : nullptr;
+  const std::string* name = install_dir ? install_dir->text() : nullptr;
+  if (name == nullptr || name->empty() || !rules.is_plain_relative(*name)) return;
+  out.push_back({rules.join(rules.join(library, "steamapps/common"), *name), std::string(kPlatformSteam)});
+}
+
 void add_steam_libraries(const GameRecord& record, const StoreSources& sources, const PathRules& rules,
                          std::vector<GameCandidate>& out) {
   for (const std::string& steam_folder : steam_folders(sources, rules)) {
+    for (const std::string& library : steam_libraries(steam_folder, rules))
+      add_library_candidate(record, library, rules, out);
+  }
+  // Steam for Linux reaches one library in several ways (~/.steam/steam
+  // links to its data folder, and each list names its own folder too):
+  // each real library is searched once.
+  std::vector<std::string> seen;
+  for (const std::string& steam_folder : linux_steam_folders(sources.linux_home)) {
     for (const std::string& library : steam_libraries(steam_folder, rules)) {
-      const auto manifest = read_app_manifest(rules.join(library, "steamapps"), record.steam_app_id);
-      if (!manifest) continue;
-      const KeyValueNode* app_state = find_key(*manifest, "AppState");
-      const KeyValueNode* install_dir = app_state ? find_key(*app_state, "installdir") : nullptr;
-      const std::string* name = install_dir ? install_dir->text() : nullptr;
-      if (name == nullptr || name->empty() || !rules.is_plain_relative(*name)) continue;
-      out.push_back({rules.join(rules.join(library, "steamapps/common"), *name), std::string(kPlatformSteam)});
+      auto real = platform::final_path(library);
+      if (!real || std::ranges::find(seen, *real) != seen.end()) continue;
+      seen.push_back(std::move(*real));
+      add_library_candidate(record, library, rules, out);
     }
   }
 }
@@ -224,6 +243,10 @@ std::vector<GameCandidate> collect_store_candidates(const GameRecord& record, co
   }
   add_epic_manifests(sources, rules, candidates);
   add_gog_records(sources, rules, candidates);
+  for (HeroicInstall& install : heroic_installs(sources.linux_home)) {
+    const std::string_view label = install.runner == HeroicRunner::gog ? kPlatformGog : kPlatformEpic;
+    candidates.push_back({std::move(install.folder), std::string(label)});
+  }
   return candidates;
 }
 
@@ -240,7 +263,8 @@ std::optional<GameCandidate> discover_game(const GameRecord& record, const std::
 }
 
 StoreSources store_sources(const SystemServices& services) {
-  return {*services.registry, services.environment_variable("ProgramData")};
+  return {*services.registry, services.environment_variable("ProgramData"),
+          read_linux_home(services.environment_variable)};
 }
 
 }  // namespace installer

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery/linux_stores.h"
 #include "kernel/package.h"
 #include "kernel/system_services.h"
 #include "platform/registry.h"
@@ -42,14 +43,16 @@ inline constexpr std::array<RegistryRootView, 3> kRegistryRoots{{
     {platform::RegistryRoot::local_machine, platform::RegistryView::wow64_64},
 }};
 
-// Where discovery reads the stores' records: a registry and the value of
-// the environment variable ProgramData.
+// Where discovery reads the stores' records: a registry, the value of the
+// environment variable ProgramData and, on Linux, the user's folders.
 struct StoreSources {
   const platform::Registry& registry;
   std::optional<std::string> program_data;
+  LinuxHome linux_home{};
 };
 
-// The sources as the services give them now (ProgramData is read afresh).
+// The sources as the services give them now (the environment is read
+// afresh; the user's folders only where paths follow POSIX rules).
 StoreSources store_sources(const SystemServices& services);
 
 // With no folder: the first store candidate that holds all validation
@@ -59,7 +62,8 @@ std::optional<GameCandidate> discover_game(const GameRecord& record, const std::
                                            const StoreSources& sources);
 
 // Every store candidate in collection order: Steam uninstall records,
-// Steam libraries, Epic manifests, GOG registry records.
+// Steam libraries (the registry's Steam folders, then Steam for Linux's),
+// Epic manifests, GOG registry records, then Heroic's Epic and GOG records.
 std::vector<GameCandidate> collect_store_candidates(const GameRecord& record, const StoreSources& sources);
 
 // True when the folder is an absolute, existing directory and every entry

@@ -8,6 +8,8 @@
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
+#include "kernel/wine.h"
+#include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
@@ -127,6 +129,42 @@ void remove_job_folder(const std::filesystem::path& folder, const platform::File
   (void)platform::remove_own_folder(folder, identity, kJobFiles);
 }
 
+constexpr std::string_view kPrefixReadyFile = ".lumetra-installer-ready";
+
+// Waits for a child the job started; a stop request leaves it running.
+std::expected<std::uint32_t, std::string> wait_for(platform::ChildProcess& child, const JobPacing& pacing,
+                                                   const std::stop_token& stop) {
+  for (;;) {
+    const auto exited = child.wait_exit_code(pacing.poll_interval);
+    if (!exited) return std::unexpected(exited.error());
+    if (const std::optional<std::uint32_t> code = *exited; code.has_value()) return *code;
+    if (stop.stop_requested()) return std::unexpected(std::string(kEngineLeftRunning));
+  }
+}
+
+// Makes the installer's prefix on first use (wineboot), with a progress
+// line while it is made; a prefix is taken as made once wineboot has
+// succeeded in it.
+std::expected<void, std::string> make_wine_prefix(platform::EventSink& events, const WineSetup& setup,
+                                                  const JobPacing& pacing, const std::stop_token& stop) {
+  const std::filesystem::path ready = platform::to_path(setup.prefix) / platform::to_path(kPrefixReadyFile);
+  if (platform::file_kind(platform::path_text(ready))) return {};
+  events.emit("installer-progress", ProgressReport{std::string(kWinePreparingPhase), 0, 0}.to_json());
+  std::error_code error;
+  std::filesystem::create_directories(platform::to_path(setup.prefix), error);
+  if (error) return std::unexpected(std::string(kWinePrefixFailed) + platform::system_error_text(error.value()));
+  const platform::ProgramArgument init[] = {{"--init"}};
+  const WineCommand command = wine_command(setup.wine, setup.prefix, "wineboot", init);
+  auto child = platform::start_hidden(command.program, command.arguments);
+  if (!child) return std::unexpected(std::string(kWinePrefixFailed) + child.error());
+  const auto code = wait_for(*child, pacing, stop);
+  if (!code) return std::unexpected(code.error());
+  if (*code != 0) return std::unexpected(std::string(kWinePrefixFailed) + "wineboot " + std::to_string(*code));
+  const auto marked = platform::write_file(ready, "");
+  if (!marked) return std::unexpected(std::string(kWinePrefixFailed) + marked.error());
+  return {};
+}
+
 }  // namespace
 
 Json EngineResult::to_json() const {
@@ -187,11 +225,28 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   // From here on a failure leaves the folder behind for inspection.
   if (!has_allowed_texts(request)) return std::unexpected(std::string(kInvalidGameFolder));
 
-  const auto written = platform::write_file(*folder / platform::to_path(kRequestFile), request_file_bytes(request));
+  const auto found_wine = wine_for_program(request.engine);
+  if (!found_wine) return std::unexpected(found_wine.error());
+  const std::optional<WineSetup>& wine = *found_wine;
+  if (wine.has_value()) {
+    const auto made = make_wine_prefix(events, *wine, request.pacing, stop);
+    if (!made) return std::unexpected(made.error());
+  }
+  // Under Wine every path the engine reads goes over in Wine's drive form.
+  const auto engine_path = [&](const std::string& path) { return wine.has_value() ? to_wine_path(path) : path; };
+  EngineRequest sent = request;
+  sent.game_folder = engine_path(request.game_folder);
+
+  const auto written = platform::write_file(*folder / platform::to_path(kRequestFile), request_file_bytes(sent));
   if (!written) return std::unexpected(written.error());
 
-  const auto arguments = engine_arguments(platform::path_text(*folder), request.game_folder, request.removal_worker);
-  auto engine = platform::start_hidden(request.engine, arguments);
+  const auto arguments =
+      engine_arguments(engine_path(platform::path_text(*folder)), sent.game_folder, request.removal_worker);
+  auto engine = [&] {
+    if (!wine.has_value()) return platform::start_hidden(request.engine, arguments);
+    const WineCommand command = wine_command(wine->wine, wine->prefix, request.engine, arguments);
+    return platform::start_hidden(command.program, command.arguments);
+  }();
   if (!engine) return std::unexpected(std::string(kEngineStartFailed) + engine.error());
 
   ProgressFile progress_file(*folder / platform::to_path(kProgressFile));
@@ -219,6 +274,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   if (!fields) return std::unexpected(fields.error());
   auto result = engine_result(*fields, exit_code);
   if (!result) return std::unexpected(result.error());
+  if (wine.has_value()) result->path = from_wine_path(result->path);
 
   if (exit_code == 0 && folder_id) remove_job_folder(*folder, *folder_id);
   return result;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "kernel/wine.h"
 #include "platform/files.h"
 #include "platform/shell_open.h"
 
@@ -16,14 +17,23 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
         if (!image) return std::nullopt;
         return platform::path_text(*image);
       },
+      [](std::uint32_t id) { return platform::process_program_argument(id); },
   };
   services.clock = {
       [] { return std::chrono::steady_clock::now(); },
       [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
   };
   services.open_with_shell = [](std::string_view target) { return platform::open_with_shell(target); };
-  services.start_program = [](const std::string& program, const std::string& folder) {
-    return platform::start_program(platform::to_path(program), platform::to_path(folder));
+  services.start_program = [](const std::string& program,
+                              const std::string& folder) -> std::expected<void, std::string> {
+    const auto wine = wine_for_program(program);
+    if (!wine) return std::unexpected(wine.error());
+    if (!*wine) return platform::start_program(platform::to_path(program), platform::to_path(folder));
+    const WineCommand command = wine_command((*wine)->wine, (*wine)->prefix, program, {});
+    std::vector<std::string> arguments;
+    arguments.reserve(command.arguments.size());
+    for (const auto& argument : command.arguments) arguments.push_back(argument.text);
+    return platform::start_program(platform::to_path(command.program), platform::to_path(folder), arguments);
   };
   services.registry = &platform::system_registry();
   services.environment_variable = [](std::string_view name) { return platform::environment_variable(name); };

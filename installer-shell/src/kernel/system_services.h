@@ -31,6 +31,9 @@ namespace installer {
 struct ProcessQuery {
   std::function<std::expected<std::vector<platform::ProcessEntry>, std::string>()> snapshot;
   std::function<std::optional<std::string>(std::uint32_t id)> image_path;
+  // The first argument of a process's command line, where a program run by
+  // Wine shows its Windows path; none where the system keeps no such text.
+  std::function<std::optional<std::string>(std::uint32_t id)> program_argument{};
 };
 
 // A monotonic clock and a way to wait on it.
@@ -44,7 +47,8 @@ struct SystemServices {
   MonotonicClock clock;
   // Hands an address or a folder to the system's default handler.
   std::function<std::expected<void, std::string>(std::string_view target)> open_with_shell;
-  // Starts a program the shell lets go of at once, in the given folder.
+  // Starts a program the shell lets go of at once, in the given folder (on
+  // Linux a Windows program through Wine).
   std::function<std::expected<void, std::string>(const std::string& program, const std::string& folder)> start_program;
   // The stores' records: the registry (empty on Linux) and the environment.
   const platform::Registry* registry = nullptr;

@@ -2,10 +2,30 @@
 
 #include <algorithm>
 
+#include "kernel/wine.h"
+#include "platform/directories.h"
 #include "platform/files.h"
 #include "text/ascii.h"
 
 namespace installer {
+namespace {
+
+// A Windows program run by Wine on Linux: the image is Wine's loader
+// (wine, wine64, wine-preloader, wine64-preloader), and the command line's
+// first argument the program's path in Wine's drive form.
+bool is_run_by_wine(const platform::ProcessEntry& entry, std::string_view name, std::string_view target,
+                    const ProcessQuery& processes) {
+  if (!processes.program_argument || fold_ascii(entry.executable_name).find("wine") == std::string::npos) return false;
+  const auto argument = processes.program_argument(entry.id);
+  if (!argument) return false;
+  const std::string program = from_wine_path(*argument);
+  if (!same_executable_name(file_name_of(program), name)) return false;
+  const auto resolved = platform::final_path(program);
+  return resolved && same_path(*resolved, target);
+}
+
+}  // namespace
+
 bool same_executable_name(std::string_view a, std::string_view b) { return equal_ascii_folded(a, b); }
 
 std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const ProcessQuery& processes) {
@@ -16,7 +36,10 @@ std::expected<ProcessIds, std::string> find_game_processes(std::string_view exec
   const std::string name = file_name_of(*target);
   ProcessIds found;
   for (const auto& entry : *entries) {
-    if (!same_executable_name(entry.executable_name, name)) continue;
+    if (!same_executable_name(entry.executable_name, name)) {
+      if (is_run_by_wine(entry, name, *target, processes)) found.push_back(entry.id);
+      continue;
+    }
     const auto image = processes.image_path(entry.id);
     if (!image) continue;
     const auto resolved = platform::final_path(*image);

@@ -32,7 +32,9 @@ using ProcessIds = std::vector<std::uint32_t>;
 bool same_executable_name(std::string_view a, std::string_view b);
 
 // The ids, in snapshot order, of the processes whose image resolves to
-// `executable`. Processes that cannot be examined are passed over.
+// `executable`, or (a Windows game on Linux) that Wine runs it in: Wine's
+// loader with the executable's Wine path as its first argument. Processes
+// that cannot be examined are passed over.
 std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const ProcessQuery& processes);
 
 inline constexpr std::string_view kLaunchWaitEnded = "Установщик закрыт до подтверждения запуска игры";

@@ -36,9 +36,20 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
   const auto baseline = find();
   if (!baseline) return std::unexpected(baseline.error());
 
+  // On Linux a GOG or Epic game that Heroic installed starts through Heroic.
+  const bool heroic_label = found->platform == kPlatformGog || found->platform == kPlatformEpic;
+  const auto heroic_address =
+      !steam_address && heroic_label
+          ? heroic_launch_address(found->folder,
+                                  found->platform == kPlatformGog ? HeroicRunner::gog : HeroicRunner::legendary,
+                                  heroic_installs(read_linux_home(services.system.environment_variable)))
+          : std::nullopt;
+
   if (steam_address) {
     // The handler's own error says nothing useful to the player.
     if (!services.system.open_with_shell(*steam_address)) return std::unexpected(std::string(kSteamLaunchFailed));
+  } else if (heroic_address) {
+    if (!services.system.open_with_shell(*heroic_address)) return std::unexpected(std::string(kHeroicLaunchFailed));
   } else {
     const auto working_folder = containing_folder(*executable);
     if (!working_folder) return std::unexpected(std::string(kLaunchFolderUnavailable));

@@ -21,6 +21,7 @@ namespace installer {
 inline constexpr std::string_view kLaunchUnavailable = "Запуск игры сейчас недоступен";
 inline constexpr std::string_view kFinishInstallationFirst = "Сначала завершите установку перевода";
 inline constexpr std::string_view kSteamLaunchFailed = "Не удалось запустить игру через Steam";
+inline constexpr std::string_view kHeroicLaunchFailed = "Не удалось запустить игру через Heroic";
 inline constexpr std::string_view kLaunchFolderUnavailable = "Папка запуска игры недоступна";
 inline constexpr std::string_view kGameStartFailed = "Не удалось запустить игру: ";
 inline constexpr std::string_view kLaunchWorkAborted = "Запуск игры прерван из-за внутренней ошибки";

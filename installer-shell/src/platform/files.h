@@ -33,6 +33,9 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
 std::expected<std::optional<std::string>, std::string> read_file_at_most(const std::filesystem::path& path,
                                                                          std::size_t limit);
 
+// At most the first `count` bytes of the file (fewer when it is shorter).
+std::expected<std::string, std::string> read_file_head(const std::filesystem::path& path, std::size_t count);
+
 // Which file or folder a handle is on: equal identities are the same file,
 // wherever it has been moved since.
 struct FileIdentity {

@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,18 @@ std::expected<std::vector<ProcessEntry>, std::string> list_processes();
 // final path). Nothing when the process is gone or cannot be queried.
 std::optional<std::filesystem::path> process_image_path(std::uint32_t id);
 
-// Starts `program` with no arguments, `working_folder` as its current folder,
-// the shell's environment and no creation flags, and lets go of it at once:
-// the shell neither waits for it nor stops it. Errors are system texts.
+// Starts `program` with `arguments` (usually none), `working_folder` as its
+// current folder, the shell's environment and no creation flags, and lets
+// go of it at once: the shell neither waits for it nor stops it. Errors are
+// system texts.
 std::expected<void, std::string> start_program(const std::filesystem::path& program,
-                                               const std::filesystem::path& working_folder);
+                                               const std::filesystem::path& working_folder,
+                                               std::span<const std::string> arguments = {});
+
+// The first argument of a process's command line as the process keeps it
+// (Linux: /proc/<id>/cmdline; a program run by Wine shows its Windows path
+// there). Nothing on Windows, or when the process is gone.
+std::optional<std::string> process_program_argument(std::uint32_t id);
 
 // The HRESULT that carries a Win32 error code (HRESULT_FROM_WIN32), written
 // as "0x" and eight upper-case hexadecimal digits: 5 gives "0x80070005".

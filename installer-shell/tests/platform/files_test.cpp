@@ -149,6 +149,19 @@ TEST(ReadFileAtMost, BoundedAndWhole) {
   EXPECT_EQ(read_file_at_most(file, 99).value(), std::nullopt);
 }
 
+TEST(ReadFileHead, TheFirstBytesOrFewerAndOnlyOfRegularFiles) {
+  ScratchFolder base("files-test");
+  const fs::path file = base.path() / "engine.exe";
+  write_file(file, std::string("MZ\x90\0\x03", 5)).value();
+  EXPECT_EQ(read_file_head(file, 2).value(), "MZ");
+  EXPECT_EQ(read_file_head(file, 64).value(), std::string("MZ\x90\0\x03", 5));
+  EXPECT_EQ(read_file_head(file, 0).value(), "");
+  write_file(base.path() / "empty", "").value();
+  EXPECT_EQ(read_file_head(base.path() / "empty", 2).value(), "");
+  EXPECT_FALSE(read_file_head(base.path() / "absent", 2));
+  EXPECT_FALSE(read_file_head(base.path(), 2));
+}
+
 TEST(ReadFileTail, ReadsFromTheChosenStartToTheSizeSeenAtOpening) {
   ScratchFolder base("files-test");
   const fs::path file = base.path() / "progress.log";

@@ -91,6 +91,17 @@ TEST(ProcessList, StartedProgramRunsInItsFolderWithoutArgumentsAndIsSeen) {
   std::this_thread::sleep_for(std::chrono::seconds(5));  // let it end before the folder goes
 }
 
+TEST(ProcessList, ArgumentsReachTheStartedProgramAsTheyAre) {
+  TestFolder folder("process-list");
+  const std::string record = path_text(folder.path() / "record.txt");
+  const std::string arguments[] = {record, "0", "0", "two words", "Z:\\dir\\x.exe", "a\"quote"};
+  const auto started = start_program(ARGUMENT_PROBE, folder.path(), arguments);
+  ASSERT_TRUE(started.has_value()) << started.error();
+  const auto note = wait_for_file(record);
+  ASSERT_TRUE(note.has_value());
+  EXPECT_EQ(*note, record + "\n0\n0\ntwo words\nZ:\\dir\\x.exe\na\"quote\n");
+}
+
 TEST(ProcessList, StartingAMissingProgramGivesTheSystemText) {
   TestFolder folder("process-list");
   const auto started = start_program(folder.path() / "absent.exe", folder.path());

@@ -84,6 +84,24 @@ std::expected<std::optional<std::string>, std::string> read_file_at_most(const s
   return bytes;
 }
 
+std::expected<std::string, std::string> read_file_head(const std::filesystem::path& path, std::size_t count) {
+  auto file = open_regular_file(path);
+  if (!file) return std::unexpected(file.error());
+  std::string bytes(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(file->fd.get(), bytes.data() + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error_text(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd) return std::unexpected(system_error_text(errno));

@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/linux/posix_directory.h"
@@ -104,8 +106,16 @@ std::optional<std::filesystem::path> process_image_path(std::uint32_t id) {
   return std::filesystem::path(*image);
 }
 
+std::optional<std::string> process_program_argument(std::uint32_t id) {
+  auto command_line = read_file("/proc/" + std::to_string(id) + "/cmdline");
+  if (!command_line || command_line->empty()) return std::nullopt;
+  command_line->resize(std::min(command_line->find('\0'), command_line->size()));
+  return std::move(*command_line);
+}
+
 std::expected<void, std::string> start_program(const std::filesystem::path& program,
-                                               const std::filesystem::path& working_folder) {
+                                               const std::filesystem::path& working_folder,
+                                               std::span<const std::string> arguments) {
   // Everything that allocates happens before fork(): the intermediate child
   // of a threaded process only calls posix_spawn and _exit.
   std::string program_text = program.string();
@@ -122,13 +132,16 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
   ::posix_spawnattr_setsigmask(attributes.get(), &no_signals);
   ::posix_spawnattr_setsigdefault(attributes.get(), &default_signals);
   ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char* argv[] = {program_text.data(), nullptr};
+  std::vector<std::string> texts(arguments.begin(), arguments.end());
+  std::vector<char*> argv{program_text.data()};
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
 
   const pid_t intermediate = ::fork();
   if (intermediate < 0) return std::unexpected(system_error_text(errno));
   if (intermediate == 0) {
     pid_t game = 0;
-    const int rc = ::posix_spawn(&game, program_text.c_str(), actions.get(), attributes.get(), argv, environ);
+    const int rc = ::posix_spawn(&game, program_text.c_str(), actions.get(), attributes.get(), argv.data(), environ);
     ::_exit(rc < 256 ? rc : EIO);
   }
   int status = 0;

@@ -105,6 +105,24 @@ std::expected<std::optional<std::string>, std::string> read_file_at_most(const s
   return bytes;
 }
 
+std::expected<std::string, std::string> read_file_head(const std::filesystem::path& path, std::size_t count) {
+  const auto opened = open_regular_file(path);
+  if (!opened) return std::unexpected(opened.error());
+  std::string bytes(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    DWORD read = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count - got, 1u << 20));
+    if (!::ReadFile(opened->handle.get(), bytes.data() + got, chunk, &read, nullptr)) {
+      return std::unexpected(last_error_text());
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
   const KernelHandle file(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/process_list.h"
+#include "platform/processes.h"
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
@@ -52,11 +54,17 @@ std::optional<std::filesystem::path> process_image_path(std::uint32_t id) {
   return std::filesystem::path(buffer);
 }
 
+std::optional<std::string> process_program_argument(std::uint32_t) { return std::nullopt; }
+
 std::expected<void, std::string> start_program(const std::filesystem::path& program,
-                                               const std::filesystem::path& working_folder) {
-  // The command line holds only the program itself, quoted; a Windows path
-  // cannot contain a quote.
-  std::wstring command_line = L"\"" + program.wstring() + L"\"";
+                                               const std::filesystem::path& working_folder,
+                                               std::span<const std::string> arguments) {
+  // The program quoted (a Windows path cannot contain a quote), then the
+  // arguments by the C runtime's rules.
+  std::vector<ProgramArgument> quoted;
+  for (const std::string& argument : arguments) quoted.push_back({argument});
+  std::wstring command_line =
+      arguments.empty() ? L"\"" + program.wstring() + L"\"" : wide(windows_command_line(path_text(program), quoted));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};

@@ -1,0 +1,118 @@
+#include "discovery/linux_stores.h"
+
+#include "discovery/key_values.h"
+#include "discovery/store_discovery.h"
+#include "platform/directories.h"
+#include "text/path_rules.h"
+
+namespace installer {
+namespace {
+
+std::optional<std::string> text_member(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+bool is_add_on(const Json& object) {
+  const auto found = object.find("is_dlc");
+  return found != object.end() && *found == Json(true);
+}
+
+// An entry with an absolute folder and a non-empty name becomes an install.
+void add_install(const Json& entry, std::optional<std::string> app_name, HeroicRunner runner,
+                 std::vector<HeroicInstall>& out) {
+  if (!entry.is_object() || is_add_on(entry)) return;
+  auto folder = text_member(entry, "install_path");
+  if (!folder || !native_path_rules().is_absolute(*folder) || !app_name || app_name->empty()) return;
+  out.push_back({std::move(*folder), std::move(*app_name), runner});
+}
+
+void append(std::vector<HeroicInstall>& out, std::vector<HeroicInstall> more) {
+  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+// Everything but letters, digits and -._~ as %XX.
+std::string percent_encoded(std::string_view text) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> heroic_launch_address(std::string_view folder, HeroicRunner runner,
+                                                 const std::vector<HeroicInstall>& installs) {
+  const auto real = platform::final_path(folder);
+  if (!real) return std::nullopt;
+  for (const HeroicInstall& install : installs) {
+    if (install.runner != runner) continue;
+    const auto install_real = platform::final_path(install.folder);
+    if (!install_real || !native_path_rules().same_final_path(*install_real, *real)) continue;
+    const std::string_view name = runner == HeroicRunner::gog ? "gog" : "legendary";
+    return "heroic://launch?appName=" + percent_encoded(install.app_name) + "&runner=" + std::string(name);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> heroic_config_folders(const LinuxHome& home) {
+  const auto config = config_folder(home);
+  return existing_distinct_folders({
+      config ? std::optional(native_path_rules().join(*config, "heroic")) : std::nullopt,
+      under_home(home, ".var/app/com.heroicgameslauncher.hgl/config/heroic"),
+  });
+}
+
+// { "installed": [ { "appName": ..., "install_path": ..., "is_dlc": ... }, ... ] }
+std::vector<HeroicInstall> parse_heroic_gog_installed(std::string_view bytes) {
+  std::vector<HeroicInstall> installs;
+  const auto record = parse_store_json(bytes);
+  if (!record || !record->is_object()) return installs;
+  const auto list = record->find("installed");
+  if (list == record->end() || !list->is_array()) return installs;
+  for (const Json& entry : *list) {
+    if (entry.is_object()) add_install(entry, text_member(entry, "appName"), HeroicRunner::gog, installs);
+  }
+  return installs;
+}
+
+// { "<app name>": { "app_name": ..., "install_path": ..., "is_dlc": ... }, ... }
+std::vector<HeroicInstall> parse_heroic_legendary_installed(std::string_view bytes) {
+  std::vector<HeroicInstall> installs;
+  const auto record = parse_store_json(bytes);
+  if (!record || !record->is_object()) return installs;
+  for (const auto& [key, entry] : record->items()) {
+    if (!entry.is_object()) continue;
+    add_install(entry, text_member(entry, "app_name").value_or(key), HeroicRunner::legendary, installs);
+  }
+  return installs;
+}
+
+std::vector<HeroicInstall> heroic_installs(const LinuxHome& home) {
+  const PathRules& rules = native_path_rules();
+  const std::vector<std::string> folders = heroic_config_folders(home);
+  std::vector<HeroicInstall> installs;
+  for (const std::string& folder : folders) {
+    if (const auto bytes = read_store_file(rules.join(folder, "legendaryConfig/legendary/installed.json")))
+      append(installs, parse_heroic_legendary_installed(*bytes));
+  }
+  for (const std::string& folder : folders) {
+    if (const auto bytes = read_store_file(rules.join(folder, "gog_store/installed.json")))
+      append(installs, parse_heroic_gog_installed(*bytes));
+  }
+  return installs;
+}
+
+}  // namespace installer

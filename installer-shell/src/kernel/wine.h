@@ -1,0 +1,75 @@
+// Windows programs on Linux (the engine, a game): they start through Wine (`wine` on the
+// path, else the newest Proton that Steam installed), hidden, with Wine's
+// own messages off, in a Wine prefix of the installer's own under the
+// user's data folder. Paths cross over in Wine's drive form (Z:\...) and
+// come back in the Linux form.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/linux_home.h"
+#include "platform/processes.h"
+
+namespace installer {
+
+inline constexpr std::string_view kWineMissing =
+    "Перевод устанавливается программой для Windows, а Wine не найден. Установите Wine (в Debian и Ubuntu: "
+    "sudo apt install wine) или Proton в Steam и попробуйте еще раз";
+inline constexpr std::string_view kWinePrefixFailed = "Не удалось подготовить Wine: ";
+// The progress phase while the prefix is made on first use.
+inline constexpr std::string_view kWinePreparingPhase = "wine";
+
+// A Windows program starts with the two bytes "MZ".
+bool is_windows_program(std::string_view first_bytes);
+
+// "/a/b" -> "Z:\a\b" (Wine's drive Z: is the Linux root).
+std::string to_wine_path(std::string_view path);
+// "Z:\a\b" (any slash, either case of the letter) -> "/a/b"; any other
+// text comes back unchanged.
+std::string from_wine_path(std::string_view path);
+
+// The version a Proton folder's name carries ("Proton 9.0 (Beta)" -> 9, 0),
+// compared number by number; names without one ("Proton - Experimental")
+// rank below every numbered one.
+std::vector<unsigned> proton_version(std::string_view folder_name);
+
+// `wine` in the first folder of $PATH that holds it as a file; else the
+// newest Proton's wine (files/bin/wine or dist/bin/wine) under the
+// steamapps/common folder of Steam's Linux installations; nullopt when
+// there is neither.
+std::optional<std::string> find_wine(const std::optional<std::string>& path_variable, const LinuxHome& home);
+
+// The installer's own prefix: <data folder>/lumetra-installer/wine.
+std::optional<std::string> wine_prefix(const LinuxHome& home);
+
+// A prefix is made once Wine has written its system registry there.
+bool is_wine_prefix_made(std::string_view prefix);
+
+// Wine as found for this user now, and the installer's prefix.
+struct WineSetup {
+  std::string wine;
+  std::string prefix;
+};
+
+// For a Windows program on Linux (its first bytes say so): Wine found
+// through the environment (PATH, HOME, XDG_DATA_HOME), or kWineMissing.
+// nullopt for a program that runs by itself, and always on Windows.
+std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std::string& program);
+
+struct WineCommand {
+  std::string program;
+  std::vector<platform::ProgramArgument> arguments;
+};
+
+// `program` with `arguments` run by `wine` in `prefix`, through env(1) so
+// that only that child gets Wine's settings: its messages off (WINEDEBUG),
+// no Mono or Gecko installer dialogs and no menu entries (WINEDLLOVERRIDES).
+WineCommand wine_command(std::string_view wine, std::string_view prefix, std::string_view program,
+                         std::span<const platform::ProgramArgument> arguments);
+
+}  // namespace installer

@@ -1,0 +1,333 @@
+#include "discovery/linux_stores.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "discovery/game_inspection.h"
+#include "discovery/store_discovery.h"
+#include "discovery_machine.h"
+
+namespace installer {
+
+inline void PrintTo(const HeroicInstall& install, std::ostream* out) {
+  *out << "(" << install.folder << ", " << install.app_name << ", "
+       << (install.runner == HeroicRunner::gog ? "gog" : "legendary") << ")";
+}
+
+namespace {
+
+using testing::DiscoveryMachine;
+
+const std::vector<std::string> kFiles = {"Game.exe", "data/core.pak"};
+
+std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+GameRecord record(std::string build_id = "") { return {kFiles, "4000", std::move(build_id)}; }
+
+std::string join(std::string_view a, std::string_view b) { return native_path_rules().join(a, b); }
+
+// A home folder laid out by the test; the machine's registry stays empty,
+// as on Linux.
+struct PlayerHome {
+  explicit PlayerHome(const std::string& name) : machine(name) { machine.make_folder("home"); }
+  std::string path(std::string_view relative = "") const {
+    return relative.empty() ? machine.path("home") : machine.path("home/" + std::string(relative));
+  }
+  LinuxHome linux_home() const { return {path(), data_home, config_home}; }
+  StoreSources sources() const { return {machine.registry, std::nullopt, linux_home()}; }
+
+  // libraryfolders.vdf as Steam for Linux writes it: one table per library
+  // with its path, label, content id, sizes and apps.
+  void write_library_list(std::string_view steam, const std::vector<std::string>& libraries) const {
+    std::string list = "\"libraryfolders\"\n{\n";
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+      list += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + DiscoveryMachine::escape(libraries[i]) +
+              "\"\n\t\t\"label\"\t\t\"\"\n\t\t\"contentid\"\t\t\"4128340983462231549\"\n"
+              "\t\t\"totalsize\"\t\t\"0\"\n\t\t\"update_clean_bytes_tally\"\t\t\"0\"\n"
+              "\t\t\"time_last_update_verified\"\t\t\"0\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"4000\"\t\t\"2194372\"\n\t\t}"
+              "\n\t}\n";
+    }
+    list += "}\n";
+    machine.write(std::string(steam) + "/steamapps/libraryfolders.vdf", list);
+  }
+  // An app manifest as Steam writes it, with its build id.
+  void write_manifest(std::string_view library, std::string_view install_dir, std::string_view build_id) const {
+    machine.write(std::string(library) + "/steamapps/appmanifest_4000.acf",
+                  "\"AppState\"\n{\n\t\"appid\"\t\t\"4000\"\n\t\"universe\"\t\t\"1\"\n\t\"name\"\t\t\"Garry's Mod\"\n"
+                  "\t\"StateFlags\"\t\t\"4\"\n\t\"installdir\"\t\t\"" +
+                      std::string(install_dir) + "\"\n\t\"LastUpdated\"\t\t\"1700000000\"\n\t\"buildid\"\t\t\"" +
+                      std::string(build_id) + "\"\n\t\"InstalledDepots\"\n\t{\n\t}\n}\n");
+  }
+
+  DiscoveryMachine machine;
+  std::optional<std::string> data_home;
+  std::optional<std::string> config_home;
+};
+
+std::vector<std::string> folders_of(const std::vector<GameCandidate>& candidates) {
+  std::vector<std::string> folders;
+  for (const auto& c : candidates) folders.push_back(c.folder);
+  return folders;
+}
+
+void make_link(const std::string& target, const std::string& link) {
+  std::filesystem::create_directories(std::filesystem::path(link).parent_path());
+  std::filesystem::create_directory_symlink(target, link);
+}
+
+TEST(LinuxSteam, EachInstallationIsReadOnlyWhenPresent) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> present;  // folders made under the home
+    const char* data_home;             // XDG_DATA_HOME under the home, "" for unset, "rel" for a relative text
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"none", {}, "", {}},
+      {"native", {".steam/steam", ".local/share/Steam"}, "", {".steam/steam", ".local/share/Steam"}},
+      {"data home moved", {".local/share/Steam", "xdg/Steam"}, "xdg", {"xdg/Steam"}},
+      {"relative data home is ignored", {".local/share/Steam"}, "rel", {".local/share/Steam"}},
+      {"flatpak",
+       {".var/app/com.valvesoftware.Steam/.local/share/Steam", ".var/app/com.valvesoftware.Steam/data/Steam"},
+       "",
+       {".var/app/com.valvesoftware.Steam/.local/share/Steam", ".var/app/com.valvesoftware.Steam/data/Steam"}},
+      {"snap", {"snap/steam/common/.local/share/Steam"}, "", {"snap/steam/common/.local/share/Steam"}},
+      {"a file is no installation", {}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerHome home(test_name());
+    for (const std::string& folder : c.present) home.machine.make_folder("home/" + folder);
+    if (std::string_view(c.name) == "a file is no installation") home.machine.write("home/.steam/steam", "x");
+    if (std::string_view(c.data_home) == "rel")
+      home.data_home = "xdg";
+    else if (*c.data_home != '\0')
+      home.data_home = home.path(c.data_home);
+    std::vector<std::string> expected;
+    for (const std::string& folder : c.found) expected.push_back(home.path(folder));
+    EXPECT_EQ(linux_steam_folders(home.linux_home()), expected);
+  }
+  // Without a home (or with a relative one) nothing is looked at.
+  EXPECT_EQ(linux_steam_folders({}), std::vector<std::string>{});
+  EXPECT_EQ(linux_steam_folders({"home", std::nullopt, std::nullopt}), std::vector<std::string>{});
+}
+
+TEST(LinuxSteam, ALibraryReachedTwiceThroughLinksIsSearchedOnce) {
+  PlayerHome home(test_name());
+  const std::string steam = home.path(".local/share/Steam");
+  const std::string games = home.machine.path("games");
+  home.machine.make_folder("home/.local/share/Steam");
+  make_link(steam, home.path(".steam/steam"));
+  make_link(steam, home.path(".steam/root"));
+  // Each list names the Steam folder itself, once more through the link,
+  // and a second library.
+  home.write_library_list("home/.local/share/Steam", {steam, home.path(".steam/steam"), games});
+  home.write_manifest("home/.local/share/Steam", "Near", "1");
+  home.write_manifest("games", "Far", "1");
+
+  EXPECT_EQ(linux_steam_folders(home.linux_home()), std::vector<std::string>{home.path(".steam/steam")});
+  EXPECT_EQ(folders_of(collect_store_candidates(record(), home.sources())),
+            (std::vector<std::string>{join(home.path(".steam/steam"), "steamapps/common/Near"),
+                                      join(games, "steamapps/common/Far")}));
+}
+
+TEST(LinuxSteam, APlayersGameIsFoundLabelledAndItsBuildChecked) {
+  struct Case {
+    const char* name;
+    const char* steam;  // the installation's folder under the home
+  };
+  for (const Case& c :
+       {Case{"native", ".local/share/Steam"}, Case{"flatpak", ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+        Case{"flatpak data", ".var/app/com.valvesoftware.Steam/data/Steam"},
+        Case{"snap", "snap/steam/common/.local/share/Steam"}}) {
+    SCOPED_TRACE(c.name);
+    PlayerHome home(test_name());
+    const std::string steam = home.path(c.steam);
+    const std::string library = home.machine.path("ssd/SteamLibrary");
+    home.write_library_list(std::string("home/") + c.steam, {steam, library});
+    home.write_manifest("ssd/SteamLibrary", "GarrysMod", "15008402");
+    const std::string game = home.machine.make_game("ssd/SteamLibrary/steamapps/common/GarrysMod", kFiles);
+
+    EXPECT_EQ(discover_game(record(), std::nullopt, home.sources()), (GameCandidate{game, "Steam"}));
+    EXPECT_EQ(discover_game(record(), game, home.sources()), (GameCandidate{game, "Steam"}));
+    EXPECT_EQ(check_game_folder(record("15008402"), game), std::nullopt);
+    EXPECT_EQ(check_game_folder(record("15008403"), game), "Перевод собран для другой версии игры");
+  }
+}
+
+TEST(LinuxSteam, BrokenOrMissingRecordsOnlyDropTheirSource) {
+  struct Case {
+    const char* name;
+    const char* list;  // nullptr: no library list at all
+    bool found_in_library;
+  };
+  const Case cases[] = {
+      {"no list", nullptr, false},
+      {"empty list", "", false},
+      {"unterminated", "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"", false},
+      {"not a table", "\"libraryfolders\" \"x\"", false},
+      {"not UTF-8", "\"libraryfolders\" { \"0\" \"\xFF\" }", false},
+      {"good", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerHome home(test_name());
+    const std::string library = home.machine.path("lib");
+    if (c.found_in_library)
+      home.write_library_list("home/.steam/steam", {library});
+    else if (c.list != nullptr)
+      home.machine.write("home/.steam/steam/steamapps/libraryfolders.vdf", c.list);
+    home.machine.make_folder("home/.steam/steam/steamapps");
+    home.write_manifest("lib", "G", "1");
+    home.machine.make_game("lib/steamapps/common/G", kFiles);
+    // The Steam folder's own manifest is broken: that library gives nothing.
+    home.machine.write("home/.steam/steam/steamapps/appmanifest_4000.acf", "\"AppState\" {");
+    const auto found = discover_game(record(), std::nullopt, home.sources());
+    if (c.found_in_library)
+      EXPECT_EQ(found, (GameCandidate{join(library, "steamapps/common/G"), "Steam"}));
+    else
+      EXPECT_EQ(found, std::nullopt);
+  }
+}
+
+// Heroic's records, in the shapes Heroic 2.x writes them.
+constexpr std::string_view kGogInstalled = R"({
+  "installed": [
+    {
+      "platform": "windows",
+      "executable": "",
+      "install_path": "/home/player/Games/Heroic/Ashen Vale",
+      "install_size": "2.31 GiB",
+      "is_dlc": false,
+      "version": "1.0.4",
+      "appName": "1207658924",
+      "installedWithDLCs": false,
+      "language": "en-US",
+      "versionEtag": "\"3d5a4c1\"",
+      "buildId": "55211204158711397"
+    },
+    { "platform": "windows", "install_path": "/home/player/Games/Heroic/Ashen Vale", "is_dlc": true,
+      "appName": "1207658925" },
+    { "platform": "linux", "install_path": "Games/relative", "appName": "1" },
+    { "platform": "windows", "install_path": "/home/player/Games/Heroic/No Name" },
+    { "platform": "windows", "install_path": 7, "appName": "2" },
+    "not an object",
+    { "platform": "linux", "install_path": "/home/player/Games/Heroic/Tux", "appName": "1440164514" }
+  ]
+})";
+
+constexpr std::string_view kLegendaryInstalled = R"({
+  "Quail": {
+    "app_name": "Quail",
+    "base_urls": ["https://epicgames-download1.akamaized.net/Builds/Org/o-x/default"],
+    "can_run_offline": true,
+    "egl_guid": "",
+    "executable": "Game.exe",
+    "install_path": "/home/player/Games/Heroic/Quail",
+    "install_size": 1638572003,
+    "install_tags": [],
+    "is_dlc": false,
+    "launch_parameters": "",
+    "manifest_path": null,
+    "needs_verification": false,
+    "platform": "Windows",
+    "prereq_info": null,
+    "requires_ot": false,
+    "save_path": null,
+    "title": "Quail Hunt",
+    "version": "1.0.2"
+  },
+  "KeyOnly": { "install_path": "/home/player/Games/Heroic/KeyOnly", "is_dlc": false },
+  "AddOn": { "app_name": "AddOn", "install_path": "/home/player/Games/Heroic/Quail", "is_dlc": true },
+  "Odd": ["/home/player/Games/Heroic/Odd"],
+  "NoPath": { "app_name": "NoPath" }
+})";
+
+TEST(Heroic, RecordsGiveEachGamesFolderAndName) {
+  using enum HeroicRunner;
+  struct Case {
+    const char* name;
+    std::string_view bytes;
+    bool gog;
+    std::vector<HeroicInstall> expected;
+  };
+  const std::string bom_gog = "\xEF\xBB\xBF" + std::string(kGogInstalled);
+  const Case cases[] = {
+      {"gog",
+       kGogInstalled,
+       true,
+       {{"/home/player/Games/Heroic/Ashen Vale", "1207658924", gog},
+        {"/home/player/Games/Heroic/Tux", "1440164514", gog}}},
+      {"gog behind a byte-order mark",
+       bom_gog,
+       true,
+       {{"/home/player/Games/Heroic/Ashen Vale", "1207658924", gog},
+        {"/home/player/Games/Heroic/Tux", "1440164514", gog}}},
+      {"gog empty", R"({"installed": []})", true, {}},
+      {"gog without its list", R"({})", true, {}},
+      {"gog list not an array", R"({"installed": {}})", true, {}},
+      {"gog an array at the top", R"([])", true, {}},
+      {"gog cut short", kGogInstalled.substr(0, 120), true, {}},
+      {"gog empty file", "", true, {}},
+      {"legendary",
+       kLegendaryInstalled,
+       false,
+       {{"/home/player/Games/Heroic/Quail", "Quail", legendary},
+        {"/home/player/Games/Heroic/KeyOnly", "KeyOnly", legendary}}},
+      {"legendary empty", "{}", false, {}},
+      {"legendary an array", R"([{"app_name": "A", "install_path": "/a"}])", false, {}},
+      {"legendary cut short", kLegendaryInstalled.substr(0, 200), false, {}},
+      {"legendary not UTF-8", "{\"\xFF\": {}}", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.gog ? parse_heroic_gog_installed(c.bytes) : parse_heroic_legendary_installed(c.bytes), c.expected);
+  }
+}
+
+TEST(Heroic, NativeAndFlatpakRecordsBecomeEpicAndGogCandidates) {
+  struct Case {
+    const char* name;
+    const char* config;  // Heroic's folder under the home
+    bool config_home;    // XDG_CONFIG_HOME points at the home's "xdg"
+  };
+  for (const Case& c : {Case{"native", ".config/heroic", false}, Case{"moved config", "xdg/heroic", true},
+                        Case{"flatpak", ".var/app/com.heroicgameslauncher.hgl/config/heroic", false}}) {
+    SCOPED_TRACE(c.name);
+    PlayerHome home(test_name());
+    if (c.config_home) home.config_home = home.path("xdg");
+    const std::string epic_game = home.machine.make_game("games/Epic Game", kFiles);
+    const std::string gog_game = home.machine.make_game("games/Gog Game", kFiles);
+    const std::string config = std::string("home/") + c.config;
+    home.machine.write(config + "/gog_store/installed.json", R"({"installed":[{"platform":"windows","install_path":")" +
+                                                                 gog_game +
+                                                                 R"(","appName":"1207658924","is_dlc":false}]})");
+    home.machine.write(config + "/legendaryConfig/legendary/installed.json",
+                       R"({"Quail":{"app_name":"Quail","install_path":")" + epic_game + R"(","is_dlc":false}})");
+
+    EXPECT_EQ(heroic_installs(home.linux_home()),
+              (std::vector<HeroicInstall>{{epic_game, "Quail", HeroicRunner::legendary},
+                                          {gog_game, "1207658924", HeroicRunner::gog}}));
+    EXPECT_EQ(collect_store_candidates(record(), home.sources()),
+              (std::vector<GameCandidate>{{epic_game, "EGS"}, {gog_game, "GOG"}}));
+    EXPECT_EQ(discover_game(record(), std::nullopt, home.sources()), (GameCandidate{epic_game, "EGS"}));
+    EXPECT_EQ(discover_game(record(), gog_game, home.sources()), (GameCandidate{gog_game, "GOG"}));
+  }
+}
+
+TEST(Heroic, ASteamCopyIsPreferredAndBrokenRecordsAreSkipped) {
+  PlayerHome home(test_name());
+  const std::string steam_game = home.machine.make_game("home/.steam/steam/steamapps/common/G", kFiles);
+  home.write_manifest("home/.steam/steam", "G", "1");
+  const std::string gog_game = home.machine.make_game("games/Gog", kFiles);
+  home.machine.write("home/.config/heroic/gog_store/installed.json",
+                     R"({"installed":[{"install_path":")" + gog_game + R"(","appName":"1"}]})");
+  home.machine.write("home/.config/heroic/legendaryConfig/legendary/installed.json", "{ broken");
+  EXPECT_EQ(discover_game(record(), std::nullopt, home.sources()), (GameCandidate{steam_game, "Steam"}));
+  EXPECT_EQ(collect_store_candidates(record(), home.sources()),
+            (std::vector<GameCandidate>{{steam_game, "Steam"}, {gog_game, "GOG"}}));
+}
+
+}  // namespace
+}  // namespace installer

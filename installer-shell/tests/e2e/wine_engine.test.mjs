@@ -1,0 +1,152 @@
+// A Windows engine on the real Linux shell: the Windows build of the sample
+// engine (and of the package's removal worker) runs through Wine, installs
+// the sample translation into the Windows build's game, starts that game
+// through Wine and sees it run, and removes the translation again; Wine's prefix is made on
+// first use; Proton found under Steam stands in for a missing `wine`; and
+// without either the player is told what to install.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { cpSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync } from 'node:fs';
+import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { startShell, scratchFolder, repoRoot } from './shell_session.mjs';
+import { sampleGame, tree, unlessBuilt } from './sample_files.mjs';
+
+const windowsSamples = process.env.INSTALLER_WINDOWS_SAMPLES ?? join(repoRoot, 'build/windows/samples');
+const windowsEngine = join(windowsSamples, 'engine/lumetra-sample-engine.exe');
+const windowsPackage = join(windowsSamples, 'package');
+const wine = spawnSync('sh', ['-c', 'command -v wine'], { encoding: 'utf8' }).stdout.trim();
+const webDriver = spawnSync('sh', ['-c', 'command -v WebKitWebDriver'], { encoding: 'utf8' }).stdout.trim();
+
+const skip = wine === '' ? 'wine is not installed on this machine'
+  : unlessBuilt([windowsEngine, join(windowsPackage, 'worker-uninstall.exe'), join(windowsSamples, 'game/bin/Game.exe')],
+    'the Windows build of the sample engine is missing (build it with: cmake --preset windows && cmake --build --preset windows --target sample_package sample_game_program_layout)');
+
+const wineMissing = 'Перевод устанавливается программой для Windows, а Wine не найден. Установите Wine (в Debian и Ubuntu: '
+  + 'sudo apt install wine) или Proton в Steam и попробуйте еще раз';
+
+// One data folder for the whole file: the prefix is made once, by the first test.
+const dataHome = scratchFolder('installer-e2e-data-');
+
+// A folder for $PATH holding only what the end-to-end run itself needs
+// (the WebDriver server), so that `wine` is not on the path.
+function pathWithoutWine() {
+  const bin = scratchFolder('installer-e2e-bin-');
+  symlinkSync(webDriver, join(bin, 'WebKitWebDriver'));
+  return bin;
+}
+
+async function openInstaller(t, env = {}, args = []) {
+  const shell = await startShell({
+    args: ['--assets', windowsPackage, '--engine', windowsEngine, ...args],
+    env: { HOME: scratchFolder('installer-e2e-home-'), XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: '',
+      ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-'), ...env },
+  });
+  t.after(() => shell.close());
+  return shell;
+}
+
+// Ids of the Wine processes whose first argument is `program` (Wine shows
+// the path it was given: the Linux one, or Wine's drive form).
+function wineProcessesOf(program) {
+  const wanted = [program, `Z:${program.replaceAll('/', '\\')}`];
+  return readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`).includes('wine')
+        && wanted.includes(readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0]);
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
+
+// Calls a command and waits for its answer by polling the page, since
+// Wine's first start may take longer than one WebDriver script may run.
+async function call(shell, command, args, limitMs = 300000) {
+  await shell.script(`window.__answer = null;
+    window.installer.invoke(arguments[0], arguments[1]).then(
+      (value) => { window.__answer = { ok: true, value }; }, (error) => { window.__answer = { ok: false, error }; });`,
+  [command, args]);
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const answer = await shell.script('return window.__answer;');
+    if (answer) return answer;
+    if (Date.now() > end) throw new Error(`${command}: no answer within ${limitMs} ms`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+test('the Windows sample engine installs and removes the translation through Wine', { skip }, async (t) => {
+  // The Windows build's game: its program is a Windows one.
+  const game = join(scratchFolder('installer-e2e-game-'), 'Game');
+  cpSync(join(windowsSamples, 'game'), game, { recursive: true });
+  const pristine = tree(game);
+  const shell = await openInstaller(t);
+  await shell.record('installer-progress');
+
+  const inspected = await call(shell, 'inspect_game', { path: game });
+  assert.equal(inspected.ok, true, JSON.stringify(inspected));
+  assert.equal(inspected.value.valid, true);
+  // The engine's own game_root comes back in the Linux form.
+  assert.equal(inspected.value.path, game);
+  assert.equal(inspected.value.platform, 'Отдельная игра');
+  const first = await shell.events('installer-progress');
+  assert.equal(first[0]?.phase, 'wine', `the prefix was made with a progress line first: ${JSON.stringify(first)}`);
+
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  assert.equal(installed.value.installedVersion, '1.2');
+  assert.equal(installed.value.path, game);
+  assert.notDeepEqual(tree(game), pristine);
+  const phases = (await shell.events('installer-progress')).map((e) => e.phase);
+  assert.equal(phases.filter((p) => p === 'wine').length, 1, `the prefix is made once: ${JSON.stringify(phases)}`);
+  assert.ok(phases.includes('copy'), JSON.stringify(phases));
+
+  // The game, a Windows program as well, starts through the same Wine, and
+  // its start is confirmed by the Wine process that runs it.
+  const launched = await call(shell, 'launch_game', {}, 60000);
+  assert.deepEqual(launched, { ok: true, value: null });
+  const running = wineProcessesOf(join(game, 'bin/Game.exe'));
+  assert.ok(running.length > 0, 'a Wine process runs the game');
+  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+
+  // The package's removal worker is a Windows program too.
+  const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
+  assert.equal(removed.ok, true, JSON.stringify(removed));
+  assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+  assert.deepEqual(tree(game), pristine);
+});
+
+test('without wine on the path, Proton found under Steam runs the engine', { skip }, async (t) => {
+  const home = scratchFolder('installer-e2e-home-');
+  // ~/.steam/steam: the data folder is the file's own here.
+  const common = join(home, '.steam/steam/steamapps/common');
+  for (const proton of ['Proton 8.0', 'Proton 9.0 (Beta)']) {
+    mkdirSync(join(common, proton, 'files/bin'), { recursive: true });
+    symlinkSync(wine, join(common, proton, 'files/bin/wine'));
+  }
+  const game = sampleGame();
+  const shell = await openInstaller(t, { HOME: home, PATH: pathWithoutWine() });
+  const inspected = await call(shell, 'inspect_game', { path: game });
+  assert.equal(inspected.ok, true, JSON.stringify(inspected));
+  assert.equal(inspected.value.valid, true);
+  assert.equal(inspected.value.path, game);
+});
+
+test('without Wine or Proton the player is told what to install', { skip }, async (t) => {
+  const game = sampleGame();
+  const pristine = tree(game);
+  const shell = await openInstaller(t, { PATH: pathWithoutWine() }, ['--game-root', game]);
+  // The page's own check of the folder at start shows the text.
+  await shell.waitForText('.detail', wineMissing, 20000);
+  await shell.waitFor("return document.fonts.status === 'loaded'");
+  await new Promise((r) => setTimeout(r, 500));
+  shell.screenshot('wine-missing');
+  const inspected = await call(shell, 'inspect_game', { path: game });
+  assert.deepEqual(inspected, { ok: false, error: wineMissing });
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: '', backup: true });
+  assert.equal(installed.ok, false, JSON.stringify(installed));
+  assert.equal(installed.error, wineMissing);
+  assert.deepEqual(tree(game), pristine);
+});

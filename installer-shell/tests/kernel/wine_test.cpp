@@ -1,0 +1,131 @@
+#include "kernel/wine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+// A scratch folder removed at the end of the test.
+struct Scratch {
+  Scratch() : root(fs::temp_directory_path() / ("wine-" + test_name())) {
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  std::string path(std::string_view relative) const { return platform::path_text(root / relative); }
+  std::string file(std::string_view relative) const {
+    const fs::path file = root / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "#!/bin/sh\n";
+    return platform::path_text(file);
+  }
+  fs::path root;
+};
+
+TEST(Wine, WindowsProgramsAreToldByTheirFirstBytes) {
+  EXPECT_TRUE(is_windows_program("MZ"));
+  EXPECT_TRUE(is_windows_program(std::string("MZ\x90\0", 4)));
+  EXPECT_FALSE(
+      is_windows_program("\x7F"
+                         "ELF"));
+  EXPECT_FALSE(is_windows_program("#!/bin/sh"));
+  EXPECT_FALSE(is_windows_program("M"));
+  EXPECT_FALSE(is_windows_program("mz"));
+  EXPECT_FALSE(is_windows_program(""));
+}
+
+TEST(Wine, PathsCrossOverInTheDriveFormAndComeBack) {
+  struct Case {
+    std::string_view linux_path;
+    std::string_view wine_path;
+  };
+  for (const Case& c : {Case{"/tmp/lumetra-installer-7-0", "Z:\\tmp\\lumetra-installer-7-0"},
+                        Case{"/home/игрок/Games/Маяк 2", "Z:\\home\\игрок\\Games\\Маяк 2"}, Case{"/", "Z:\\"}}) {
+    EXPECT_EQ(to_wine_path(c.linux_path), c.wine_path);
+    EXPECT_EQ(from_wine_path(c.wine_path), c.linux_path);
+  }
+  // Either slash and either case of the letter come back; other drives and
+  // texts that are no Wine path stay as they are.
+  EXPECT_EQ(from_wine_path("z:/games/x"), "/games/x");
+  EXPECT_EQ(from_wine_path("Z:\\games/x\\y"), "/games/x/y");
+  for (std::string_view unchanged : {"C:\\Games\\x", "Z:", "Z:games", "/already/linux", "", "ZZ:\\x"})
+    EXPECT_EQ(from_wine_path(unchanged), unchanged);
+}
+
+TEST(Wine, ProtonFoldersRankByTheirVersion) {
+  EXPECT_EQ(proton_version("Proton 9.0 (Beta)"), (std::vector<unsigned>{9, 0}));
+  EXPECT_EQ(proton_version("Proton 8.0"), (std::vector<unsigned>{8, 0}));
+  EXPECT_EQ(proton_version("Proton 7.0-6"), (std::vector<unsigned>{7, 0}));
+  EXPECT_EQ(proton_version("Proton - Experimental"), std::vector<unsigned>{});
+  EXPECT_EQ(proton_version("Proton 10.0.1"), (std::vector<unsigned>{10, 0, 1}));
+  EXPECT_LT(proton_version("Proton 9.0"), proton_version("Proton 10.0"));
+  EXPECT_LT(proton_version("Proton - Experimental"), proton_version("Proton 5.13"));
+  EXPECT_EQ(proton_version("Proton 99999999999"), std::vector<unsigned>{1'000'000u});
+}
+
+TEST(Wine, WineOnThePathComesBeforeProton) {
+  Scratch scratch;
+  const std::string home = scratch.path("home");
+  const LinuxHome linux_home{home, std::nullopt, std::nullopt};
+  const std::string common = "home/.local/share/Steam/steamapps/common/";
+  scratch.file(common + "Proton 8.0/dist/bin/wine");
+  const std::string newest = scratch.file(common + "Proton 9.0 (Beta)/files/bin/wine");
+  scratch.file(common + "Proton - Experimental/files/bin/wine");
+  fs::create_directories(scratch.root / (common + "Proton 10.0/files/bin"));  // no wine inside
+  scratch.file(common + "NotProton 11.0/files/bin/wine");
+  const std::string on_path = scratch.file("bin/wine");
+  fs::create_directories(scratch.root / "empty-bin");
+  fs::create_directories(scratch.root / "dir-bin/wine");  // a folder named wine
+
+  struct Case {
+    std::optional<std::string> path;
+    std::optional<std::string> found;
+  };
+  const std::string bin = scratch.path("bin");
+  const Case cases[] = {
+      {scratch.path("empty-bin") + ":" + scratch.path("dir-bin") + ":" + bin, on_path},
+      {"relative:" + bin, on_path},
+      {"::" + scratch.path("empty-bin"), newest},
+      {std::nullopt, newest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.value_or("(unset)"));
+    EXPECT_EQ(find_wine(c.path, linux_home), c.found);
+  }
+  // Neither Wine nor Steam.
+  EXPECT_EQ(find_wine(scratch.path("empty-bin"), LinuxHome{scratch.path("nobody"), {}, {}}), std::nullopt);
+  EXPECT_EQ(find_wine(std::nullopt, LinuxHome{}), std::nullopt);
+}
+
+TEST(Wine, ThePrefixIsTheInstallersOwnUnderTheDataFolder) {
+  EXPECT_EQ(wine_prefix({"/home/p", std::nullopt, std::nullopt}), "/home/p/.local/share/lumetra-installer/wine");
+  EXPECT_EQ(wine_prefix({"/home/p", "/data", std::nullopt}), "/data/lumetra-installer/wine");
+  EXPECT_EQ(wine_prefix({"/home/p", "data", std::nullopt}), "/home/p/.local/share/lumetra-installer/wine");
+  EXPECT_EQ(wine_prefix({}), std::nullopt);
+}
+
+TEST(Wine, TheCommandSetsWinesSettingsForThatChildOnly) {
+  const platform::ProgramArgument arguments[] = {{"/S"}, {"/JOB=Z:\\tmp\\j"}, {"_?=Z:\\g\\.RUSIK", true}};
+  const WineCommand command = wine_command("/usr/bin/wine", "/p", "/e/engine.exe", arguments);
+  EXPECT_EQ(command.program, "/usr/bin/env");
+  std::vector<std::string> texts;
+  for (const auto& argument : command.arguments) texts.push_back(argument.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"WINEDEBUG=-all", "WINEPREFIX=/p",
+                                             "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "/usr/bin/wine",
+                                             "/e/engine.exe", "/S", "/JOB=Z:\\tmp\\j", "_?=Z:\\g\\.RUSIK"}));
+}
+
+}  // namespace
+}  // namespace installer

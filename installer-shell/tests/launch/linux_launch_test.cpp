@@ -1,0 +1,136 @@
+// The game's start on Linux: a GOG or Epic game that Heroic installed starts
+// through Heroic's address, and a Windows game run by Wine is seen by the
+// Windows path Wine shows as its process's first argument.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "../platform/test_folder.h"
+#include "kernel/wine.h"
+#include "launch/launch_game.h"
+#include "platform/files.h"
+
+namespace installer {
+namespace {
+
+using installer::testing::TestFolder;
+using platform::path_text;
+using platform::ProcessEntry;
+
+void write(const std::filesystem::path& file, std::string_view text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST(FindGameProcessesUnderWine, TheWineLoadersFirstArgumentNamesTheGame) {
+  const TestFolder root("wine-processes");
+  write(root.path() / "games/x/bin/Game.exe", "MZ");
+  write(root.path() / "games/y/bin/Game.exe", "MZ");
+  const std::string game = platform::final_path(path_text(root.path() / "games/x/bin/Game.exe")).value();
+  const std::string other = path_text(root.path() / "games/y/bin/Game.exe");
+  std::map<std::uint32_t, std::string> arguments = {
+      {1, to_wine_path(game)},                      // the game, in Wine's drive form
+      {2, game},                                    // the game, started by its Linux path
+      {3, to_wine_path(other)},                     // the same name in another folder
+      {4, "C:\\windows\\system32\\services.exe"},   // Wine's own service
+      {5, to_wine_path(game)},                      // not a Wine process at all
+      {7, "Z:" + to_wine_path(game).substr(2, 3)},  // cut short
+      {8, "/usr/lib/wine/wineserver"},              // Wine's server
+  };
+  const std::vector<ProcessEntry> entries = {
+      {1, "wine64-preloader"}, {2, "wine-preloader"}, {3, "wine64-preloader"}, {4, "wine64"}, {5, "bash"}, {6, "wine"},
+      {7, "wine64-preloader"}, {8, "wineserver"},
+  };
+  ProcessQuery processes{
+      [&] { return std::expected<std::vector<ProcessEntry>, std::string>(entries); },
+      [](std::uint32_t) -> std::optional<std::string> { return "/usr/lib/wine/wine64-preloader"; },
+      [&](std::uint32_t id) -> std::optional<std::string> {
+        const auto it = arguments.find(id);
+        if (it == arguments.end()) return std::nullopt;  // 6: the argument cannot be read
+        return it->second;
+      },
+  };
+  EXPECT_EQ(find_game_processes(game, processes), (ProcessIds{1, 2}));
+  // Where the system shows no command lines, only images count.
+  processes.program_argument = nullptr;
+  EXPECT_EQ(find_game_processes(game, processes), ProcessIds{});
+}
+
+// A GOG or Epic folder, a home with Heroic's records, and a machine where
+// opening an address or starting the game adds its process.
+class HeroicLaunch : public ::testing::Test {
+ protected:
+  HeroicLaunch() {
+    write(root.path() / "games/Lighthouse/bin/Game.exe", "MZ");
+    game_folder = path_text(root.path() / "games/Lighthouse");
+    game = platform::final_path(path_text(root.path() / "games/Lighthouse/bin/Game.exe")).value();
+    write(root.path() / "assets/package.json",
+          R"({"title": "x", "game": {"validationFiles": ["bin/Game.exe"], "steamAppId": "", "buildId": "", )"
+          R"("executable": "bin/Game.exe"}})");
+    system.processes = {[this] { return std::expected<std::vector<ProcessEntry>, std::string>(running); },
+                        [this](std::uint32_t) -> std::optional<std::string> { return game; }};
+    system.open_with_shell = [this](std::string_view target) -> std::expected<void, std::string> {
+      opened.emplace_back(target);
+      if (!open_works) return std::unexpected(std::string("no handler"));
+      running.push_back({static_cast<std::uint32_t>(100 + running.size()), "Game.exe"});
+      return {};
+    };
+    system.start_program = [this](const std::string& program, const std::string&) -> std::expected<void, std::string> {
+      started.push_back(program);
+      running.push_back({static_cast<std::uint32_t>(100 + running.size()), "Game.exe"});
+      return {};
+    };
+    system.clock = {[this] { return now; }, [this](std::chrono::milliseconds pause) { now += pause; }};
+    system.environment_variable = [this](std::string_view name) -> std::optional<std::string> {
+      if (name == "HOME") return path_text(root.path() / "home");
+      return std::nullopt;
+    };
+  }
+
+  std::expected<void, std::string> launch(std::string_view label) {
+    const auto discover = [&](const GameRecord&, const std::string& folder) -> std::optional<GameCandidate> {
+      return GameCandidate{folder, std::string(label)};
+    };
+    return run_launch_work(path_text(root.path() / "assets"), game_folder, LaunchServices{system, discover, {}});
+  }
+
+  TestFolder root{"heroic-launch"};
+  std::string game_folder;
+  std::string game;
+  SystemServices system;
+  std::vector<ProcessEntry> running;
+  std::vector<std::string> opened;
+  std::vector<std::string> started;
+  bool open_works = true;
+  std::chrono::steady_clock::time_point now{std::chrono::seconds(5)};
+};
+
+TEST_F(HeroicLaunch, GogAndEpicGamesStartThroughHeroicsAddress) {
+  write(root.path() / "home/.config/heroic/gog_store/installed.json",
+        R"({"installed":[{"install_path":")" + game_folder + R"(","appName":"1207658924","is_dlc":false}]})");
+  write(
+      root.path() / "home/.var/app/com.heroicgameslauncher.hgl/config/heroic/legendaryConfig/legendary/installed.json",
+      R"({"Quail Hunt":{"app_name":"Quail Hunt","install_path":")" + game_folder + R"(","is_dlc":false}})");
+  // One folder in both records: the label picks the store.
+  ASSERT_TRUE(launch("GOG"));
+  ASSERT_TRUE(launch("EGS"));
+  EXPECT_EQ(opened, (std::vector<std::string>{"heroic://launch?appName=1207658924&runner=gog",
+                                              "heroic://launch?appName=Quail%20Hunt&runner=legendary"}));
+  EXPECT_TRUE(started.empty());
+
+  open_works = false;
+  EXPECT_EQ(launch("GOG").error(), kHeroicLaunchFailed);
+}
+
+TEST_F(HeroicLaunch, WithoutHeroicsRecordTheGameStartsItself) {
+  write(root.path() / "home/.config/heroic/gog_store/installed.json",
+        R"({"installed":[{"install_path":"/elsewhere","appName":"1","is_dlc":false}]})");
+  ASSERT_TRUE(launch("GOG"));
+  ASSERT_TRUE(launch("Отдельная игра"));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(started, (std::vector<std::string>{game, game}));
+}
+
+}  // namespace
+}  // namespace installer
