@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/elevation.h"
 #include "platform/process_list.h"
+#include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
@@ -54,6 +56,9 @@ std::optional<std::filesystem::path> process_image_path(std::uint32_t id) {
 
 std::expected<void, std::string> start_program(const std::filesystem::path& program,
                                                const std::filesystem::path& working_folder) {
+  // An elevated shell starts the game as the player, through the
+  // desktop's shell, never with its own administrator rights.
+  if (process_elevated()) return open_as_desktop_user(program.wstring(), working_folder.wstring());
   // The command line holds only the program itself, quoted; a Windows path
   // cannot contain a quote.
   std::wstring command_line = L"\"" + program.wstring() + L"\"";

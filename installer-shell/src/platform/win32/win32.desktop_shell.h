@@ -1,0 +1,17 @@
+// Starting a program or opening a file as the player from an elevated
+// shell: the desktop's own shell (Explorer, which runs with the player's
+// rights) is asked to do it, so nothing the player opens inherits the
+// shell's administrator rights.
+#pragma once
+
+#include <expected>
+#include <string>
+
+namespace installer::platform {
+
+// ShellExecute through the desktop window's shell view: `file` opened with
+// its default verb in `folder` (empty for none). The calling thread must
+// not have COM set up as multithreaded. Errors are texts.
+std::expected<void, std::string> open_as_desktop_user(const std::wstring& file, const std::wstring& folder);
+
+}  // namespace installer::platform
