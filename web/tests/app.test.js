@@ -211,7 +211,7 @@ describe('administrator rights', () => {
     await settle();
     expect(text(root, '.status-title')).toBe('Нужны права администратора');
     expect(text(root, '#action-detail')).toBe('Папка игры защищена от изменений. Для установки нужны права администратора');
-    expect(text(root, 'button.primary')).toBe('Перезапустить от имени администратора');
+    expect(text(root, 'button.primary')).toBe('Запросить права');
     expect(primary(root).disabled).toBe(false);
 
     primary(root).click();
@@ -230,13 +230,13 @@ describe('administrator rights', () => {
         Promise.reject('Запрос прав администратора отклонён. Установщик продолжает работу без них'),
     });
     const root = await mountPage(bridge);
-    expect(text(root, 'button.primary')).toBe('Перезапустить от имени администратора');
+    expect(text(root, 'button.primary')).toBe('Запросить права');
     primary(root).click();
     await settle();
     expect(text(root, '#action-detail')).toBe(
       'Запрос прав администратора отклонён. Установщик продолжает работу без них',
     );
-    expect(text(root, 'button.primary')).toBe('Перезапустить от имени администратора');
+    expect(text(root, 'button.primary')).toBe('Запросить права');
     expect(bridge.invoke).not.toHaveBeenCalledWith('close_window', {});
   });
 
@@ -251,7 +251,7 @@ describe('administrator rights', () => {
     primary(root).click();
     await settle();
     expect(text(root, '#action-detail')).toBe(refusal);
-    expect(text(root, 'button.primary')).not.toBe('Перезапустить от имени администратора');
+    expect(text(root, 'button.primary')).not.toBe('Запросить права');
     expect(bridge.invoke).not.toHaveBeenCalledWith('restart_elevated', {});
   });
 });

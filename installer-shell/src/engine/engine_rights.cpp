@@ -58,7 +58,8 @@ EngineJobRunner with_rights_check(EngineJobRunner run_job, ElevationServices ele
                       .program_asks_for_administrator = false,
                       .folder_allows_changes = std::nullopt};
     if (!facts.elevated) {
-      if (facts.elevation_available) facts.program_asks_for_administrator = program_asks_for_administrator(request.engine);
+      if (facts.elevation_available)
+        facts.program_asks_for_administrator = program_asks_for_administrator(request.engine);
       // Inspection only reads the folder.
       if (request.operation != "inspect") facts.folder_allows_changes = folder_allows_changes(request.game_folder);
     }

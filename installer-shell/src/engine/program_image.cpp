@@ -134,9 +134,9 @@ std::optional<std::string> manifest_execution_level(std::string_view manifest) {
   const std::size_t element = manifest.find(kElement);
   if (element == std::string_view::npos) return std::nullopt;
   const std::size_t end = manifest.find('>', element);
-  std::string_view attributes = manifest.substr(element + kElement.size(), end == std::string_view::npos
-                                                                               ? std::string_view::npos
-                                                                               : end - element - kElement.size());
+  std::string_view attributes =
+      manifest.substr(element + kElement.size(),
+                      end == std::string_view::npos ? std::string_view::npos : end - element - kElement.size());
   // Each attribute: white space, a name, '=', a quoted value.
   while (!attributes.empty()) {
     if (!is_space(attributes.front())) return std::nullopt;

@@ -44,9 +44,9 @@ TEST(RightsRefusal, DecidesFromTheFacts) {
 
 // The page offers the restart for exactly the texts with this ending.
 TEST(RightsRefusal, EveryElevationTextEndsAlikeAndTheRefusalDoesNot) {
-  for (const std::string_view text : {kInstallNeedsAdministrator, kRemovalNeedsAdministrator,
-                                      kInspectionNeedsAdministrator, kProtectedFolderForInstall,
-                                      kProtectedFolderForRemoval}) {
+  for (const std::string_view text :
+       {kInstallNeedsAdministrator, kRemovalNeedsAdministrator, kInspectionNeedsAdministrator,
+        kProtectedFolderForInstall, kProtectedFolderForRemoval}) {
     EXPECT_TRUE(text.ends_with(kAdministratorNeededEnding)) << text;
   }
   EXPECT_FALSE(kFolderNotWritable.ends_with(kAdministratorNeededEnding));
@@ -116,7 +116,8 @@ class WithRightsCheck : public ::testing::Test {
 };
 
 TEST_F(WithRightsCheck, AnEngineThatAsksIsNeverStartedUnelevated) {
-  const std::string engine = program("engine.exe", false, installer::testing::manifest_with_level("requireAdministrator"));
+  const std::string engine =
+      program("engine.exe", false, installer::testing::manifest_with_level("requireAdministrator"));
   for (const std::string_view operation : {"inspect", "install", "uninstall"}) {
     RightsRun run;
     const auto answer = run.run(job(engine, std::string(operation), game()));

@@ -25,7 +25,9 @@ TEST(ProgramImage, ReadsTheManifestOfBothImageKinds) {
 
 TEST(ProgramImage, OtherFilesAreNoImage) {
   EXPECT_FALSE(read_program_image("").has_value());
-  EXPECT_FALSE(read_program_image("\x7f" "ELF\x02\x01\x01").has_value());
+  EXPECT_FALSE(read_program_image("\x7f"
+                                  "ELF\x02\x01\x01")
+                   .has_value());
   EXPECT_FALSE(read_program_image("MZ").has_value());
   std::string wrong_signature = program_image(true, std::nullopt);
   wrong_signature[0x41] = 'X';
@@ -87,8 +89,8 @@ TEST(ManifestExecutionLevel, ReadsTheLevelAttributeOnly) {
 }
 
 TEST(InstallerName, AnyCaseAnywhereInTheName) {
-  for (const std::string_view name : {"setup.exe", "GameSETUP.exe", "worker-uninstall.exe", "Update.exe", "patch1.exe",
-                                      "INSTALL"}) {
+  for (const std::string_view name :
+       {"setup.exe", "GameSETUP.exe", "worker-uninstall.exe", "Update.exe", "patch1.exe", "INSTALL"}) {
     EXPECT_TRUE(has_installer_name(name)) << name;
   }
   for (const std::string_view name : {"engine.exe", "lumetra-sample-engine.exe", "set-up.exe", "instal.exe", ""}) {
@@ -115,8 +117,8 @@ TEST(ProgramAsksForAdministrator, ManifestFirstThenTheNameRuleForBare32BitProgra
       {false, std::nullopt, "setup.exe", false},
   };
   for (const Case& c : cases) {
-    const auto image =
-        read_program_image(program_image(c.is_32_bit, c.level ? std::optional(manifest_with_level(*c.level)) : std::nullopt));
+    const auto image = read_program_image(
+        program_image(c.is_32_bit, c.level ? std::optional(manifest_with_level(*c.level)) : std::nullopt));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(program_asks_for_administrator(*image, c.name), c.asks)
         << c.is_32_bit << " " << c.level.value_or("-") << " " << c.name;

@@ -44,8 +44,8 @@ TEST(RestartElevated, AsksOnceWhenItMayAndPassesARefusalOn) {
   const Case cases[] = {
       {"restarted", PromptStandIn::with(true, false), false, false, std::nullopt, 1},
       {"refused prompt", PromptStandIn::with(true, false, std::unexpected(refused)), false, false, refused, 1},
-      {"other failure", PromptStandIn::with(true, false, std::unexpected(std::string("x (os error 2)"))), false,
-       false, "x (os error 2)", 1},
+      {"other failure", PromptStandIn::with(true, false, std::unexpected(std::string("x (os error 2)"))), false, false,
+       "x (os error 2)", 1},
       {"already elevated", PromptStandIn::with(true, true), false, false, std::string(kAlreadyElevated), 0},
       {"no elevation here", PromptStandIn::with(false, false), false, false,
        std::string(platform::kElevationUnavailable), 0},

@@ -35,7 +35,8 @@ class ApartmentScope {
 // A BSTR owned for one call.
 class OwnedBstr {
  public:
-  explicit OwnedBstr(const std::wstring& text) : text_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  explicit OwnedBstr(const std::wstring& text)
+      : text_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
   OwnedBstr(const OwnedBstr&) = delete;
   OwnedBstr& operator=(const OwnedBstr&) = delete;
   ~OwnedBstr() { ::SysFreeString(text_); }

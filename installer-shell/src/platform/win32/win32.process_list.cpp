@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/files.h"
 #include "platform/elevation.h"
+#include "platform/files.h"
 #include "platform/process_list.h"
 #include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32_handle.h"
