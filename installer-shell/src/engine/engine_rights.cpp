@@ -11,8 +11,10 @@ bool program_asks_for_administrator(const std::string& engine) {
   const auto program = platform::to_path(engine);
   const auto bytes = platform::read_file_at_most(program, kProgramHeadBytes);
   // An unreadable or too big program is left to its start.
-  if (!bytes || !*bytes) return false;
-  const auto image = read_program_image(**bytes);
+  if (!bytes) return false;
+  const std::optional<std::string>& head = *bytes;
+  if (!head) return false;
+  const auto image = read_program_image(*head);
   return image && installer::program_asks_for_administrator(*image, platform::path_text(program.filename()));
 }
 

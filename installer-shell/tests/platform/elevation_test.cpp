@@ -10,6 +10,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <sddl.h>
+
+#include "platform/win32/win32.folder_security.h"
+#include "platform/win32/win32_handle.h"
 #else
 #include <grp.h>
 #include <sys/stat.h>
@@ -58,27 +61,59 @@ void secure_folder(const std::filesystem::path& folder, const wchar_t* sddl) {
   ASSERT_TRUE(set) << ::GetLastError();
 }
 
-TEST(FolderAllowsChanges, JudgesTheFolderSecurityAgainstTheToken) {
+// The judgement on descriptors as Windows keeps them: every grant and
+// denial as written, checked by AccessCheck against this process's token.
+// The owner is SYSTEM, which the token is not: an owner's own implicit
+// rights (Wine grants an owner more than Windows does) stay out of it.
+TEST(SecurityAllowsChanges, JudgesTheDescriptorAgainstTheToken) {
+  struct Case {
+    const wchar_t* sddl;
+    bool allows;
+  };
+  const Case cases[] = {
+      {L"O:SYG:SYD:P(A;OICI;FA;;;WD)", true},
+      // "Modify": no delete-child right, but the delete right handed down.
+      {L"O:SYG:SYD:P(A;OICI;0x1301bf;;;WD)", true},
+      // Read and execute only, as under Program Files for a player.
+      {L"O:SYG:SYD:P(A;OICI;0x1200a9;;;WD)", false},
+      // Files may be added, but nothing removed.
+      {L"O:SYG:SYD:P(A;OICI;0x1200af;;;WD)", false},
+      // Everything but adding files, denied ahead of the grant.
+      {L"O:SYG:SYD:P(D;OICI;0x2;;;WD)(A;OICI;FA;;;WD)", false},
+      {L"O:SYG:SYD:P", false},
+  };
+  const auto token = process_impersonation_token();
+  ASSERT_TRUE(token.has_value()) << token.error();
+  const KernelHandle owned(*token);
+  for (const Case& c : cases) {
+    PSECURITY_DESCRIPTOR security = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &security, nullptr));
+    const auto allows = security_allows_changes(security, owned.get());
+    ::LocalFree(security);
+    ASSERT_TRUE(allows.has_value()) << allows.error();
+    EXPECT_EQ(*allows, c.allows) << ::testing::PrintToString(std::wstring(c.sddl));
+  }
+}
+
+// A folder's own security read from the file system. Wine keeps a DACL
+// set on a folder only as far as Unix mode bits go (deny entries and a
+// grant of adding without deleting are lost), so only those cases run here.
+TEST(FolderAllowsChanges, ReadsTheFolderSecurity) {
   struct Case {
     const wchar_t* sddl;
     bool allows;
   };
   const Case cases[] = {
       {L"D:P(A;OICI;FA;;;WD)", true},
-      // "Modify": no delete-child right, but the delete right handed down.
       {L"D:P(A;OICI;0x1301bf;;;WD)", true},
-      // Read and execute only, as under Program Files for a player.
       {L"D:P(A;OICI;0x1200a9;;;WD)", false},
-      // Files may be added, but nothing removed.
-      {L"D:P(A;OICI;0x1200af;;;WD)", false},
-      {L"D:P(A;OICI;FA;;;WD)(D;OICI;0x2;;;WD)", false},
   };
   for (const Case& c : cases) {
     const installer::testing::TestFolder folder("elevation-acl");
     secure_folder(folder.path(), c.sddl);
     const auto allows = folder_allows_changes(folder.path());
     ASSERT_TRUE(allows.has_value()) << allows.error();
-    EXPECT_EQ(*allows, c.allows) << std::wstring(c.sddl).size();
+    EXPECT_EQ(*allows, c.allows) << ::testing::PrintToString(std::wstring(c.sddl));
     secure_folder(folder.path(), L"D:P(A;OICI;FA;;;WD)");
   }
 }

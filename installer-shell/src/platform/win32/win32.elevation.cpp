@@ -5,6 +5,7 @@
 
 #include "platform/elevation.h"
 #include "platform/processes.h"
+#include "platform/win32/win32.folder_security.h"
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
@@ -94,6 +95,29 @@ std::expected<void, std::string> restart_elevated() {
   return {};
 }
 
+std::expected<HANDLE, std::string> process_impersonation_token() {
+  HANDLE process_token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process_token)) {
+    return std::unexpected(last_error_text());
+  }
+  const KernelHandle owned(process_token);
+  HANDLE impersonation = nullptr;
+  if (!::DuplicateToken(process_token, SecurityImpersonation, &impersonation)) {
+    return std::unexpected(last_error_text());
+  }
+  return impersonation;
+}
+
+std::expected<bool, std::string> security_allows_changes(PSECURITY_DESCRIPTOR security, HANDLE token) {
+  constexpr DWORD kAdd = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA;
+  for (const DWORD removal : {DWORD{FILE_DELETE_CHILD}, DWORD{DELETE}}) {
+    const auto granted = token_grants(token, security, kAdd | removal);
+    if (!granted) return std::unexpected(granted.error());
+    if (*granted) return true;
+  }
+  return false;
+}
+
 std::expected<bool, std::string> folder_allows_changes(const std::filesystem::path& folder) {
   constexpr SECURITY_INFORMATION kParts =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
@@ -104,26 +128,10 @@ std::expected<bool, std::string> folder_allows_changes(const std::filesystem::pa
   if (!::GetFileSecurityW(folder.c_str(), kParts, security.data(), size, &size)) {
     return std::unexpected(last_error_text());
   }
-  HANDLE process_token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process_token)) {
-    return std::unexpected(last_error_text());
-  }
-  const KernelHandle owned_process_token(process_token);
-  HANDLE impersonation = nullptr;
-  if (!::DuplicateToken(process_token, SecurityImpersonation, &impersonation)) {
-    return std::unexpected(last_error_text());
-  }
-  const KernelHandle token(impersonation);
-  // Adding files and folders, and writing. Removing an entry needs the
-  // folder's "delete child" right or, as with the common "Modify" grant,
-  // the delete right the folder hands down to its entries.
-  constexpr DWORD kAdd = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA;
-  for (const DWORD removal : {DWORD{FILE_DELETE_CHILD}, DWORD{DELETE}}) {
-    const auto granted = token_grants(token.get(), security.data(), kAdd | removal);
-    if (!granted) return std::unexpected(granted.error());
-    if (*granted) return true;
-  }
-  return false;
+  const auto token = process_impersonation_token();
+  if (!token) return std::unexpected(token.error());
+  const KernelHandle owned(*token);
+  return security_allows_changes(security.data(), owned.get());
 }
 
 }  // namespace installer::platform
