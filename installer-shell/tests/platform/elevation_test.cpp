@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/processes.h"
 #include "test_folder.h"
 
@@ -11,6 +15,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32.folder_security.h"
 #include "platform/win32/win32_handle.h"
 #else
@@ -118,11 +123,66 @@ TEST(FolderAllowsChanges, ReadsTheFolderSecurity) {
   }
 }
 
+std::string file_text(const std::filesystem::path& path) {
+  const auto bytes = read_file(path);
+  return bytes ? *bytes : std::string();
+}
+
+// The restart for real (Wine's ShellExecuteExW "runas" starts the program
+// at once; Windows would show its prompt): the restarted program gets
+// exactly the arguments and the current folder of the first.
+TEST(RestartElevated, StartsThisProgramAgainWithTheSameArgumentsAndFolder) {
+  const installer::testing::TestFolder folder("elevation-restart");
+  const std::string record = path_text(folder.path() / "record.txt");
+  const std::vector<ProgramArgument> arguments = {
+      {record}, {"two words"}, {"quote\"inside"}, {""}, {"trailing\\"}, {"Кириллица"},
+  };
+  auto first = start_hidden(RESTART_PROBE, arguments);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  const auto ended = first->wait_exit_code(std::chrono::seconds(60));
+  ASSERT_TRUE(ended.has_value()) << ended.error();
+  EXPECT_EQ(*ended, std::optional<std::uint32_t>(0)) << file_text(folder.path() / "record.txt.first");
+  for (int i = 0; i < 600 && file_text(folder.path() / "record.txt").find("elevated\n") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string expected;
+  for (const ProgramArgument& argument : arguments) expected += argument.text + "\n";
+  expected += path_text(std::filesystem::current_path()) + "\n";
+  const std::string written = file_text(folder.path() / "record.txt");
+  EXPECT_TRUE(written.starts_with(expected)) << written;
+  EXPECT_EQ(file_text(folder.path() / "record.txt.first"), "first\nstarted\n");
+}
+
+// The way an elevated run opens things as the player, for real: Wine's
+// desktop (explorer) answers IShellWindows and the shell view's
+// IShellDispatch2 like Windows' does.
+TEST(DesktopShell, StartsAProgramInItsFolder) {
+  const installer::testing::TestFolder folder("elevation-desktop");
+  const auto game_folder = folder.path() / "bin";
+  std::filesystem::create_directories(game_folder);
+  const auto program = game_folder / "Game.exe";
+  std::filesystem::copy_file(PROCESS_PROBE, program);
+  const auto opened = open_as_desktop_user(program.wstring(), game_folder.wstring());
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  const auto note = folder.path() / "bin" / "Game.exe.started";
+  for (int i = 0; i < 300 && file_text(note).find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string written = file_text(note);
+  ASSERT_NE(written.find('\n'), std::string::npos) << "the program did not start";
+  EXPECT_TRUE(std::filesystem::equivalent(written.substr(0, written.find('\n')), game_folder)) << written;
+  std::this_thread::sleep_for(std::chrono::seconds(5));  // let it end before the folder goes
+}
+
 TEST(Elevation, TheTokenIsAskedWithoutFailing) {
   EXPECT_TRUE(elevation_available());
   // Wine gives every program the same token; only the call is proven here.
   const bool elevated = process_elevated();
   EXPECT_EQ(process_elevated(), elevated);
+  // The desktop's shell is only taken by an elevated run.
+  if (!elevated) {
+    EXPECT_FALSE(open_through_desktop());
+  }
 }
 
 #else

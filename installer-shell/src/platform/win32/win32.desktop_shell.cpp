@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/win32/win32.com.h"
+#include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
 namespace installer::platform {
@@ -92,7 +93,30 @@ std::expected<ComPtr<IShellDispatch2>, HRESULT> desktop_shell_dispatch() {
   return shell;
 }
 
+bool token_elevated(HANDLE process) {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(process, TOKEN_QUERY, &raw)) return false;
+  const KernelHandle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  return elevation.TokenIsElevated != 0;
+}
+
 }  // namespace
+
+bool open_through_desktop() {
+  if (!token_elevated(::GetCurrentProcess())) return false;
+  const HWND shell_window = ::GetShellWindow();
+  if (shell_window == nullptr) return false;
+  DWORD desktop_id = 0;
+  ::GetWindowThreadProcessId(shell_window, &desktop_id);
+  if (desktop_id == 0) return false;
+  const KernelHandle desktop(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, desktop_id));
+  // A desktop this run cannot even query is surely not running with fewer rights.
+  if (!desktop) return false;
+  return !token_elevated(desktop.get());
+}
 
 std::expected<void, std::string> open_as_desktop_user(const std::wstring& file, const std::wstring& folder) {
   const ApartmentScope apartment;

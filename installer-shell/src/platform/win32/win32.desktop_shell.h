@@ -9,6 +9,12 @@
 
 namespace installer::platform {
 
+// Whether things the player opens go through the desktop's shell: this
+// run is elevated and the desktop's shell (the shell window's process) is
+// not. Where the desktop runs elevated too (UAC off, Wine) or there is no
+// shell window, a direct start gives nothing the desktop lacks.
+bool open_through_desktop();
+
 // ShellExecute through the desktop window's shell view: `file` opened with
 // its default verb in `folder` (empty for none). The calling thread must
 // not have COM set up as multithreaded. Errors are texts.

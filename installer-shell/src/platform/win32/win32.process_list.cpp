@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/elevation.h"
 #include "platform/files.h"
 #include "platform/process_list.h"
 #include "platform/win32/win32.desktop_shell.h"
@@ -58,7 +57,18 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
                                                const std::filesystem::path& working_folder) {
   // An elevated shell starts the game as the player, through the
   // desktop's shell, never with its own administrator rights.
-  if (process_elevated()) return open_as_desktop_user(program.wstring(), working_folder.wstring());
+  // The desktop's shell answers before the program starts: what it would
+  // refuse is refused here first, with the system's text.
+  if (open_through_desktop()) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(program, ignored)) {
+      return std::unexpected(system_error_text(ERROR_FILE_NOT_FOUND));
+    }
+    if (!std::filesystem::is_directory(working_folder, ignored)) {
+      return std::unexpected(system_error_text(ERROR_DIRECTORY));
+    }
+    return open_as_desktop_user(program.wstring(), working_folder.wstring());
+  }
   // The command line holds only the program itself, quoted; a Windows path
   // cannot contain a quote.
   std::wstring command_line = L"\"" + program.wstring() + L"\"";

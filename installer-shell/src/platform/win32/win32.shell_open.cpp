@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/elevation.h"
 #include "platform/shell_open.h"
 #include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32_text.h"
@@ -17,7 +16,7 @@ std::expected<void, std::string> open_with_shell(std::string_view target) {
   const std::wstring file = wide(target);
   // An elevated shell opens nothing with its own rights: the desktop's
   // shell opens it as the player.
-  if (process_elevated()) {
+  if (open_through_desktop()) {
     if (!open_as_desktop_user(file, {})) return std::unexpected(std::string(kShellOpenFailed));
     return {};
   }
