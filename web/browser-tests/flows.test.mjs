@@ -458,3 +458,41 @@ describe('package variants and layouts', () => {
     await accessible(page, 'load view');
   });
 });
+
+describe('administrator rights', () => {
+  const protectedFolder = 'Папка игры защищена от изменений. Для установки нужны права администратора';
+  const refusedPrompt = 'Запрос прав администратора отклонён. Установщик продолжает работу без них';
+
+  test('a protected folder says why, restarts with the button, and a refused prompt changes nothing', async (t) => {
+    const page = await openReady(t, { platform: 'GOG' });
+    await page.page.locator('.primary-area .primary').click();
+    const run = await page.waitForCall('run_operation');
+    await page.fail(run.id, protectedFolder);
+    await page.waitForText('.status-title', 'Нужны права администратора');
+    assert.equal(await page.text('.detail'), protectedFolder);
+    assert.equal(await page.text('.primary-area .primary'), 'Запросить права');
+    assert.equal(await isDisabled(page, '.primary-area .primary'), false);
+    assert.equal(await settingsLocked(page), false);
+    await shot(page, 'administrator-needed');
+    await accessible(page, 'administrator needed');
+
+    // The keyboard starts it as well as the mouse.
+    await page.page.locator('.primary-area .primary').focus();
+    await page.page.keyboard.press('Enter');
+    const restart = await page.waitForCall('restart_elevated');
+    await page.waitForText('.primary-area .primary', 'Ожидаем ответа');
+    assert.equal(await isDisabled(page, '.primary-area .primary'), true);
+    await page.fail(restart.id, refusedPrompt);
+    await page.waitForText('.detail', refusedPrompt);
+    assert.equal(await page.text('.status-title'), 'Нужны права администратора');
+    assert.equal(await page.text('.primary-area .primary'), 'Запросить права');
+    assert.equal((await page.calls('close_window')).length, 0);
+    await shot(page, 'administrator-refused');
+
+    // Pressed again and granted: the new shell runs and this window closes.
+    await page.page.locator('.primary-area .primary').click();
+    const granted = await page.waitForCall('restart_elevated', 2);
+    await page.answer(granted.id, null);
+    await page.waitForCall('close_window');
+  });
+});

@@ -41,15 +41,33 @@ export const loadRows = [
 //
 // The state these rows read (all plain values):
 //   running, incomplete, checking, folderValid, termsAccepted, launching,
-//   launched (flags); errorText, foundVersion, phase (texts); missingCount
+//   launched, elevationNeeded (the shell needs a restart with administrator
+//   rights), restarting (its prompt is open) (flags); errorText, foundVersion, phase (texts); missingCount
 //   (number); removal (the current operation is a removal); removalOnly (the
 //   package only removes); isUpdate.
+
+// The shell's texts that ask for a restart with administrator rights all
+// end alike; the page offers the restart for exactly these.
+const administratorNeededEnding = 'нужны права администратора';
+export function needsAdministrator(text) {
+  return typeof text === 'string' && text.endsWith(administratorNeededEnding);
+}
+
+// The shell's refusals that come before the engine starts, so the game
+// folder is as it was: the rights texts, and (where the system has no
+// administrator rights to give) a folder the account may not change.
+const folderNotWritableText =
+  'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё';
+export function refusedBeforeChanges(text) {
+  return needsAdministrator(text) || text === folderNotWritableText;
+}
 
 // Headline above the progress bar.
 export const statusTitleRows = [
   { when: (s) => s.running && s.removal, text: 'Удаляем перевод' },
   { when: (s) => s.running && s.isUpdate, text: 'Обновляем перевод' },
   { when: (s) => s.running, text: 'Устанавливаем перевод' },
+  { when: (s) => s.elevationNeeded, text: 'Нужны права администратора' },
   { when: (s) => s.errorText !== '' && s.incomplete && s.removal, text: 'Удаление не завершено' },
   { when: (s) => s.errorText !== '' && s.incomplete && s.isUpdate, text: 'Обновление не завершено' },
   { when: (s) => s.errorText !== '' && s.incomplete, text: 'Установка не завершена' },
@@ -67,6 +85,8 @@ export const primaryLabelRows = [
   { when: (s) => s.running && s.removal, text: 'Идет удаление' },
   { when: (s) => s.running && s.isUpdate, text: 'Идет обновление' },
   { when: (s) => s.running, text: 'Идет установка' },
+  { when: (s) => s.restarting, text: 'Ожидаем ответа' },
+  { when: (s) => s.elevationNeeded, text: 'Запросить права' },
   { when: (s) => s.incomplete && s.removal, text: 'Повторить удаление' },
   { when: (s) => s.incomplete && s.isUpdate, text: 'Повторить обновление' },
   { when: (s) => s.incomplete, text: 'Повторить установку' },

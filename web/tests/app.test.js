@@ -193,3 +193,65 @@ describe('canvas', () => {
     expect(canvas.style.transform).toBe(`scale(${1000 / 1120})`);
   });
 });
+
+describe('administrator rights', () => {
+  const validFolder = { status: 'success', path: 'C:\\Program Files\\Game', valid: true, platform: 'GOG' };
+  const primary = (root) => root.querySelector('button.primary');
+
+  test('a refusal that needs the rights says why and offers the restart as the primary button', async () => {
+    const restart = vi.fn(() => Promise.resolve(null));
+    const bridge = fakeBridge({
+      package_info: samplePackage,
+      inspect_game: validFolder,
+      run_operation: () => Promise.reject('Папка игры защищена от изменений. Для установки нужны права администратора'),
+      restart_elevated: restart,
+    });
+    const root = await mountPage(bridge);
+    primary(root).click();
+    await settle();
+    expect(text(root, '.status-title')).toBe('Нужны права администратора');
+    expect(text(root, '#action-detail')).toBe('Папка игры защищена от изменений. Для установки нужны права администратора');
+    expect(text(root, 'button.primary')).toBe('Запросить права');
+    expect(primary(root).disabled).toBe(false);
+
+    primary(root).click();
+    await settle();
+    expect(restart).toHaveBeenCalledOnce();
+    // The new shell runs: this window closes.
+    expect(bridge.invoke).toHaveBeenLastCalledWith('close_window', {});
+    expect(bridge.invoke.mock.calls.filter(([command]) => command === 'run_operation')).toHaveLength(1);
+  });
+
+  test('a refused prompt keeps the page as it was with the shell text and the button', async () => {
+    const bridge = fakeBridge({
+      package_info: samplePackage,
+      inspect_game: () => Promise.reject('Для проверки папки игры нужны права администратора'),
+      restart_elevated: () =>
+        Promise.reject('Запрос прав администратора отклонён. Установщик продолжает работу без них'),
+    });
+    const root = await mountPage(bridge);
+    expect(text(root, 'button.primary')).toBe('Запросить права');
+    primary(root).click();
+    await settle();
+    expect(text(root, '#action-detail')).toBe(
+      'Запрос прав администратора отклонён. Установщик продолжает работу без них',
+    );
+    expect(text(root, 'button.primary')).toBe('Запросить права');
+    expect(bridge.invoke).not.toHaveBeenCalledWith('close_window', {});
+  });
+
+  test('other refusals, such as a folder the user cannot write on Linux, offer no restart', async () => {
+    const refusal = 'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё';
+    const bridge = fakeBridge({
+      package_info: samplePackage,
+      inspect_game: validFolder,
+      run_operation: () => Promise.reject(refusal),
+    });
+    const root = await mountPage(bridge);
+    primary(root).click();
+    await settle();
+    expect(text(root, '#action-detail')).toBe(refusal);
+    expect(text(root, 'button.primary')).not.toBe('Запросить права');
+    expect(bridge.invoke).not.toHaveBeenCalledWith('restart_elevated', {});
+  });
+});

@@ -305,3 +305,25 @@ describe('canvas', () => {
     expect(scale).toBeCloseTo(1000 / 1120, 6); // 0.893 beats 600 / 640
   });
 });
+
+describe('needsAdministrator', () => {
+  test('only texts with the shell\'s ending ask for the restart', async () => {
+    const { needsAdministrator } = await import('../src/rules.js');
+    expect(needsAdministrator('Для установки нужны права администратора')).toBe(true);
+    expect(needsAdministrator('Папка игры защищена от изменений. Для удаления нужны права администратора')).toBe(true);
+    expect(needsAdministrator('Нужны права администратора?')).toBe(false);
+    expect(needsAdministrator('Не удалось запустить установку: x (os error 740)')).toBe(false);
+    expect(needsAdministrator(undefined)).toBe(false);
+  });
+
+  test('refusals before the engine starts leave no unfinished operation', async () => {
+    const { refusedBeforeChanges } = await import('../src/rules.js');
+    expect(refusedBeforeChanges('Для удаления нужны права администратора')).toBe(true);
+    expect(
+      refusedBeforeChanges(
+        'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё',
+      ),
+    ).toBe(true);
+    expect(refusedBeforeChanges('Установщик закрыт, движок продолжает работу')).toBe(false);
+  });
+});

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "kernel/wine.h"
+#include "platform/elevation.h"
 #include "platform/files.h"
 #include "platform/shell_open.h"
 
@@ -37,6 +38,11 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
   };
   services.registry = &platform::system_registry();
   services.environment_variable = [](std::string_view name) { return platform::environment_variable(name); };
+  services.elevation = {
+      [] { return platform::elevation_available(); },
+      [] { return platform::process_elevated(); },
+      [] { return platform::restart_elevated(); },
+  };
   services.folder_picker = folder_picker;
   return services;
 }

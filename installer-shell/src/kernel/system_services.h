@@ -5,8 +5,8 @@
 //
 // What is a seam: only what a test machine lacks or must not touch for
 // real: the registry and the environment, the running processes, starting
-// a program, opening with the system, the clock, the folder chooser and the
-// page's capture. Files are never a seam: every floor asks the platform's
+// a program, opening with the system, the clock, the folder chooser, the
+// page's capture and the administrator rights of the run. Files are never a seam: every floor asks the platform's
 // file calls directly, and tests use temporary folders.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/directories.h"
+#include "platform/elevation.h"
 #include "platform/folder_picker.h"
 #include "platform/process_list.h"
 #include "platform/registry.h"
@@ -42,6 +43,17 @@ struct MonotonicClock {
   std::function<void(std::chrono::milliseconds)> sleep;
 };
 
+// Administrator rights: whether the system has them to give, whether this
+// run has them, and the restart of the shell through the elevation prompt.
+// As built, a system without elevation.
+struct ElevationServices {
+  std::function<bool()> available = [] { return false; };
+  std::function<bool()> elevated = [] { return false; };
+  std::function<std::expected<void, std::string>()> restart = [] {
+    return std::expected<void, std::string>(std::unexpect, platform::kElevationUnavailable);
+  };
+};
+
 struct SystemServices {
   ProcessQuery processes;
   MonotonicClock clock;
@@ -53,6 +65,7 @@ struct SystemServices {
   // The stores' records: the registry (empty on Linux) and the environment.
   const platform::Registry* registry = nullptr;
   std::function<std::optional<std::string>(std::string_view name)> environment_variable;
+  ElevationServices elevation;
   // The window host's folder chooser; none in runs without a window.
   platform::FolderPicker* folder_picker = nullptr;
   // The window host's capture of the page for screenshot runs; none where

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "discovery/game_inspection.h"
+#include "engine/engine_rights.h"
 #include "engine/job_events.h"
 #include "engine/operation_runner.h"
 #include "launch/launch_game.h"
+#include "main/elevation_command.h"
 #include "main/link_commands.h"
 #include "main/package_info.h"
 #include "main/screenshot_command.h"
@@ -17,11 +19,14 @@ namespace installer {
 namespace {
 
 // The engine job of a task command, given up (the engine left running)
-// when the window has closed.
+// when the window has closed, and stopped before it starts when it needs
+// rights this run lacks.
 EngineJobRunner engine_jobs(const CommandContext& context) {
-  return [stop = context.stop](platform::EventSink& events, const EngineRequest& request) {
-    return run_engine_job(events, request, stop);
-  };
+  return with_rights_check(
+      [stop = context.stop](platform::EventSink& events, const EngineRequest& request) {
+        return run_engine_job(events, request, stop);
+      },
+      context.services.elevation);
 }
 
 CommandAnswer run_package_info(const CommandArgs&, CommandContext& context) { return package_info(context.session); }
@@ -55,6 +60,10 @@ CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context)
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
+CommandAnswer run_restart_elevated(const CommandArgs&, CommandContext& context) {
+  return restart_elevated(context.session, context.services.elevation);
+}
+
 CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& context) {
   return capture_screenshot(context, args.optional_string("error"));
 }
@@ -80,7 +89,7 @@ constexpr std::array<ArgSpec, 5> kRunOperationArgs{{
 
 // Every page command; a name not listed here is refused like any unknown
 // name.
-const std::array<CommandRow, 10> kCommands{{
+const std::array<CommandRow, 11> kCommands{{
     {"package_info", CommandThread::window, kNoArgs, run_package_info},
     {"close_window", CommandThread::window, kNoArgs, run_close_window},
     {"minimize_window", CommandThread::window, kNoArgs, run_minimize_window},
@@ -91,6 +100,8 @@ const std::array<CommandRow, 10> kCommands{{
     {"inspect_game", CommandThread::task, kInspectGameArgs, run_inspect_game},
     {"browse_game", CommandThread::task, kNoArgs, run_browse_game},
     {"capture_screenshot", CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
+    // The elevation prompt is system UI: it runs on a task's thread.
+    {"restart_elevated", CommandThread::task, kNoArgs, run_restart_elevated},
 }};
 
 std::string_view type_name(ArgType type) { return type == ArgType::string ? "a string" : "a boolean"; }

@@ -95,7 +95,7 @@ TEST(ProcessList, ArgumentsReachTheStartedProgramAsTheyAre) {
   TestFolder folder("process-list");
   const std::string record = path_text(folder.path() / "record.txt");
   const std::string arguments[] = {record, "0", "0", "two words", "Z:\\dir\\x.exe", "a\"quote"};
-  const auto started = start_program(ARGUMENT_PROBE, folder.path(), arguments);
+  const auto started = start_program(std::filesystem::absolute(ARGUMENT_PROBE), folder.path(), arguments);
   ASSERT_TRUE(started.has_value()) << started.error();
   const auto note = wait_for_file(record);
   ASSERT_TRUE(note.has_value());

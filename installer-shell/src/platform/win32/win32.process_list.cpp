@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/process_list.h"
 #include "platform/processes.h"
+#include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
@@ -63,6 +64,23 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
   // arguments by the C runtime's rules.
   std::vector<ProgramArgument> quoted;
   for (const std::string& argument : arguments) quoted.push_back({argument});
+  // An elevated shell starts the game as the player, through the
+  // desktop's shell, never with its own administrator rights.
+  // The desktop's shell answers before the program starts: what it would
+  // refuse is refused here first, with the system's text.
+  if (open_through_desktop()) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(program, ignored)) {
+      return std::unexpected(system_error_text(ERROR_FILE_NOT_FOUND));
+    }
+    if (!std::filesystem::is_directory(working_folder, ignored)) {
+      return std::unexpected(system_error_text(ERROR_DIRECTORY));
+    }
+    // The arguments alone: the line after its quoted (here empty) program.
+    const std::wstring parameters =
+        arguments.empty() ? std::wstring() : wide(windows_command_line("", quoted).substr(std::string_view("\"\" ").size()));
+    return open_as_desktop_user(program.wstring(), working_folder.wstring(), parameters);
+  }
   std::wstring command_line =
       arguments.empty() ? L"\"" + program.wstring() + L"\"" : wide(windows_command_line(path_text(program), quoted));
   STARTUPINFOW startup{};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/shell_open.h"
+#include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32_text.h"
 
 namespace installer::platform {
@@ -13,6 +14,12 @@ std::expected<void, std::string> open_with_shell(std::string_view target) {
   // A NUL would cut the target short: another file or address than asked.
   if (target.find('\0') != std::string_view::npos) return std::unexpected(std::string(kShellOpenFailed));
   const std::wstring file = wide(target);
+  // An elevated shell opens nothing with its own rights: the desktop's
+  // shell opens it as the player.
+  if (open_through_desktop()) {
+    if (!open_as_desktop_user(file, {})) return std::unexpected(std::string(kShellOpenFailed));
+    return {};
+  }
   // The result is an HINSTANCE only by its type: values above 32 mean success.
   const auto result =
       reinterpret_cast<std::intptr_t>(::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));

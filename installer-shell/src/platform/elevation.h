@@ -1,0 +1,35 @@
+// Administrator rights: whether this run has them, a restart of the shell
+// with them through the system's elevation prompt, and whether the account
+// may change a folder's contents. Linux has no elevation: a run there never
+// has or asks for it, and a folder the user cannot write stays refused.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace installer::platform {
+
+inline constexpr std::string_view kElevationRefused =
+    "Запрос прав администратора отклонён. Установщик продолжает работу без них";
+inline constexpr std::string_view kElevationUnavailable = "Права администратора здесь не запрашиваются";
+
+// Whether the system can restart a program with administrator rights.
+bool elevation_available();
+
+// Whether this process runs with administrator rights (an elevated token).
+bool process_elevated();
+
+// Starts this program again, with exactly its own command line, through
+// the system's elevation prompt; answers once the new process runs. A
+// refused prompt is kElevationRefused; other failures are system texts.
+std::expected<void, std::string> restart_elevated();
+
+// Whether this process's account may add files and folders to `folder`,
+// write and delete its entries, judged from the folder's security alone:
+// nothing in the folder is created, opened or changed. Fails with the
+// system text when the folder's security cannot be read.
+std::expected<bool, std::string> folder_allows_changes(const std::filesystem::path& folder);
+
+}  // namespace installer::platform

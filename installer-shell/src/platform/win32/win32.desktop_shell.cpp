@@ -1,0 +1,153 @@
+#include "platform/win32/win32.desktop_shell.h"
+
+#include <windows.h>
+#include <exdisp.h>
+#include <oleauto.h>
+#include <servprov.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+
+#include "platform/win32/win32.com.h"
+#include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_text.h"
+
+namespace installer::platform {
+namespace {
+
+// COM for this thread for the length of one call, apartment-threaded as
+// the shell's objects and ShellExecute ask.
+class ApartmentScope {
+ public:
+  ApartmentScope() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ApartmentScope(const ApartmentScope&) = delete;
+  ApartmentScope& operator=(const ApartmentScope&) = delete;
+  ~ApartmentScope() {
+    if (SUCCEEDED(result_)) ::CoUninitialize();
+  }
+  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT result_;
+};
+
+// A BSTR owned for one call.
+class OwnedBstr {
+ public:
+  explicit OwnedBstr(const std::wstring& text)
+      : text_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  OwnedBstr(const OwnedBstr&) = delete;
+  OwnedBstr& operator=(const OwnedBstr&) = delete;
+  ~OwnedBstr() { ::SysFreeString(text_); }
+  BSTR get() const { return text_; }
+
+ private:
+  BSTR text_;
+};
+
+std::string failure_text(HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+  return "Не удалось открыть от имени игрока: оболочка рабочего стола недоступна (" + std::string(code) + ")";
+}
+
+// The desktop's Shell.Application object: the desktop window among the
+// shell windows, its top-level browser, the active view's background
+// object, and that view's application.
+std::expected<ComPtr<IShellDispatch2>, HRESULT> desktop_shell_dispatch() {
+  ComPtr<IShellWindows> windows;
+  HRESULT result = ::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+                                      reinterpret_cast<void**>(windows.put()));
+  if (FAILED(result)) return std::unexpected(result);
+  VARIANT location{};
+  VARIANT root{};
+  ::VariantInit(&location);
+  ::VariantInit(&root);
+  long window = 0;
+  ComPtr<IDispatch> desktop;
+  result = windows->FindWindowSW(&location, &root, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.put());
+  if (result != S_OK || !desktop) return std::unexpected(FAILED(result) ? result : E_FAIL);
+  ComPtr<IServiceProvider> services;
+  result = desktop->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(services.put()));
+  if (FAILED(result)) return std::unexpected(result);
+  ComPtr<IShellBrowser> browser;
+  result = services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, reinterpret_cast<void**>(browser.put()));
+  if (FAILED(result)) return std::unexpected(result);
+  ComPtr<IShellView> view;
+  result = browser->QueryActiveShellView(view.put());
+  if (FAILED(result)) return std::unexpected(result);
+  ComPtr<IDispatch> background;
+  result = view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, reinterpret_cast<void**>(background.put()));
+  if (FAILED(result)) return std::unexpected(result);
+  ComPtr<IShellFolderViewDual> folder_view;
+  result = background->QueryInterface(IID_IShellFolderViewDual, reinterpret_cast<void**>(folder_view.put()));
+  if (FAILED(result)) return std::unexpected(result);
+  ComPtr<IDispatch> application;
+  result = folder_view->get_Application(application.put());
+  if (FAILED(result)) return std::unexpected(result);
+  ComPtr<IShellDispatch2> shell;
+  result = application->QueryInterface(IID_IShellDispatch2, reinterpret_cast<void**>(shell.put()));
+  if (FAILED(result)) return std::unexpected(result);
+  return shell;
+}
+
+bool token_elevated(HANDLE process) {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(process, TOKEN_QUERY, &raw)) return false;
+  const KernelHandle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  return elevation.TokenIsElevated != 0;
+}
+
+}  // namespace
+
+bool open_through_desktop() {
+  if (!token_elevated(::GetCurrentProcess())) return false;
+  const HWND shell_window = ::GetShellWindow();
+  if (shell_window == nullptr) return false;
+  DWORD desktop_id = 0;
+  ::GetWindowThreadProcessId(shell_window, &desktop_id);
+  if (desktop_id == 0) return false;
+  const KernelHandle desktop(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, desktop_id));
+  // A desktop this run cannot even query is surely not running with fewer rights.
+  if (!desktop) return false;
+  return !token_elevated(desktop.get());
+}
+
+std::expected<void, std::string> open_as_desktop_user(const std::wstring& file, const std::wstring& folder,
+                                                      const std::wstring& parameters) {
+  const ApartmentScope apartment;
+  if (!apartment.usable()) return std::unexpected(failure_text(E_UNEXPECTED));
+  const auto shell = desktop_shell_dispatch();
+  if (!shell) return std::unexpected(failure_text(shell.error()));
+  const OwnedBstr target(file);
+  const OwnedBstr directory(folder);
+  const OwnedBstr given_arguments(parameters);
+  VARIANT arguments{};
+  VARIANT in_folder{};
+  VARIANT operation{};
+  VARIANT show{};
+  ::VariantInit(&arguments);
+  ::VariantInit(&in_folder);
+  ::VariantInit(&operation);
+  ::VariantInit(&show);
+  if (!parameters.empty()) {
+    arguments.vt = VT_BSTR;
+    arguments.bstrVal = given_arguments.get();
+  }
+  if (!folder.empty()) {
+    in_folder.vt = VT_BSTR;
+    in_folder.bstrVal = directory.get();
+  }
+  show.vt = VT_I4;
+  show.lVal = SW_SHOWNORMAL;
+  const HRESULT result = (*shell)->ShellExecute(target.get(), arguments, in_folder, operation, show);
+  if (FAILED(result)) return std::unexpected(failure_text(result));
+  return {};
+}
+
+}  // namespace installer::platform

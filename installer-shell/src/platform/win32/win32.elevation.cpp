@@ -1,0 +1,137 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "platform/elevation.h"
+#include "platform/processes.h"
+#include "platform/win32/win32.folder_security.h"
+#include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_text.h"
+
+namespace installer::platform {
+namespace {
+
+// COM for this thread for the length of one call, as ShellExecuteExW asks.
+class ApartmentScope {
+ public:
+  ApartmentScope() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ApartmentScope(const ApartmentScope&) = delete;
+  ApartmentScope& operator=(const ApartmentScope&) = delete;
+  ~ApartmentScope() {
+    if (SUCCEEDED(result_)) ::CoUninitialize();
+  }
+
+ private:
+  HRESULT result_;
+};
+
+std::wstring own_program() {
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  buffer.resize(length);
+  return buffer;
+}
+
+std::wstring current_folder() {
+  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring buffer(size, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(size, buffer.data());
+  buffer.resize(length);
+  return buffer;
+}
+
+// Whether the token grants every right of `rights` on the security
+// descriptor, the generic rights mapped as for files.
+std::expected<bool, std::string> token_grants(HANDLE token, PSECURITY_DESCRIPTOR security, DWORD rights) {
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  ::MapGenericMask(&rights, &mapping);
+  PRIVILEGE_SET privileges{};
+  DWORD privileges_size = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  if (!::AccessCheck(security, token, rights, &mapping, &privileges, &privileges_size, &granted, &allowed)) {
+    return std::unexpected(last_error_text());
+  }
+  return allowed != FALSE;
+}
+
+}  // namespace
+
+bool elevation_available() { return true; }
+
+bool process_elevated() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const KernelHandle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  return elevation.TokenIsElevated != 0;
+}
+
+std::expected<void, std::string> restart_elevated() {
+  const ApartmentScope apartment;
+  const std::wstring program = own_program();
+  if (program.empty()) return std::unexpected(last_error_text());
+  // The same arguments, exactly as this run was given them, in the same
+  // folder, so that relative paths keep their meaning.
+  const std::wstring parameters(command_line_parameters(std::wstring_view(::GetCommandLineW())));
+  const std::wstring folder = current_folder();
+  SHELLEXECUTEINFOW start{};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  start.lpVerb = L"runas";
+  start.lpFile = program.c_str();
+  start.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+  start.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+  start.nShow = SW_SHOWNORMAL;
+  if (!::ShellExecuteExW(&start)) {
+    if (::GetLastError() == ERROR_CANCELLED) return std::unexpected(std::string(kElevationRefused));
+    return std::unexpected(last_error_text());
+  }
+  // Running now; this shell lets go of it.
+  const KernelHandle started(start.hProcess);
+  return {};
+}
+
+std::expected<HANDLE, std::string> process_impersonation_token() {
+  HANDLE process_token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process_token)) {
+    return std::unexpected(last_error_text());
+  }
+  const KernelHandle owned(process_token);
+  HANDLE impersonation = nullptr;
+  if (!::DuplicateToken(process_token, SecurityImpersonation, &impersonation)) {
+    return std::unexpected(last_error_text());
+  }
+  return impersonation;
+}
+
+std::expected<bool, std::string> security_allows_changes(PSECURITY_DESCRIPTOR security, HANDLE token) {
+  constexpr DWORD kAdd = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA;
+  for (const DWORD removal : {DWORD{FILE_DELETE_CHILD}, DWORD{DELETE}}) {
+    const auto granted = token_grants(token, security, kAdd | removal);
+    if (!granted) return std::unexpected(granted.error());
+    if (*granted) return true;
+  }
+  return false;
+}
+
+std::expected<bool, std::string> folder_allows_changes(const std::filesystem::path& folder) {
+  constexpr SECURITY_INFORMATION kParts =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  ::GetFileSecurityW(folder.c_str(), kParts, nullptr, 0, &size);
+  if (size == 0) return std::unexpected(last_error_text());
+  std::vector<unsigned char> security(size);
+  if (!::GetFileSecurityW(folder.c_str(), kParts, security.data(), size, &size)) {
+    return std::unexpected(last_error_text());
+  }
+  const auto token = process_impersonation_token();
+  if (!token) return std::unexpected(token.error());
+  const KernelHandle owned(*token);
+  return security_allows_changes(security.data(), owned.get());
+}
+
+}  // namespace installer::platform

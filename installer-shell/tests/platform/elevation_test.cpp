@@ -1,0 +1,246 @@
+#include "platform/elevation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/processes.h"
+#include "test_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <sddl.h>
+
+#include "platform/win32/win32.desktop_shell.h"
+#include "platform/win32/win32.folder_security.h"
+#include "platform/win32/win32_handle.h"
+#else
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace installer::platform {
+namespace {
+
+TEST(CommandLineParameters, SkipsTheProgramTheWaySystemReadsIt) {
+  struct Case {
+    std::wstring_view line;
+    std::wstring_view parameters;
+  };
+  const Case cases[] = {
+      {L"\"C:\\Program Files\\x.exe\" --assets \"a b\"", L"--assets \"a b\""},
+      {L"x.exe --mode install", L"--mode install"},
+      {L"x.exe\t \t--a", L"--a"},
+      // The C runtime reads on to the next blank after the closing quote.
+      {L"\"x y.exe\"--a", L""},
+      {L"\"x\"y.exe --a \"\"", L"--a \"\""},
+      {L"x.exe", L""},
+      {L"\"unclosed --a", L""},
+      {L"", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(command_line_parameters(c.line), c.parameters) << std::string(c.line.begin(), c.line.end());
+  }
+}
+
+TEST(FolderAllowsChanges, AFolderOfOurOwnAllowsAndAMissingOneFails) {
+  const installer::testing::TestFolder folder("elevation");
+  EXPECT_EQ(folder_allows_changes(folder.path()), true);
+  EXPECT_FALSE(folder_allows_changes(folder.path() / "missing").has_value());
+}
+
+#ifdef _WIN32
+
+// A folder whose security gives the account only what `sddl` grants.
+void secure_folder(const std::filesystem::path& folder, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR security = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &security, nullptr));
+  const BOOL set = ::SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, security);
+  ::LocalFree(security);
+  ASSERT_TRUE(set) << ::GetLastError();
+}
+
+// The judgement on descriptors as Windows keeps them: every grant and
+// denial as written, checked by AccessCheck against this process's token.
+// The owner is SYSTEM, which the token is not: an owner's own implicit
+// rights (Wine grants an owner more than Windows does) stay out of it.
+TEST(SecurityAllowsChanges, JudgesTheDescriptorAgainstTheToken) {
+  struct Case {
+    const wchar_t* sddl;
+    bool allows;
+  };
+  const Case cases[] = {
+      {L"O:SYG:SYD:P(A;OICI;FA;;;WD)", true},
+      // "Modify": no delete-child right, but the delete right handed down.
+      {L"O:SYG:SYD:P(A;OICI;0x1301bf;;;WD)", true},
+      // Read and execute only, as under Program Files for a player.
+      {L"O:SYG:SYD:P(A;OICI;0x1200a9;;;WD)", false},
+      // Files may be added, but nothing removed.
+      {L"O:SYG:SYD:P(A;OICI;0x1200af;;;WD)", false},
+      // Everything but adding files, denied ahead of the grant.
+      {L"O:SYG:SYD:P(D;OICI;0x2;;;WD)(A;OICI;FA;;;WD)", false},
+      {L"O:SYG:SYD:P", false},
+  };
+  const auto token = process_impersonation_token();
+  ASSERT_TRUE(token.has_value()) << token.error();
+  const KernelHandle owned(*token);
+  for (const Case& c : cases) {
+    PSECURITY_DESCRIPTOR security = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &security, nullptr));
+    const auto allows = security_allows_changes(security, owned.get());
+    ::LocalFree(security);
+    ASSERT_TRUE(allows.has_value()) << allows.error();
+    EXPECT_EQ(*allows, c.allows) << ::testing::PrintToString(std::wstring(c.sddl));
+  }
+}
+
+// A folder's own security read from the file system. Wine keeps a DACL
+// set on a folder only as far as Unix mode bits go (deny entries and a
+// grant of adding without deleting are lost), so only those cases run here.
+TEST(FolderAllowsChanges, ReadsTheFolderSecurity) {
+  struct Case {
+    const wchar_t* sddl;
+    bool allows;
+  };
+  const Case cases[] = {
+      {L"D:P(A;OICI;FA;;;WD)", true},
+      {L"D:P(A;OICI;0x1301bf;;;WD)", true},
+      {L"D:P(A;OICI;0x1200a9;;;WD)", false},
+  };
+  for (const Case& c : cases) {
+    const installer::testing::TestFolder folder("elevation-acl");
+    secure_folder(folder.path(), c.sddl);
+    const auto allows = folder_allows_changes(folder.path());
+    ASSERT_TRUE(allows.has_value()) << allows.error();
+    EXPECT_EQ(*allows, c.allows) << ::testing::PrintToString(std::wstring(c.sddl));
+    secure_folder(folder.path(), L"D:P(A;OICI;FA;;;WD)");
+  }
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  const auto bytes = read_file(path);
+  return bytes ? *bytes : std::string();
+}
+
+// The restart for real (Wine's ShellExecuteExW "runas" starts the program
+// at once; Windows would show its prompt): the restarted program gets
+// exactly the arguments and the current folder of the first.
+TEST(RestartElevated, StartsThisProgramAgainWithTheSameArgumentsAndFolder) {
+  const installer::testing::TestFolder folder("elevation-restart");
+  const std::string record = path_text(folder.path() / "record.txt");
+  const std::vector<ProgramArgument> arguments = {
+      {record}, {"two words"}, {"quote\"inside"}, {""}, {"trailing\\"}, {"Кириллица"},
+  };
+  auto first = start_hidden(RESTART_PROBE, arguments);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  const auto ended = first->wait_exit_code(std::chrono::seconds(60));
+  ASSERT_TRUE(ended.has_value()) << ended.error();
+  EXPECT_EQ(*ended, std::optional<std::uint32_t>(0)) << file_text(folder.path() / "record.txt.first");
+  for (int i = 0; i < 600 && file_text(folder.path() / "record.txt").find("elevated\n") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string expected;
+  for (const ProgramArgument& argument : arguments) expected += argument.text + "\n";
+  expected += path_text(std::filesystem::current_path()) + "\n";
+  const std::string written = file_text(folder.path() / "record.txt");
+  EXPECT_TRUE(written.starts_with(expected)) << written;
+  EXPECT_EQ(file_text(folder.path() / "record.txt.first"), "first\nstarted\n");
+}
+
+// The way an elevated run opens things as the player, for real: Wine's
+// desktop (explorer) answers IShellWindows and the shell view's
+// IShellDispatch2 like Windows' does.
+TEST(DesktopShell, StartsAProgramInItsFolder) {
+  const installer::testing::TestFolder folder("elevation-desktop");
+  const auto game_folder = folder.path() / "bin";
+  std::filesystem::create_directories(game_folder);
+  const auto program = game_folder / "Game.exe";
+  std::filesystem::copy_file(PROCESS_PROBE, program);
+  const auto opened = open_as_desktop_user(program.wstring(), game_folder.wstring());
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  const auto note = folder.path() / "bin" / "Game.exe.started";
+  for (int i = 0; i < 300 && file_text(note).find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string written = file_text(note);
+  ASSERT_NE(written.find('\n'), std::string::npos) << "the program did not start";
+  EXPECT_TRUE(std::filesystem::equivalent(written.substr(0, written.find('\n')), game_folder)) << written;
+  std::this_thread::sleep_for(std::chrono::seconds(5));  // let it end before the folder goes
+}
+
+TEST(Elevation, TheTokenIsAskedWithoutFailing) {
+  EXPECT_TRUE(elevation_available());
+  // Wine gives every program the same token; only the call is proven here.
+  const bool elevated = process_elevated();
+  EXPECT_EQ(process_elevated(), elevated);
+  // The desktop's shell is only taken by an elevated run.
+  if (!elevated) {
+    EXPECT_FALSE(open_through_desktop());
+  }
+}
+
+#else
+
+TEST(Elevation, LinuxHasNone) {
+  EXPECT_FALSE(elevation_available());
+  EXPECT_FALSE(process_elevated());
+  EXPECT_EQ(restart_elevated(), std::unexpected(std::string(kElevationUnavailable)));
+}
+
+// As an ordinary account (nobody, in a child process when the test runs
+// as root): another account's folder is refused, a folder open to all is not.
+// Under /tmp, which every account may search, whatever TMPDIR says.
+class PublicFolder {
+ public:
+  PublicFolder() {
+    char name[] = "/tmp/installer-elevation-XXXXXX";
+    path_ = ::mkdtemp(name);
+  }
+  PublicFolder(const PublicFolder&) = delete;
+  PublicFolder& operator=(const PublicFolder&) = delete;
+  ~PublicFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(FolderAllowsChanges, AnOrdinaryAccountIsRefusedAnotherAccountsFolder) {
+  const PublicFolder closed;
+  const PublicFolder open;
+  ASSERT_EQ(::chmod(closed.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(open.path().c_str(), 0777), 0);
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(closed.path().c_str(), 0555), 0);
+    EXPECT_EQ(folder_allows_changes(closed.path()), false);
+    EXPECT_EQ(folder_allows_changes(open.path()), true);
+    ASSERT_EQ(::chmod(closed.path().c_str(), 0755), 0);
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(10);
+    }
+    const auto closed_answer = folder_allows_changes(closed.path());
+    const auto open_answer = folder_allows_changes(open.path());
+    ::_exit(closed_answer == false && open_answer == true ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+#endif
+
+}  // namespace
+}  // namespace installer::platform
