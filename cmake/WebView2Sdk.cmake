@@ -1,7 +1,7 @@
 # The WebView2 SDK for the Windows program, restored from NuGet with
 # `dotnet restore` at configure time into the build folder (never committed).
 # Sets WEBVIEW2_FOUND, and on success the imported target webview2::loader
-# (WebView2.h and the loader's import library) and WEBVIEW2_LOADER_DLL.
+# (WebView2.h; the loader is loaded at run time) and WEBVIEW2_LOADER_DLL.
 # Without dotnet the Windows program is skipped; everything else builds.
 
 set(WEBVIEW2_SDK_VERSION 1.0.2903.40)
@@ -42,7 +42,8 @@ add_library(webview2_loader INTERFACE)
 target_compile_definitions(webview2_loader INTERFACE "WEBVIEW2_TARGET_VERSION=L\"${WEBVIEW2_TARGET_VERSION}\"")
 target_include_directories(webview2_loader SYSTEM INTERFACE ${_sdk_root}/include
   ${PROJECT_SOURCE_DIR}/installer-shell/src/platform/win32/sdk-shim)
-target_link_libraries(webview2_loader INTERFACE ${_sdk_root}/x64/WebView2Loader.dll.lib)
+# No import library: the program loads WebView2Loader.dll from its own
+# folder at run time, so a missing loader is the program's own dialog.
 add_library(webview2::loader ALIAS webview2_loader)
 set(WEBVIEW2_LOADER_DLL ${_sdk_root}/x64/WebView2Loader.dll)
 set(WEBVIEW2_FOUND ON)

@@ -24,10 +24,13 @@ bool same_element(const std::string& a, const std::string& b) {
 }
 
 // The elements of a path in the platform's own form. A trailing separator
-// gives no element of its own.
+// gives no element of its own. Final paths come plain or, past the length
+// limit, with the \\?\ prefix: both forms give the same elements.
 std::vector<std::string> path_elements(std::string_view text) {
+  std::string plain(text);
+  if (kWindowsPaths) plain = windows_ordinary_form(text).value_or(plain);
   std::vector<std::string> elements;
-  for (const auto& element : platform::to_path(text)) {
+  for (const auto& element : platform::to_path(plain)) {
     std::string part = platform::path_text(element);
     if (!part.empty()) elements.push_back(std::move(part));
   }

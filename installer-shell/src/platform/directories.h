@@ -26,8 +26,10 @@ struct DirectoryEntry {
 // without "." and "..". nullopt when the folder cannot be listed.
 std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folder);
 
-// The final path of an existing file or folder, links resolved (on
-// Windows in the \\?\ form); nullopt when it cannot be resolved.
+// The final path of an existing file or folder, links resolved; nullopt
+// when it cannot be resolved. On Windows in its plain form ("C:\Games\X")
+// whenever that fits under MAX_PATH and means the same, else in the form
+// with the \\?\ prefix, which every file call here takes at any length.
 std::optional<std::string> final_path(std::string_view path);
 
 // The value of an environment variable; nullopt when unset or unreadable.

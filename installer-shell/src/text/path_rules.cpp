@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "text/ascii.h"
+#include "text/unicode.h"
 
 namespace installer {
 namespace {
@@ -176,5 +177,88 @@ const PathRules kPosixPathRules{posix_is_absolute, posix_is_plain_relative, posi
                                 posix_parent,      posix_same_final_path};
 
 const PathRules& native_path_rules() { return kWindowsPaths ? kWindowsPathRules : kPosixPathRules; }
+
+std::size_t windows_path_units(std::string_view path) { return utf8_to_utf16(path).size(); }
+
+bool windows_needs_verbatim_form(std::string_view full_path) {
+  // With its NUL, a path of kWindowsFolderPathLimit units is already too long to create.
+  return windows_path_units(full_path) >= kWindowsFolderPathLimit;
+}
+
+std::optional<std::string> windows_verbatim_form(std::string_view full_path) {
+  const Prefix prefix = windows_prefix(full_path);
+  if (prefix.kind == PrefixKind::verbatim || prefix.kind == PrefixKind::device) return std::string(full_path);
+  if (!windows_is_absolute(full_path)) return std::nullopt;
+  std::string verbatim;
+  if (prefix.kind == PrefixKind::unc) {
+    verbatim = "\\\\?\\UNC\\" + std::string(full_path.substr(2));
+  } else {
+    verbatim = "\\\\?\\" + std::string(full_path);
+  }
+  for (char& c : verbatim) {
+    if (c == '/') c = '\\';
+  }
+  return verbatim;
+}
+
+std::optional<std::string> windows_ordinary_form(std::string_view path) {
+  const Prefix prefix = windows_prefix(path);
+  if (prefix.kind == PrefixKind::device) return std::nullopt;
+  if (prefix.kind != PrefixKind::verbatim) return std::string(path);
+  const std::string_view rest = path.substr(4);
+  if (rest.starts_with("UNC\\")) {
+    // A share is needed: "\\?\UNC\server" alone has no ordinary form.
+    const auto [server, after_server] = next_component(path, 8, true);
+    const auto [share, after_share] = next_component(path, after_server, true);
+    if (server.empty() || share.empty()) return std::nullopt;
+    return "\\\\" + std::string(path.substr(8));
+  }
+  if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':' && (rest.size() == 2 || rest[2] == '\\')) {
+    return std::string(rest);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (and the superscript digits ¹²³),
+// whatever follows a dot and whatever spaces end the base name.
+bool is_reserved_device_name(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  const std::string folded = fold_ascii(base);
+  if (folded == "con" || folded == "prn" || folded == "aux" || folded == "nul") return true;
+  if (folded.size() < 4 || !(folded.starts_with("com") || folded.starts_with("lpt"))) return false;
+  const std::string_view digit = std::string_view(folded).substr(3);
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+         digit == "\xC2\xB3";
+}
+
+}  // namespace
+
+bool windows_keeps_its_meaning(std::string_view ordinary_path) {
+  const Prefix prefix = windows_prefix(ordinary_path);
+  if (prefix.kind != PrefixKind::drive && prefix.kind != PrefixKind::unc) return false;
+  if (ordinary_path.find('/') != std::string_view::npos) return false;
+  std::size_t i = prefix.length;
+  if (i < ordinary_path.size() && ordinary_path[i] == '\\') ++i;
+  while (i < ordinary_path.size()) {
+    const auto [name, after] = next_component(ordinary_path, i, true);
+    if (name.empty() && after < ordinary_path.size()) return false;  // a doubled separator
+    if (name == "." || name == "..") return false;
+    if (!name.empty() && (name.back() == '.' || name.back() == ' ')) return false;
+    if (is_reserved_device_name(name)) return false;
+    i = after;
+  }
+  return true;
+}
+
+std::string windows_shown_form(std::string_view final_path) {
+  const auto ordinary = windows_ordinary_form(final_path);
+  if (!ordinary || windows_path_units(*ordinary) >= kWindowsPathLimit || !windows_keeps_its_meaning(*ordinary)) {
+    return std::string(final_path);
+  }
+  return *ordinary;
+}
 
 }  // namespace installer

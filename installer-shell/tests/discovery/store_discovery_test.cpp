@@ -10,6 +10,8 @@
 
 #include "discovery/key_values.h"
 #include "discovery_machine.h"
+#include "platform/temp_files.h"
+#include "text/path_rules.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -307,6 +309,26 @@ TEST(StoreDiscovery, ValidationFilesMustAllBeRegularFilesInAnAbsoluteFolder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(has_validation_files(c.files, c.folder), c.ok);
   }
+}
+
+// A game folder past MAX_PATH: its validation files are found all the same.
+TEST(StoreDiscovery, ValidationFilesAreFoundAtAnyLength) {
+  DiscoveryMachine machine(test_name());
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  std::string folder = machine.path();
+  while (windows_path_units(folder) < 320) {
+    folder += separator + std::string(40, 'g');
+    ASSERT_TRUE(platform::create_directory(platform::to_path(folder)).has_value()) << folder;
+  }
+  ASSERT_TRUE(platform::create_directory(platform::to_path(folder + separator + "data")).has_value());
+  for (const char* file : {"Game.exe", "data/core.pak"}) {
+    const auto path = platform::to_path(folder + separator + file).make_preferred();
+    ASSERT_TRUE(platform::write_file(path, "x").has_value());
+  }
+  const std::vector<std::string> files{"Game.exe", "data/core.pak"};
+  EXPECT_TRUE(has_validation_files(files, folder));
+  const std::vector<std::string> missing{"Game.exe", "data/other.pak"};
+  EXPECT_FALSE(has_validation_files(missing, folder));
 }
 
 class GivenFolder : public ::testing::Test {

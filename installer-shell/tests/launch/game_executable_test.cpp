@@ -7,7 +7,10 @@
 #include <map>
 
 #include "../platform/test_folder.h"
+#include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/temp_files.h"
+#include "text/path_rules.h"
 
 namespace installer {
 namespace {
@@ -170,6 +173,49 @@ TEST(ResolveGameExecutable, OnTheFileSystem) {
   std::filesystem::create_symlink(root.path() / "outside.exe", game / "linked.exe", no_links);
   if (!no_links) {
     EXPECT_EQ(resolve_game_executable(folder, "linked.exe").error(), kGameExecutableNotInFolder);
+  }
+}
+
+// Folders below `folder` made one by one with the platform's own call (which
+// takes any length) until the path is exactly `units` UTF-16 units long.
+std::string deepen(std::string folder, std::size_t units) {
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  while (windows_path_units(folder) < units) {
+    const std::size_t left = units - windows_path_units(folder) - 1;
+    folder += separator + std::string(left > 60 ? 40 : left, 'd');
+    EXPECT_TRUE(platform::create_directory(platform::to_path(folder)).has_value()) << folder;
+  }
+  return folder;
+}
+
+// Past MAX_PATH the final paths of Windows keep the \\?\ prefix; a folder
+// just short of it comes plain while its executable does not, and both
+// still compare element by element.
+TEST(ResolveGameExecutable, AtAnyLength) {
+  TestFolder root("long-executable");
+  const std::string base = platform::final_path(path_text(root.path())).value();
+  ASSERT_LT(windows_path_units(base), 110u);
+  // 248 units: the folder fits in the plain form, its executable (13 more)
+  // does not. (Wine's final paths stop a few units past MAX_PATH.)
+  for (const std::size_t units : {120u, 248u}) {
+    SCOPED_TRACE(units);
+    const std::string folder = deepen(base, units);
+    const std::string bin = folder + static_cast<char>(std::filesystem::path::preferred_separator) + "bin";
+    ASSERT_TRUE(platform::create_directory(platform::to_path(bin)).has_value());
+    const std::string exe = bin + static_cast<char>(std::filesystem::path::preferred_separator) + "Game.exe";
+    ASSERT_TRUE(platform::write_file(platform::to_path(exe), "MZ").has_value());
+
+    EXPECT_EQ(platform::file_kind(exe), FileKind::regular_file);
+    const auto final_exe = platform::final_path(exe);
+    ASSERT_TRUE(final_exe.has_value());
+    if (kWindowsPaths) {
+      EXPECT_FALSE(platform::final_path(folder)->starts_with("\\\\?\\"));
+      EXPECT_EQ(final_exe->starts_with("\\\\?\\"), units == 248) << *final_exe;
+    }
+    const auto resolved = resolve_game_executable(folder, "bin\\Game.exe");
+    ASSERT_TRUE(resolved.has_value()) << resolved.error();
+    EXPECT_EQ(*resolved, *final_exe);
+    EXPECT_TRUE(containing_folder(*resolved).has_value());
   }
 }
 

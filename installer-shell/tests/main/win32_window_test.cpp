@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "kernel/session.h"
 #include "main/window_commands.h"
@@ -108,6 +110,49 @@ TEST(Win32Window, CentredOriginTable) {
     EXPECT_EQ(origin.x, test.origin.x);
     EXPECT_EQ(origin.y, test.origin.y);
   }
+}
+
+TEST(Win32Window, OpensOnTheMonitorUnderThePointer) {
+  // Left: 1920 x 1080 primary; right: 2560 x 1440 above it by 200; below
+  // the primary: 1280 x 1024, 21 rows lower.
+  const std::vector<RECT> monitors = {{0, 0, 1920, 1080}, {1920, -200, 4480, 1240}, {0, 1101, 1280, 2125}};
+  struct Case {
+    POINT point;
+    std::optional<std::size_t> monitor;
+  };
+  const Case cases[] = {
+      {{10, 10}, 0},     {{1919, 1079}, 0}, {{1920, 0}, 1},
+      {{4479, -200}, 1}, {{100, 1500}, 2},  {{100, 1085}, 0},  // in the gap, nearer the primary
+      {{100, 1095}, 2},                                        // in the gap, nearer the lower one
+      {{100, 1090}, 0},                                        // in the gap, 11 rows from each: the first
+      {{-50, 500}, 0},                                         // left of everything
+      {{5000, 0}, 1},                                          // right of everything
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(monitor_at_point(monitors, test.point), test.monitor) << test.point.x << "," << test.point.y;
+  }
+  EXPECT_EQ(monitor_at_point({}, POINT{0, 0}), std::nullopt);
+}
+
+TEST(Win32Window, StartsWhereThePointerIs) {
+  // The display here has one monitor: wherever on it the pointer is, the
+  // window starts at its work area's corner; a picture's window does not.
+  ASSERT_TRUE(SetCursorPos(700, 500));
+  const auto work = work_area_under_pointer();
+  ASSERT_TRUE(work.has_value());
+  auto window = Win32Window::create("main", {1280, 860}, {});
+  ASSERT_TRUE(window) << window.error();
+  RECT frame{};
+  GetWindowRect((*window)->handle(), &frame);
+  EXPECT_EQ(frame.left, work->left);
+  EXPECT_EQ(frame.top, work->top);
+  // Fitted and centred on that same monitor.
+  ASSERT_TRUE(installer::finish_window_setup(**window, installer::RunKind::normal));
+  GetWindowRect((*window)->handle(), &frame);
+  EXPECT_GE(frame.left, work->left);
+  EXPECT_GE(frame.top, work->top);
+  EXPECT_LE(frame.right, work->right);
+  EXPECT_LE(frame.bottom, work->bottom);
 }
 
 void pump_messages() {

@@ -102,6 +102,13 @@ installer::platform::WebViewRuntime Lab::runtime() {
   };
   runtime.show_runtime_dialog = [this](bool outdated) { runtime_dialogs.push_back(outdated); };
   runtime.show_failure_dialog = [this](const std::string& text) { failure_dialogs.push_back(text); };
+  // Versions compare as the real loader does: the one in the working
+  // folder, the program's own.
+  wchar_t folder[MAX_PATH] = {};
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
+  const auto loader = installer::platform::loader_runtime(std::wstring(folder, length < MAX_PATH ? length : 0));
+  EXPECT_TRUE(loader.has_value()) << "no WebView2Loader.dll in the working folder";
+  if (loader) runtime.compare_versions = loader->compare_versions;
   return runtime;
 }
 

@@ -44,6 +44,7 @@ struct PageCall {
   std::string command;
   installer::Json args;
   DWORD thread;
+  bool during_message;  // while the web view's message event was still running
 };
 
 // The host run on the lab's runtime with the given arguments. The scenario
@@ -59,6 +60,7 @@ struct HostRun {
   bool busy = false;
   installer::Json answer = installer::Json("ok");
   bool answer_on_worker = false;
+  bool inside_message = false;
   std::vector<PageCall> calls;
   std::vector<std::thread> workers;
   bool finished_setup = false;
@@ -89,7 +91,7 @@ struct HostRun {
     };
     handlers.on_page_call = [this](const std::string& command, const installer::Json& call_args,
                                    installer::platform::WindowControl&, installer::platform::PageReply reply) {
-      calls.push_back({command, call_args, GetCurrentThreadId()});
+      calls.push_back({command, call_args, GetCurrentThreadId(), inside_message});
       if (answer_on_worker) {
         workers.emplace_back([reply = std::move(reply), value = answer] { reply(true, value); });
       } else {
@@ -257,6 +259,37 @@ TEST_F(WebViewHost, PageCallsFromThePageOriginAreAnsweredOnTheWindowThread) {
   EXPECT_EQ(scripts[0].text, installer::platform::answer_script(7, true, installer::Json("ok")));
   EXPECT_EQ(scripts[1].text, installer::platform::answer_script(10, true, installer::Json("от рабочего потока")));
   for (const RunScript& script : scripts) EXPECT_EQ(script.thread, window_thread);
+}
+
+// A command may show the system's windows (a link or folder opened by the
+// shell): it runs on the window thread once the message event has returned.
+TEST_F(WebViewHost, PageCallsRunAfterTheMessageEventHasReturned) {
+  HostRun run;
+  const DWORD window_thread = GetCurrentThreadId();
+  std::size_t calls_when_returned = 99;
+  run.scenario = [&](installer::platform::WebViewHost&) {
+    WebView& view = *run.lab.webview;
+    // Raised here, on the window thread, as the runtime raises it.
+    for (const wchar_t* call : {LR"({"kind":"invoke","id":1,"command":"open_link","args":{"kind":"site"}})",
+                                LR"({"kind":"invoke","id":2,"command":"open_game_folder","args":{"path":"C:\\"}})"}) {
+      const auto args = ComPtr<MessageArgs>::adopt(new MessageArgs(kOrigin + L"/installer.html", call));
+      run.inside_message = true;
+      EXPECT_EQ(view.on_message->Invoke(&view, args.get()), S_OK);
+      run.inside_message = false;
+    }
+    calls_when_returned = run.calls.size();
+    run.lab.pump_until([&] { return view.scripts_run().size() >= 2; });
+  };
+  EXPECT_EQ(run.run(), 0);
+
+  EXPECT_EQ(calls_when_returned, 0u);
+  ASSERT_EQ(run.calls.size(), 2u);
+  EXPECT_EQ(run.calls[0].command, "open_link");
+  EXPECT_EQ(run.calls[1].command, "open_game_folder");
+  for (const PageCall& call : run.calls) {
+    EXPECT_FALSE(call.during_message) << call.command;
+    EXPECT_EQ(call.thread, window_thread) << call.command;
+  }
 }
 
 TEST_F(WebViewHost, NavigationAwayAndNewWindowsAreRefused) {

@@ -11,27 +11,12 @@
 #include <cstdio>
 
 #include "platform/win32/win32.com.h"
+#include "platform/win32/win32_apartment.h"
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
 namespace installer::platform {
 namespace {
-
-// COM for this thread for the length of one call, apartment-threaded as
-// the shell's objects and ShellExecute ask.
-class ApartmentScope {
- public:
-  ApartmentScope() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ApartmentScope(const ApartmentScope&) = delete;
-  ApartmentScope& operator=(const ApartmentScope&) = delete;
-  ~ApartmentScope() {
-    if (SUCCEEDED(result_)) ::CoUninitialize();
-  }
-  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-
- private:
-  HRESULT result_;
-};
 
 // A BSTR owned for one call.
 class OwnedBstr {
@@ -120,8 +105,12 @@ bool open_through_desktop() {
 
 std::expected<void, std::string> open_as_desktop_user(const std::wstring& file, const std::wstring& folder,
                                                       const std::wstring& parameters) {
-  const ApartmentScope apartment;
-  if (!apartment.usable()) return std::unexpected(failure_text(E_UNEXPECTED));
+  // A thread already in the multithreaded apartment keeps it; the shell's
+  // objects are reached through COM's proxies then.
+  const ComApartment apartment;
+  if (FAILED(apartment.result()) && apartment.result() != RPC_E_CHANGED_MODE) {
+    return std::unexpected(failure_text(E_UNEXPECTED));
+  }
   const auto shell = desktop_shell_dispatch();
   if (!shell) return std::unexpected(failure_text(shell.error()));
   const OwnedBstr target(file);

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "platform/directories.h"
+#include "platform/win32/win32_file_kind.h"
 #include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_text.h"
 
 namespace installer::platform {
@@ -13,7 +15,7 @@ namespace {
 // Wide C strings end at a NUL: a path holding one names nothing.
 KernelHandle open_for_metadata(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return KernelHandle();
-  return KernelHandle(::CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  return KernelHandle(::CreateFileW(call_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
@@ -21,14 +23,25 @@ bool ends_with_separator(std::string_view path) { return !path.empty() && (path.
 
 }  // namespace
 
+bool is_link_reparse_tag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
+
+FileKind file_kind_of(DWORD attributes, DWORD reparse_tag) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && is_link_reparse_tag(reparse_tag)) return FileKind::other;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::directory;
+  return FileKind::regular_file;
+}
+
 std::optional<FileKind> file_kind(std::string_view path) {
   const KernelHandle file = open_for_metadata(path);
   if (!file) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::directory;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::other;
-  return FileKind::regular_file;
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info)) {
+    return file_kind_of(info.FileAttributes, info.ReparseTag);
+  }
+  // Without the tag (some network file systems): no reparse point is a link.
+  BY_HANDLE_FILE_INFORMATION basic{};
+  if (!::GetFileInformationByHandle(file.get(), &basic)) return std::nullopt;
+  return file_kind_of(basic.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT), 0);
 }
 
 std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folder) {
@@ -36,7 +49,7 @@ std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view folde
   std::string prefix(folder);
   if (!ends_with_separator(prefix)) prefix += '\\';
   WIN32_FIND_DATAW data{};
-  const FindHandle find(::FindFirstFileW(wide(prefix + "*").c_str(), &data));
+  const FindHandle find(::FindFirstFileW(call_path(std::string_view(prefix + "*")).c_str(), &data));
   if (!find) return std::nullopt;
   std::vector<DirectoryEntry> entries;
   do {
@@ -56,7 +69,7 @@ std::optional<std::string> final_path(std::string_view path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const DWORD length = ::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     if (length == 0) return std::nullopt;
-    if (length < buffer.size()) return narrow(std::wstring_view(buffer.data(), length));
+    if (length < buffer.size()) return shown_path(std::wstring_view(buffer.data(), length));
     buffer.assign(length + 1, L'\0');  // too small: `length` is the size needed
   }
   return std::nullopt;

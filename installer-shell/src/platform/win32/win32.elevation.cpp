@@ -7,6 +7,7 @@
 #include "platform/processes.h"
 #include "platform/win32/win32.folder_security.h"
 #include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_text.h"
 
 namespace installer::platform {
@@ -121,11 +122,13 @@ std::expected<bool, std::string> security_allows_changes(PSECURITY_DESCRIPTOR se
 std::expected<bool, std::string> folder_allows_changes(const std::filesystem::path& folder) {
   constexpr SECURITY_INFORMATION kParts =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  // Past MAX_PATH only the \\?\ form reaches the folder.
+  const std::wstring path = call_path(folder);
   DWORD size = 0;
-  ::GetFileSecurityW(folder.c_str(), kParts, nullptr, 0, &size);
+  ::GetFileSecurityW(path.c_str(), kParts, nullptr, 0, &size);
   if (size == 0) return std::unexpected(last_error_text());
   std::vector<unsigned char> security(size);
-  if (!::GetFileSecurityW(folder.c_str(), kParts, security.data(), size, &size)) {
+  if (!::GetFileSecurityW(path.c_str(), kParts, security.data(), size, &size)) {
     return std::unexpected(last_error_text());
   }
   const auto token = process_impersonation_token();

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_text.h"
 
 namespace installer::platform {
@@ -40,8 +41,9 @@ std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::
   if (path.native().find(L'\0') != std::wstring::npos) {
     return std::unexpected(system_error_text(ERROR_INVALID_NAME));
   }
-  KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  KernelHandle file(::CreateFileW(call_path(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::unexpected(last_error_text());
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::unexpected(system_error_text(ERROR_INVALID_FUNCTION));
   BY_HANDLE_FILE_INFORMATION information{};
@@ -125,7 +127,7 @@ std::expected<std::string, std::string> read_file_head(const std::filesystem::pa
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
   const KernelHandle file(
-      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ::CreateFileW(call_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::unexpected(last_error_text());
   while (!bytes.empty()) {
     DWORD wrote = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/win32.com.h"
+#include "platform/win32/win32_apartment.h"
 #include "text/unicode.h"
 
 namespace installer::platform {
@@ -16,21 +17,6 @@ namespace {
 std::unexpected<std::string> com_error(HRESULT result) {
   return std::unexpected(system_error_text(static_cast<int>(result)));
 }
-
-// COM for this thread while the chooser is up.
-class Apartment {
- public:
-  Apartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  Apartment(const Apartment&) = delete;
-  Apartment& operator=(const Apartment&) = delete;
-  ~Apartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  HRESULT result() const { return result_; }
-
- private:
-  HRESULT result_;
-};
 
 // Asks every shown dialog window of a thread to close, as its Cancel would.
 BOOL CALLBACK close_dialog(HWND window, LPARAM) {
@@ -85,7 +71,7 @@ void Win32FolderPicker::close() {
 std::expected<std::optional<std::string>, std::string> Win32FolderPicker::pick_folder() {
   const Choosing choosing(*this);
   if (choosing.refused()) return std::nullopt;
-  const Apartment apartment;
+  const ComApartment apartment;
   if (FAILED(apartment.result())) return com_error(apartment.result());
   ComPtr<IFileOpenDialog> dialog;
   HRESULT result = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,

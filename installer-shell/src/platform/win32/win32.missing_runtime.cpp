@@ -18,6 +18,12 @@ constexpr std::wstring_view kDownloadAddress = L"https://developer.microsoft.com
 constexpr wchar_t kMessage[] =
     L"Не найдена среда выполнения Microsoft Edge WebView2, без которой установщик не может показать своё окно.";
 constexpr wchar_t kFailureMessage[] = L"Не удалось открыть установщик.";
+constexpr wchar_t kLoaderMessage[] =
+    L"Рядом с установщиком нет файла WebView2Loader.dll, без которого он не может "
+    L"показать своё окно.";
+constexpr wchar_t kLoaderDetails[] =
+    L"Похоже, установщик запущен прямо из архива. Распакуйте весь архив в отдельную папку и запустите "
+    L"установщик из распакованной папки.";
 constexpr wchar_t kOutdatedMessage[] =
     L"Установленная среда выполнения Microsoft Edge WebView2 устарела: установщик не может показать своё окно.";
 
@@ -59,6 +65,20 @@ void show_missing_runtime_dialog(bool outdated) {
   if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
   // Without version 6 of the common controls: the plain message box.
   const std::wstring text = std::wstring(message) + L"\n\n" + details(false, outdated);
+  MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+}
+
+void show_missing_loader_dialog() {
+  TASKDIALOGCONFIG dialog{};
+  dialog.cbSize = sizeof dialog;
+  dialog.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
+  dialog.dwCommonButtons = TDCBF_OK_BUTTON;
+  dialog.pszWindowTitle = L"Error";
+  dialog.pszMainIcon = TD_ERROR_ICON;
+  dialog.pszMainInstruction = kLoaderMessage;
+  dialog.pszContent = kLoaderDetails;
+  if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
+  const std::wstring text = std::wstring(kLoaderMessage) + L"\n\n" + kLoaderDetails;
   MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
 }
 

@@ -19,7 +19,13 @@ void show_missing_runtime_dialog(bool outdated = false);
 // standard error.
 void show_failure_dialog(const std::string& text);
 
+// A modal error dialog, title "Error": the loader beside the program is
+// missing, most likely because the program was started from inside its
+// archive; extract the whole archive and start it from there.
+void show_missing_loader_dialog();
+
 inline constexpr std::string_view kRuntimeMissing = "среда выполнения WebView2 не найдена";
 inline constexpr std::string_view kRuntimeOutdated = "среда выполнения WebView2 устарела";
+inline constexpr std::string_view kLoaderMissing = "в папке программы нет файла WebView2Loader.dll";
 
 }  // namespace installer::platform

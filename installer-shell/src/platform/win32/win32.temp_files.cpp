@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/temp_files.h"
 #include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_text.h"
 
 namespace installer::platform {
@@ -40,21 +41,22 @@ std::expected<std::filesystem::path, std::string> temporary_folder() {
 }
 
 std::expected<DirectoryCreation, std::string> create_directory(const std::filesystem::path& path) {
-  if (::CreateDirectoryW(path.c_str(), nullptr)) return DirectoryCreation::created;
+  if (::CreateDirectoryW(call_path(path).c_str(), nullptr)) return DirectoryCreation::created;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return DirectoryCreation::already_exists;
   return std::unexpected(system_error_text(static_cast<int>(error)));
 }
 
 std::expected<void, std::string> delete_file(const std::filesystem::path& path) {
-  if (::DeleteFileW(path.c_str())) return {};
+  const std::wstring target = call_path(path);
+  if (::DeleteFileW(target.c_str())) return {};
   const DWORD error = ::GetLastError();
   if (error == ERROR_ACCESS_DENIED) {
     // DeleteFileW refuses read-only files: clear the attribute and retry.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-        ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      if (::DeleteFileW(path.c_str())) return {};
+        ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      if (::DeleteFileW(target.c_str())) return {};
       return std::unexpected(last_error_text());
     }
   }
@@ -62,7 +64,7 @@ std::expected<void, std::string> delete_file(const std::filesystem::path& path) 
 }
 
 std::expected<void, std::string> remove_empty_directory(const std::filesystem::path& path) {
-  if (::RemoveDirectoryW(path.c_str())) return {};
+  if (::RemoveDirectoryW(call_path(path).c_str())) return {};
   return std::unexpected(last_error_text());
 }
 
@@ -72,7 +74,7 @@ namespace {
 // rather than what it points at, FILE_FLAG_BACKUP_SEMANTICS lets a folder
 // be opened at all.
 KernelHandle open_entry(const std::filesystem::path& path, DWORD access, DWORD share) {
-  return KernelHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+  return KernelHandle(::CreateFileW(call_path(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 

@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
+#include "platform/native_handle.h"
 #include "platform/page/page_bridge.h"
 #include "platform/page/page_files.h"
 #include "platform/page/page_messages.h"
@@ -458,11 +460,16 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
     }
     CoString text;
     if (FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;
-    PageMessageTargets targets{
-        &handlers_, this,
-        [this](std::string script) { on_window_thread([this, script = std::move(script)] { run_script(script); }); },
-        [this] { on_window_thread([this] { window_->start_dragging(); }); }};
-    route_page_message(text.utf8(), targets);
+    // The call runs once this handler has returned: a command may show the
+    // system's own windows (the shell opening a link or a folder, a
+    // dialog), which must not run inside the web view's event.
+    on_window_thread([this, message = text.utf8()] {
+      PageMessageTargets targets{
+          &handlers_, this,
+          [this](std::string script) { on_window_thread([this, script = std::move(script)] { run_script(script); }); },
+          [this] { on_window_thread([this] { window_->start_dragging(); }); }};
+      route_page_message(message, targets);
+    });
     return S_OK;
   }
 
@@ -504,19 +511,74 @@ void Win32Capture::exit(int code) {
 
 }  // namespace
 
-WebViewRuntime loader_runtime() {
+namespace {
+
+struct ModuleTraits {
+  using Value = HMODULE;
+  static HMODULE invalid() { return nullptr; }
+  static bool is_valid(HMODULE module) { return module != nullptr; }
+  static void close(HMODULE module) { FreeLibrary(module); }
+};
+using Module = NativeHandle<ModuleTraits>;
+
+// One export of the loader, typed as its declaration in the SDK's header.
+template <typename Function>
+Function* loader_function(HMODULE loader, const char* name) {
+  // Through void(*)(), the one function type any function pointer converts to without a warning.
+  return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(loader, name)));
+}
+
+}  // namespace
+
+std::wstring program_folder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+}
+
+std::optional<WebViewRuntime> loader_runtime(const std::wstring& folder) {
+  if (folder.empty()) return std::nullopt;
+  // A full path, and its own dependencies from its folder and System32
+  // only: never a loader planted on the search path.
+  const std::wstring file = folder + L"\\" + kLoaderFileName;
+  auto loader = std::make_shared<Module>(
+      LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+  if (!*loader) return std::nullopt;
+  auto* version_of = loader_function<decltype(GetAvailableCoreWebView2BrowserVersionString)>(
+      loader->get(), "GetAvailableCoreWebView2BrowserVersionString");
+  auto* create = loader_function<decltype(CreateCoreWebView2EnvironmentWithOptions)>(
+      loader->get(), "CreateCoreWebView2EnvironmentWithOptions");
+  auto* compare = loader_function<decltype(CompareBrowserVersions)>(loader->get(), "CompareBrowserVersions");
+  if (version_of == nullptr || create == nullptr || compare == nullptr) return std::nullopt;
+
+  // Each function holds the loader, which so stays loaded while any is kept.
   WebViewRuntime runtime;
-  runtime.installed_version = []() -> std::optional<std::wstring> {
+  runtime.installed_version = [loader, version_of]() -> std::optional<std::wstring> {
     LPWSTR version = nullptr;
-    const HRESULT found = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
+    const HRESULT found = version_of(nullptr, &version);
     if (FAILED(found) || version == nullptr) return std::nullopt;
     std::wstring text(version);
     CoTaskMemFree(version);
     return text;
   };
-  runtime.create_environment = [](const wchar_t* data_folder, ICoreWebView2EnvironmentOptions* options,
-                                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* created) {
-    return CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder, options, created);
+  runtime.create_environment = [loader, create](const wchar_t* data_folder, ICoreWebView2EnvironmentOptions* options,
+                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* created) {
+    return create(nullptr, data_folder, options, created);
+  };
+  runtime.compare_versions = [loader, compare](const wchar_t* a, const wchar_t* b) -> std::optional<int> {
+    int order = 0;
+    if (FAILED(compare(a, b, &order))) return std::nullopt;
+    return order;
   };
   runtime.show_runtime_dialog = [](bool outdated) { show_missing_runtime_dialog(outdated); };
   runtime.show_failure_dialog = [](const std::string& text) { show_failure_dialog(text); };
@@ -542,8 +604,9 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
   }
   // A runtime older than the SDK's target passes the check above and then
   // fails to create the environment: say so before any window.
-  int order = 0;
-  if (SUCCEEDED(CompareBrowserVersions(installed->c_str(), oldest_version.c_str(), &order)) && order < 0) {
+  const std::optional<int> order =
+      runtime.compare_versions ? runtime.compare_versions(installed->c_str(), oldest_version.c_str()) : std::nullopt;
+  if (order && *order < 0) {
     if (!screenshot_run) runtime.show_runtime_dialog(true);
     return std::unexpected(std::string(kRuntimeOutdated) + " (" + narrow(*installed) + ")");
   }
@@ -551,7 +614,13 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
 }
 
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options) {
-  return create_web_view_host(options, loader_runtime(), WEBVIEW2_TARGET_VERSION);
+  auto runtime = loader_runtime(program_folder());
+  if (!runtime) {
+    // Typically the program alone, started from inside its archive.
+    if (!options.screenshot_run) show_missing_loader_dialog();
+    return std::unexpected(std::string(kLoaderMissing));
+  }
+  return create_web_view_host(options, std::move(*runtime), WEBVIEW2_TARGET_VERSION);
 }
 
 }  // namespace installer::platform

@@ -2,7 +2,9 @@
 // runtime's version, the environment's creation, and the dialogs that tell
 // a player (who has no console) why the program ended. The program hands
 // in the loader's functions and the real dialogs (loader_runtime()); tests
-// hand in stand-ins.
+// hand in stand-ins. The loader (WebView2Loader.dll) is no import of the
+// program: it is loaded when the host is made, from the program's own
+// folder only, so a program started without it can say so itself.
 #pragma once
 
 #include <windows.h>
@@ -26,14 +28,24 @@ struct WebViewRuntime {
   std::function<HRESULT(const wchar_t* data_folder, ICoreWebView2EnvironmentOptions* options,
                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* created)>
       create_environment;
+  // CompareBrowserVersions: below, at or above 0 as `a` is older than, the
+  // same as or newer than `b`; nullopt when they cannot be compared.
+  std::function<std::optional<int>(const wchar_t* a, const wchar_t* b)> compare_versions;
   // The modal dialogs: no runtime (outdated = false) or one older than the
   // program needs (outdated = true); a failure that ends the program.
   std::function<void(bool outdated)> show_runtime_dialog;
   std::function<void(const std::string& text)> show_failure_dialog;
 };
 
-// The loader's functions and the real dialogs.
-WebViewRuntime loader_runtime();
+inline constexpr wchar_t kLoaderFileName[] = L"WebView2Loader.dll";
+
+// The loader's functions, the loader taken from `folder` and nowhere else
+// (never the search path), and the real dialogs. nullopt when the folder
+// holds no loader, or one without these functions.
+std::optional<WebViewRuntime> loader_runtime(const std::wstring& folder);
+
+// The folder holding the running program.
+std::wstring program_folder();
 
 // The web view host on `runtime`: nothing is created when the runtime is
 // missing or older than `oldest_version` (the dialog is shown first,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/win32/win32_text.h"
 
@@ -36,6 +37,57 @@ POINT centred_origin(const RECT& work, SIZE size) {
   const LONG free_width = (work.right - work.left) - size.cx;
   const LONG free_height = (work.bottom - work.top) - size.cy;
   return POINT{work.left + std::max<LONG>(0, free_width / 2), work.top + std::max<LONG>(0, free_height / 2)};
+}
+
+std::optional<std::size_t> monitor_at_point(std::span<const RECT> monitors, POINT point) {
+  std::optional<std::size_t> nearest;
+  long long nearest_distance = 0;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const RECT& area = monitors[i];
+    // Right and bottom edges belong to the next monitor, as in PtInRect.
+    const long long dx = point.x < area.left     ? area.left - point.x
+                         : point.x >= area.right ? point.x - area.right + 1
+                                                 : 0;
+    const long long dy = point.y < area.top       ? area.top - point.y
+                         : point.y >= area.bottom ? point.y - area.bottom + 1
+                                                  : 0;
+    const long long distance = dx * dx + dy * dy;
+    if (!nearest || distance < nearest_distance) {
+      nearest = i;
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
+}
+
+namespace {
+
+struct MonitorList {
+  std::vector<RECT> areas;
+  std::vector<RECT> work_areas;
+};
+
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    auto* monitors = reinterpret_cast<MonitorList*>(list);
+    monitors->areas.push_back(info.rcMonitor);
+    monitors->work_areas.push_back(info.rcWork);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::optional<RECT> work_area_under_pointer() {
+  POINT pointer{};
+  if (!GetCursorPos(&pointer)) return std::nullopt;
+  MonitorList monitors;
+  EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
+  const auto chosen = monitor_at_point(monitors.areas, pointer);
+  if (!chosen) return std::nullopt;
+  return monitors.work_areas[*chosen];
 }
 
 bool WindowMailbox::post(std::function<void()> work) {
@@ -106,10 +158,16 @@ std::expected<std::unique_ptr<Win32Window>, std::string> Win32Window::create(con
   }
   std::unique_ptr<Win32Window> self(new Win32Window(std::move(callbacks), placement));
   const std::wstring wide_title = wide(title);
-  // Zero-sized at first: the size follows once the window knows its DPI.
+  // Zero-sized at first: the size follows once the window knows its DPI,
+  // which is that of the monitor it starts on: the player's, under the
+  // mouse pointer. The set-up then fits and centres it there.
+  POINT origin{CW_USEDEFAULT, CW_USEDEFAULT};
+  if (placement == Placement::normal) {
+    if (const auto work = work_area_under_pointer()) origin = POINT{work->left, work->top};
+  }
   HWND window =
       CreateWindowExW(placement == Placement::unseen ? kUnseenExStyle : kExStyle, kWindowClass, wide_title.c_str(),
-                      kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, self.get());
+                      kStyle, origin.x, origin.y, 0, 0, nullptr, nullptr, instance, self.get());
   if (window == nullptr) return std::unexpected(last_error_text());
   const double scale = static_cast<double>(std::max(GetDpiForWindow(window), 1u)) / USER_DEFAULT_SCREEN_DPI;
   const PhysicalSize physical{static_cast<std::uint32_t>(round_pixels(size.width * scale)),

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/main_window.h"
@@ -28,6 +29,15 @@ struct MonitorArea {
 // than the work area keeps its top-left corner (and so the page's title
 // bar) inside it.
 POINT centred_origin(const RECT& work, SIZE size);
+
+// Pure: which of the monitors (their whole areas) a window opens on for
+// the mouse pointer at `point`: the one under it, else the nearest (the
+// first of equals); nullopt when there is none.
+std::optional<std::size_t> monitor_at_point(std::span<const RECT> monitors, POINT point);
+
+// The work area of the monitor under the mouse pointer, where the window
+// opens; nullopt when the pointer's place is unknown.
+std::optional<RECT> work_area_under_pointer();
 
 // Work queued for the window's thread. Outlives the window: posting after
 // the window is gone does nothing and returns false.
@@ -69,7 +79,8 @@ class Win32Window final : public MainWindow, public WindowControl {
   enum class Placement { normal, unseen };
 
   // Creates the window hidden with a client area of `size` logical pixels
-  // at the DPI of the monitor it starts on.
+  // at the DPI of the monitor it starts on: a normal window starts on the
+  // monitor under the mouse pointer.
   static std::expected<std::unique_ptr<Win32Window>, std::string> create(const std::string& title, LogicalSize size,
                                                                          Callbacks callbacks,
                                                                          Placement placement = Placement::normal);
