@@ -6,6 +6,8 @@
 #include "main/command_dispatch.h"
 #include "main/screenshot_command.h"
 #include "main/window_setup.h"
+#include "platform/directories.h"
+#include "platform/single_instance.h"
 #include "platform/web_view_host.h"
 
 namespace installer {
@@ -16,11 +18,31 @@ platform::HostOptions host_options(const RunOptions& options) {
   return {options.automation, options.kind == RunKind::screenshot};
 }
 
+namespace {
+
+// The package folder in its canonical form, so that every spelling of one
+// folder is one package.
+std::string instance_key(const std::string& assets_folder) {
+  return platform::final_path(assets_folder).value_or(assets_folder);
+}
+
+}  // namespace
+
 int run_program(const std::vector<std::string>& args, const WebViewHostFactory& create_host) {
   const RunOptions options = read_run_options(args);
   const RunKind kind = options.kind;
   Session session;
   fill_session(options, session);
+
+  // One window per package: a second start hands over to the first and
+  // ends before any window or web view is made. Screenshot runs draw
+  // unseen and are not counted; without a way to claim, the shell runs.
+  std::unique_ptr<platform::InstanceClaim> instance;
+  if (kind != RunKind::screenshot) {
+    auto claimed = platform::claim_instance(instance_key(session.assets_folder));
+    if (claimed && !*claimed) return 0;
+    if (claimed) instance = std::move(*claimed);
+  }
 
   // The screenshot run's web view needs its own data folder; without it
   // the run stops before any window (or display) is asked for.
@@ -42,7 +64,11 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
   CommandDispatcher dispatcher(session, (*host)->events(), services);
 
   platform::WebViewHostHandlers handlers;
-  handlers.finish_setup = [kind](platform::MainWindow& window) { return finish_window_setup(window, kind); };
+  handlers.finish_setup = [kind, &instance](platform::MainWindow& window) {
+    auto finished = finish_window_setup(window, kind);
+    if (finished && instance) instance->on_activate([&window] { window.bring_to_front(); });
+    return finished;
+  };
   handlers.on_window_event = [kind, &session](platform::WindowEvent event, platform::MainWindow& window) {
     return handle_window_event(event, kind, session, window);
   };
@@ -57,7 +83,9 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
                                   creation_size(options),
                                   *data_folder,
                                   kind == RunKind::screenshot};
-  return (*host)->run(window, std::move(handlers));
+  const int status = (*host)->run(window, std::move(handlers));
+  if (instance) instance->on_activate({});
+  return status;
 }
 
 }  // namespace installer
