@@ -8,8 +8,8 @@ namespace {
 bool is_letter(std::uint32_t key, char letter) { return key == static_cast<std::uint32_t>(letter); }
 
 bool is_zoom_key(std::uint32_t key) {
-  return key == keys::oem_plus || key == keys::oem_minus || key == keys::add || key == keys::subtract ||
-         key == keys::digit0 || key == keys::numpad0;
+  return key == keys::kOemPlus || key == keys::kOemMinus || key == keys::kAdd || key == keys::kSubtract ||
+         key == keys::kDigit0 || key == keys::kNumpad0;
 }
 
 bool is_one_of(std::uint32_t key, std::string_view letters) {
@@ -34,14 +34,14 @@ KeyAction page_key_action(KeyPress press) {
   const std::uint32_t key = press.key;
   if (press.alt && !press.control) {
     if (key == keys::function_key(4)) return KeyAction::close;
-    if (key == keys::space) return KeyAction::window_menu;
+    if (key == keys::kSpace) return KeyAction::window_menu;
     // History: back and forward.
-    if (key == keys::left || key == keys::right) return KeyAction::block;
+    if (key == keys::kLeft || key == keys::kRight) return KeyAction::block;
     return KeyAction::pass;
   }
   // Browser keys of multimedia keyboards: back, forward, refresh, stop,
   // search, favourites, home.
-  if (key >= keys::browser_back && key <= keys::browser_home) return KeyAction::block;
+  if (key >= keys::kBrowserBack && key <= keys::kBrowserHome) return KeyAction::block;
   // Shift+F10 opens the context menu, which keeps the edit items in the
   // folder field.
   if (key == keys::function_key(10) && press.shift && !press.control) return KeyAction::pass;
@@ -56,9 +56,9 @@ KeyAction page_key_action(KeyPress press) {
 }
 
 bool keeps_context_menu_item(std::string_view item_name, bool in_editable_field) {
-  constexpr std::array<std::string_view, 4> edit_items{"cut", "copy", "paste", "selectAll"};
+  constexpr std::array<std::string_view, 4> kEditItems{"cut", "copy", "paste", "selectAll"};
   if (!in_editable_field) return false;
-  for (const auto item : edit_items) {
+  for (const auto item : kEditItems) {
     if (item_name == item) return true;
   }
   return false;

@@ -13,20 +13,20 @@ namespace installer::platform {
 // Keys by their Windows virtual-key numbers, the portable key code here;
 // the Linux host maps its key values onto them.
 namespace keys {
-inline constexpr std::uint32_t space = 0x20;
-inline constexpr std::uint32_t left = 0x25;
-inline constexpr std::uint32_t right = 0x27;
-inline constexpr std::uint32_t digit0 = 0x30;
-inline constexpr std::uint32_t numpad0 = 0x60;
-inline constexpr std::uint32_t add = 0x6B;       // numeric keypad +
-inline constexpr std::uint32_t subtract = 0x6D;  // numeric keypad -
-inline constexpr std::uint32_t f1 = 0x70;        // f1 + n - 1 is Fn, up to F24
-inline constexpr std::uint32_t browser_back = 0xA6;
-inline constexpr std::uint32_t browser_home = 0xAC;  // browser keys run from back to home
-inline constexpr std::uint32_t oem_plus = 0xBB;      // "=" and "+"
-inline constexpr std::uint32_t oem_minus = 0xBD;     // "-" and "_"
+inline constexpr std::uint32_t kSpace = 0x20;
+inline constexpr std::uint32_t kLeft = 0x25;
+inline constexpr std::uint32_t kRight = 0x27;
+inline constexpr std::uint32_t kDigit0 = 0x30;
+inline constexpr std::uint32_t kNumpad0 = 0x60;
+inline constexpr std::uint32_t kAdd = 0x6B;       // numeric keypad +
+inline constexpr std::uint32_t kSubtract = 0x6D;  // numeric keypad -
+inline constexpr std::uint32_t kF1 = 0x70;        // kF1 + n - 1 is Fn, up to F24
+inline constexpr std::uint32_t kBrowserBack = 0xA6;
+inline constexpr std::uint32_t kBrowserHome = 0xAC;  // browser keys run from back to home
+inline constexpr std::uint32_t kOemPlus = 0xBB;      // "=" and "+"
+inline constexpr std::uint32_t kOemMinus = 0xBD;     // "-" and "_"
 // Letters are their upper-case ASCII codes ('A' is 0x41).
-inline constexpr std::uint32_t function_key(int n) { return f1 + static_cast<std::uint32_t>(n) - 1; }
+inline constexpr std::uint32_t function_key(int n) { return kF1 + static_cast<std::uint32_t>(n) - 1; }
 }  // namespace keys
 
 struct KeyPress {

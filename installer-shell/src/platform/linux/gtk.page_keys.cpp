@@ -15,41 +15,41 @@ std::optional<std::uint32_t> key_code_of(guint keyval) {
   if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return static_cast<std::uint32_t>('A' + (upper - GDK_KEY_A));
   switch (keyval) {
     case GDK_KEY_space:
-      return keys::space;
+      return keys::kSpace;
     case GDK_KEY_Left:
-      return keys::left;
+      return keys::kLeft;
     case GDK_KEY_Right:
-      return keys::right;
+      return keys::kRight;
     case GDK_KEY_0:
     case GDK_KEY_parenright:
-      return keys::digit0;
+      return keys::kDigit0;
     case GDK_KEY_KP_0:
     case GDK_KEY_KP_Insert:
-      return keys::numpad0;
+      return keys::kNumpad0;
     case GDK_KEY_KP_Add:
-      return keys::add;
+      return keys::kAdd;
     case GDK_KEY_KP_Subtract:
-      return keys::subtract;
+      return keys::kSubtract;
     case GDK_KEY_equal:
     case GDK_KEY_plus:
-      return keys::oem_plus;
+      return keys::kOemPlus;
     case GDK_KEY_minus:
     case GDK_KEY_underscore:
-      return keys::oem_minus;
+      return keys::kOemMinus;
     case GDK_KEY_Back:
-      return keys::browser_back;
+      return keys::kBrowserBack;
     case GDK_KEY_Forward:
-      return keys::browser_back + 1;
+      return keys::kBrowserBack + 1;
     case GDK_KEY_Refresh:
-      return keys::browser_back + 2;
+      return keys::kBrowserBack + 2;
     case GDK_KEY_Stop:
-      return keys::browser_back + 3;
+      return keys::kBrowserBack + 3;
     case GDK_KEY_Search:
-      return keys::browser_back + 4;
+      return keys::kBrowserBack + 4;
     case GDK_KEY_Favorites:
-      return keys::browser_back + 5;
+      return keys::kBrowserBack + 5;
     case GDK_KEY_HomePage:
-      return keys::browser_home;
+      return keys::kBrowserHome;
     default:
       return std::nullopt;
   }
