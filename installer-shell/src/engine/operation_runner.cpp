@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 
+#include "engine/running_game.h"
 #include "platform/files.h"
 
 namespace installer {
@@ -59,10 +60,24 @@ std::expected<EngineRequest, std::string> operation_engine_request(const Session
   return engine_request;
 }
 
+EngineResult game_running_result(const OperationRequest& request) {
+  EngineResult result;
+  result.status = "error";
+  result.message = std::string(kCloseGameFirst);
+  result.changes = "none";
+  result.path = request.path;
+  return result;
+}
+
 CommandAnswer run_operation(Session& session, platform::EventSink& events, const OperationRequest& request,
-                            const EngineJobRunner& run_job) {
+                            const EngineJobRunner& run_job, const ProcessQuery& processes) {
   const auto engine_request = operation_engine_request(session, request);
   if (!engine_request) return std::unexpected(engine_request.error());
+  // Looked at before the Session changes, so a refusal leaves the installed
+  // game folder for a launch; the game may still start after this look.
+  const auto running = game_is_running(session.assets_folder, request.path, processes);
+  if (!running) return std::unexpected(running.error());
+  if (*running) return game_running_result(request).to_json();
 
   {
     auto installed = session.installed_game_folder.lock();

@@ -32,10 +32,16 @@ struct OperationRequest {
 std::expected<EngineRequest, std::string> operation_engine_request(const Session& session,
                                                                    const OperationRequest& request);
 
+// The answer to an operation refused because the game runs from its
+// folder: an EngineResult with status "error" and changes "none", so the
+// page says why and offers the same action again.
+EngineResult game_running_result(const OperationRequest& request);
+
 // Runs on a worker thread and blocks until the engine job ends. Answers the
 // EngineResult object or an error text; the busy flag is set for exactly
-// the time of the job.
+// the time of the job. No job starts while the game's program runs from
+// the request's folder (`processes` lists the running programs).
 CommandAnswer run_operation(Session& session, platform::EventSink& events, const OperationRequest& request,
-                            const EngineJobRunner& run_job);
+                            const EngineJobRunner& run_job, const ProcessQuery& processes);
 
 }  // namespace installer

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "discovery/store_discovery.h"
+#include "engine/game_executable.h"
+#include "engine/game_processes.h"
 #include "kernel/command_context.h"
 #include "kernel/package.h"
-#include "launch/game_executable.h"
-#include "launch/game_processes.h"
 
 namespace installer {
 

@@ -40,7 +40,7 @@ CommandAnswer run_run_operation(const CommandArgs& args, CommandContext& context
   return run_operation(
       context.session, events,
       OperationRequest{args.string("operation"), args.string("path"), args.string("gender"), args.boolean("backup")},
-      engine_jobs(context));
+      engine_jobs(context), context.services.processes);
 }
 
 CommandAnswer run_open_link(const CommandArgs& args, CommandContext& context) {

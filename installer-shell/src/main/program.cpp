@@ -1,6 +1,11 @@
 #include "main/program.h"
 
+#include <expected>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
 
 #include "kernel/session.h"
 #include "main/command_dispatch.h"
@@ -8,6 +13,8 @@
 #include "main/screenshot_command.h"
 #include "main/window_setup.h"
 #include "platform/console.h"
+#include "platform/directories.h"
+#include "platform/single_instance.h"
 #include "platform/web_view_host.h"
 
 namespace installer {
@@ -36,12 +43,71 @@ platform::HostOptions host_options(const RunOptions& options) {
   return {options.automation, options.kind == RunKind::screenshot};
 }
 
+namespace {
+
+// The package folder in its canonical form, so that every spelling of one
+// folder is one package.
+std::string instance_key(const std::string& assets_folder) {
+  return platform::final_path(assets_folder).value_or(assets_folder);
+}
+
+// This shell's claim on its package. The window thread hands it the way to
+// bring the window forward; a restart with administrator rights (a task
+// thread) lets go of it so that the successor can claim the package, and
+// claims it again when no successor comes.
+class PackageClaim {
+ public:
+  PackageClaim(std::string key, std::unique_ptr<platform::InstanceClaim> claim)
+      : key_(std::move(key)), claim_(std::move(claim)) {}
+
+  void on_activate(std::function<void()> bring_forward) {
+    const std::scoped_lock lock(mutex_);
+    bring_forward_ = std::move(bring_forward);
+    if (claim_) claim_->on_activate(bring_forward_);
+  }
+
+  // Runs `start_successor` with the claim let go; a successor that did not
+  // start leaves the package to this shell again.
+  std::expected<void, std::string> hand_over(const std::function<std::expected<void, std::string>()>& start_successor) {
+    const std::scoped_lock lock(mutex_);
+    claim_.reset();
+    auto started = start_successor();
+    if (!started) {
+      auto claimed = platform::claim_instance(key_);
+      if (claimed && *claimed) {
+        claim_ = std::move(*claimed);
+        if (bring_forward_) claim_->on_activate(bring_forward_);
+      }
+    }
+    return started;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string key_;
+  std::unique_ptr<platform::InstanceClaim> claim_;
+  std::function<void()> bring_forward_;
+};
+
+}  // namespace
+
 int run_program(const std::vector<std::string>& args, const WebViewHostFactory& create_host) {
   const RunOptions options = read_run_options(args);
   if (options.check_package) return run_package_check(*options.check_package, options);
   const RunKind kind = options.kind;
   Session session;
   fill_session(options, session);
+
+  // One window per package: a second start hands over to the first and
+  // ends before any window or web view is made. Screenshot runs draw
+  // unseen and are not counted; without a way to claim, the shell runs.
+  std::unique_ptr<PackageClaim> instance;
+  if (kind != RunKind::screenshot) {
+    std::string key = instance_key(session.assets_folder);
+    auto claimed = platform::claim_instance(key);
+    if (claimed && !*claimed) return 0;
+    if (claimed) instance = std::make_unique<PackageClaim>(std::move(key), std::move(*claimed));
+  }
 
   // The screenshot run's web view needs its own data folder; without it
   // the run stops before any window (or display) is asked for.
@@ -58,12 +124,22 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
 
   SystemServices services = system_services(&(*host)->folder_picker());
   services.screen_capture = (*host)->screen_capture();
+  if (instance) {
+    // The elevated successor takes the package over from this shell.
+    services.elevation.restart = [restart = services.elevation.restart, claim = instance.get()] {
+      return claim->hand_over(restart);
+    };
+  }
   // Declared after the host, the session and the services, so its tasks
   // are told to stop and joined before any of those goes.
   CommandDispatcher dispatcher(session, (*host)->events(), services);
 
   platform::WebViewHostHandlers handlers;
-  handlers.finish_setup = [kind](platform::MainWindow& window) { return finish_window_setup(window, kind); };
+  handlers.finish_setup = [kind, &instance](platform::MainWindow& window) {
+    auto finished = finish_window_setup(window, kind);
+    if (finished && instance) instance->on_activate([&window] { window.bring_to_front(); });
+    return finished;
+  };
   handlers.on_window_event = [kind, &session](platform::WindowEvent event, platform::MainWindow& window) {
     return handle_window_event(event, kind, session, window);
   };
@@ -78,7 +154,9 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
                                   creation_size(options),
                                   *data_folder,
                                   kind == RunKind::screenshot};
-  return (*host)->run(window, std::move(handlers));
+  const int status = (*host)->run(window, std::move(handlers));
+  if (instance) instance->on_activate({});
+  return status;
 }
 
 }  // namespace installer

@@ -38,6 +38,10 @@ class MainWindow {
   virtual std::expected<void, std::string> set_content_size(PhysicalSize size) = 0;
   virtual std::expected<void, std::string> center() = 0;
   virtual std::expected<void, std::string> show() = 0;
+  // Brings the shown window to the front, restored when minimised, for a
+  // later start of the same package. Hosts whose later start does this
+  // itself keep the default.
+  virtual void bring_to_front() {}
 };
 
 enum class WindowEvent { close_requested, moved, scale_changed, other };

@@ -129,11 +129,13 @@ TEST_P(EngineJobFaults, ExactTextEventsAndLeftovers) {
   session.engine = c.engine.empty() ? platform::path_text(scripted_engine()) : c.engine;
   RecordingSink sink(game.path());
   const std::string game_text = c.game_folder.empty() ? game.text() : c.game_folder;
-  const auto answer = run_operation(session, sink, {"install", game_text, c.gender, true},
-                                    [](platform::EventSink& events, EngineRequest request) {
-                                      request.pacing = JobPacing{std::chrono::milliseconds(20)};
-                                      return run_engine_job(events, request);
-                                    });
+  const auto answer = run_operation(
+      session, sink, {"install", game_text, c.gender, true},
+      [](platform::EventSink& events, EngineRequest request) {
+        request.pacing = JobPacing{std::chrono::milliseconds(20)};
+        return run_engine_job(events, request);
+      },
+      system_services(nullptr).processes);
 
   EXPECT_FALSE(session.busy.load());
   if (c.error) {

@@ -5,6 +5,14 @@
 
 #include "engine/operation_runner.h"
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "../platform/test_folder.h"
+#include "engine/running_game.h"
+#include "platform/files.h"
+
 namespace installer {
 namespace {
 
@@ -40,6 +48,12 @@ EngineResult result_with(std::string status, std::string game_root) {
   return result;
 }
 
+// A machine where nothing runs.
+ProcessQuery no_processes() {
+  return {[] { return std::vector<platform::ProcessEntry>{}; },
+          [](std::uint32_t) -> std::optional<std::string> { return std::nullopt; }};
+}
+
 std::optional<std::string> installed_folder(Session& session) { return **session.installed_game_folder.lock(); }
 
 struct RefusalCase {
@@ -69,7 +83,8 @@ TEST(RunOperationRefusals, ChangeNothingAndStartNoJob) {
       **session.installed_game_folder.lock() = "D:\\Kept";
       FakeJob job{result_with("success", "x")};
       SilentSink sink;
-      const auto answer = run_operation(session, sink, {c.operation, "D:\\G", "", false}, job.runner(session));
+      const auto answer =
+          run_operation(session, sink, {c.operation, "D:\\G", "", false}, job.runner(session), no_processes());
       ASSERT_FALSE(answer) << c.name;
       EXPECT_EQ(answer.error(), c.message) << c.name;
       EXPECT_TRUE(job.requests.empty()) << c.name;
@@ -104,7 +119,8 @@ TEST(RunOperationEngineChoice, RemovalWorkerForRemovalsFromInstallPackages) {
     session.assets_folder = c.assets;
     FakeJob job{result_with("success", "D:\\G")};
     SilentSink sink;
-    const auto answer = run_operation(session, sink, {c.operation, "D:\\G", "feminine", true}, job.runner(session));
+    const auto answer =
+        run_operation(session, sink, {c.operation, "D:\\G", "feminine", true}, job.runner(session), no_processes());
     ASSERT_TRUE(answer) << c.name << ": " << answer.error();
     ASSERT_EQ(job.requests.size(), 1u) << c.name;
     const EngineRequest& request = job.requests[0];
@@ -143,7 +159,8 @@ TEST(RunOperationOutcomes, BusyFlagSpansTheJobAndInstalledFolderFollowsSuccess) 
     **session.installed_game_folder.lock() = "D:\\Earlier";
     FakeJob job{c.outcome, c.throws};
     SilentSink sink;
-    const auto answer = run_operation(session, sink, {c.operation, "D:\\G", "", false}, job.runner(session));
+    const auto answer =
+        run_operation(session, sink, {c.operation, "D:\\G", "", false}, job.runner(session), no_processes());
     EXPECT_EQ(job.busy_while_running, std::vector<bool>{true}) << c.name;
     EXPECT_FALSE(session.busy.load()) << c.name;
     EXPECT_EQ(installed_folder(session), c.installed) << c.name;
@@ -164,14 +181,16 @@ TEST(RunOperationConcurrency, SecondCallDuringAJobIsRefused) {
   std::optional<CommandAnswer> inner;
   const EngineJobRunner outer_job = [&](platform::EventSink& events,
                                         const EngineRequest&) -> std::expected<EngineResult, std::string> {
-    inner = run_operation(session, events, {"install", "D:\\G", "", false},
-                          [](platform::EventSink&, const EngineRequest&) -> std::expected<EngineResult, std::string> {
-                            ADD_FAILURE() << "a second job started";
-                            return EngineResult{};
-                          });
+    inner = run_operation(
+        session, events, {"install", "D:\\G", "", false},
+        [](platform::EventSink&, const EngineRequest&) -> std::expected<EngineResult, std::string> {
+          ADD_FAILURE() << "a second job started";
+          return EngineResult{};
+        },
+        no_processes());
     return result_with("success", "D:\\G");
   };
-  ASSERT_TRUE(run_operation(session, sink, {"install", "D:\\G", "", false}, outer_job));
+  ASSERT_TRUE(run_operation(session, sink, {"install", "D:\\G", "", false}, outer_job, no_processes()));
   ASSERT_TRUE(inner.has_value());
   ASSERT_FALSE(*inner);
   EXPECT_EQ(inner->error(), kOperationRunning);
@@ -189,9 +208,123 @@ TEST(RunOperationConcurrency, PoisonedLockRefusesBeforeTheJob) {
   }
   FakeJob job{result_with("success", "D:\\G")};
   SilentSink sink;
-  const auto answer = run_operation(session, sink, {"install", "D:\\G", "", false}, job.runner(session));
+  const auto answer =
+      run_operation(session, sink, {"install", "D:\\G", "", false}, job.runner(session), no_processes());
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), kPoisonedLock);
+  EXPECT_TRUE(job.requests.empty());
+  EXPECT_FALSE(session.busy.load());
+}
+
+// A package naming "bin/Game.exe" and a game folder holding it, with the
+// running processes described by a table.
+struct RunningGameMachine {
+  installer::testing::TestFolder root{"running-game"};
+  std::expected<std::vector<platform::ProcessEntry>, std::string> snapshot = std::vector<platform::ProcessEntry>{};
+  std::map<std::uint32_t, std::string> images;
+
+  explicit RunningGameMachine(std::string_view executable = "bin/Game.exe") {
+    std::filesystem::create_directories(root.path() / "package");
+    std::ofstream(root.path() / "package" / "package.json")
+        << R"({"game": {"validationFiles": [], "executable": ")" << executable << R"("}})";
+    make("game/bin/Game.exe");
+    make("elsewhere/Game.exe");
+  }
+  void make(std::string_view relative) const {
+    const auto path = root.path() / platform::to_path(relative);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "exe";
+  }
+  std::string at(std::string_view relative) const {
+    return platform::path_text(root.path() / platform::to_path(relative));
+  }
+  ProcessQuery processes() const {
+    return {[this] { return snapshot; },
+            [this](std::uint32_t id) -> std::optional<std::string> {
+              const auto it = images.find(id);
+              if (it == images.end()) return std::nullopt;
+              return it->second;
+            }};
+  }
+  void prepare(Session& session) const {
+    session.engine = "engine";
+    session.assets_folder = at("package");
+    **session.installed_game_folder.lock() = at("game");
+  }
+};
+
+TEST(RunOperationRunningGame, TheGameRunningFromTheFolderStopsBothOperationsBeforeAnyChange) {
+  for (const std::string operation : {"install", "uninstall"}) {
+    RunningGameMachine machine;
+    machine.snapshot = std::vector<platform::ProcessEntry>{{40, "Game.exe"}};
+    machine.images = {{40, machine.at("game/bin/Game.exe")}};
+    Session session;
+    machine.prepare(session);
+    FakeJob job{result_with("success", "x")};
+    SilentSink sink;
+    const auto answer = run_operation(session, sink, {operation, machine.at("game"), "", false}, job.runner(session),
+                                      machine.processes());
+    ASSERT_TRUE(answer) << operation << ": " << answer.error();
+    EXPECT_EQ((*answer)["status"], "error") << operation;
+    EXPECT_EQ((*answer)["message"], std::string(kCloseGameFirst)) << operation;
+    EXPECT_EQ((*answer)["changes"], "none") << operation;
+    EXPECT_EQ((*answer)["valid"], false) << operation;
+    EXPECT_TRUE(job.requests.empty()) << operation;
+    EXPECT_FALSE(session.busy.load()) << operation;
+    // The installation this run made may still be launched.
+    EXPECT_EQ(installed_folder(session), machine.at("game")) << operation;
+
+    // Once the game has ended the same request runs.
+    machine.snapshot = std::vector<platform::ProcessEntry>{};
+    const auto again = run_operation(session, sink, {operation, machine.at("game"), "", false}, job.runner(session),
+                                     machine.processes());
+    ASSERT_TRUE(again) << operation << ": " << again.error();
+    EXPECT_EQ(job.requests.size(), 1u) << operation;
+  }
+}
+
+struct NotRunningCase {
+  const char* name;
+  std::string executable;  // the package's text
+  std::vector<platform::ProcessEntry> processes;
+  std::map<std::uint32_t, std::string> images;  // relative to the machine's root
+};
+
+TEST(RunOperationRunningGame, OnlyTheGamesOwnProgramInThatFolderCounts) {
+  const NotRunningCase cases[] = {
+      {"a program of the same name elsewhere", "bin/Game.exe", {{7, "Game.exe"}}, {{7, "elsewhere/Game.exe"}}},
+      {"a process whose image cannot be read", "bin/Game.exe", {{7, "Game.exe"}}, {}},
+      {"another program from the game folder", "bin/Game.exe", {{7, "Other.exe"}}, {{7, "game/bin/Game.exe"}}},
+      {"a package without an executable", "", {{7, "Game.exe"}}, {{7, "game/bin/Game.exe"}}},
+      {"an executable missing from the folder", "bin/Missing.exe", {{7, "Game.exe"}}, {{7, "game/bin/Game.exe"}}},
+  };
+  for (const auto& c : cases) {
+    RunningGameMachine machine(c.executable);
+    machine.snapshot = c.processes;
+    for (const auto& [id, relative] : c.images) machine.images[id] = machine.at(relative);
+    Session session;
+    machine.prepare(session);
+    FakeJob job{result_with("success", machine.at("game"))};
+    SilentSink sink;
+    const auto answer = run_operation(session, sink, {"install", machine.at("game"), "", false}, job.runner(session),
+                                      machine.processes());
+    ASSERT_TRUE(answer) << c.name << ": " << answer.error();
+    EXPECT_EQ((*answer)["status"], "success") << c.name;
+    EXPECT_EQ(job.requests.size(), 1u) << c.name;
+  }
+}
+
+TEST(RunOperationRunningGame, AProcessListThatCannotBeReadStopsTheOperationWithItsText) {
+  RunningGameMachine machine;
+  machine.snapshot = std::unexpected(std::string("Access is denied. (0x80070005)"));
+  Session session;
+  machine.prepare(session);
+  FakeJob job{result_with("success", "x")};
+  SilentSink sink;
+  const auto answer = run_operation(session, sink, {"install", machine.at("game"), "", false}, job.runner(session),
+                                    machine.processes());
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), std::string(kRunningGameCheckFailed) + "Access is denied. (0x80070005)");
   EXPECT_TRUE(job.requests.empty());
   EXPECT_FALSE(session.busy.load());
 }

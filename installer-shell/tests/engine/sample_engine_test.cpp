@@ -79,7 +79,8 @@ class SampleEngine : public ::testing::Test {
   Json run(const std::string& operation, const std::string& gender, bool backup) {
     const auto answer = run_operation(
         session_, sink_, {operation, platform::path_text(game_), gender, backup},
-        [](platform::EventSink& events, const EngineRequest& request) { return run_engine_job(events, request); });
+        [](platform::EventSink& events, const EngineRequest& request) { return run_engine_job(events, request); },
+        system_services(nullptr).processes);
     EXPECT_TRUE(answer) << answer.error();
     EXPECT_FALSE(session_.busy.load());
     return answer.value_or(Json());

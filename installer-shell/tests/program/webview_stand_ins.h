@@ -497,6 +497,7 @@ class Controller final : public Object<ICoreWebView2Controller2> {
   int position_notices = 0;
   std::optional<COREWEBVIEW2_COLOR> background;
   bool closed = false;
+  ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> on_key;
 
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
     visibility.emplace_back(visible, IsWindowVisible(parent) != FALSE);
@@ -524,6 +525,7 @@ class Controller final : public Object<ICoreWebView2Controller2> {
   }
   HRESULT STDMETHODCALLTYPE Close() override {
     closed = true;
+    on_key.reset();
     if (webview) webview->drop_handlers();
     return S_OK;
   }
@@ -549,13 +551,50 @@ class Controller final : public Object<ICoreWebView2Controller2> {
   STANDIN_UNUSED(remove_GotFocus, EventRegistrationToken)
   STANDIN_UNUSED(add_LostFocus, ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*)
   STANDIN_UNUSED(remove_LostFocus, EventRegistrationToken)
-  STANDIN_UNUSED(add_AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler*, EventRegistrationToken*)
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+    on_key = ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>::share(handler);
+    token->value = 1;
+    return S_OK;
+  }
   STANDIN_UNUSED(remove_AcceleratorKeyPressed, EventRegistrationToken)
   STANDIN_UNUSED(get_ParentWindow, HWND*)
   STANDIN_UNUSED(put_ParentWindow, HWND)
 
  protected:
-  void last_released() override { webview.reset(); }
+  void last_released() override {
+    on_key.reset();
+    webview.reset();
+  }
+};
+
+// A key the web view would hand to the host before the page sees it.
+class KeyPressedArgs final : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  KeyPressedArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key)
+      : Object({IID_ICoreWebView2AcceleratorKeyPressedEventArgs}), kind(kind), key(key) {}
+  COREWEBVIEW2_KEY_EVENT_KIND kind;
+  UINT key;
+  BOOL handled = FALSE;
+
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* out) override {
+    *out = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
+    *out = key;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+    *out = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  STANDIN_UNUSED(get_KeyEventLParam, INT*)
+  STANDIN_UNUSED(get_PhysicalKeyStatus, COREWEBVIEW2_PHYSICAL_KEY_STATUS*)
 };
 
 class Environment final : public Object<ICoreWebView2Environment> {

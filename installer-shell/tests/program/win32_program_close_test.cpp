@@ -76,6 +76,8 @@ struct Seen {
   bool page_told_of_refusal = false;
   bool answer = false;
   std::string answer_script;
+  int second_start_status = -1;
+  bool second_start_made_a_host = false;
 };
 
 // Runs `scenario` on the window thread once the program's window is shown
@@ -109,6 +111,13 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
 
   g_when_ready = [&] {
     WebView& view = *lab.webview;
+    // A second start for the same package while this one runs hands over
+    // and ends with 0 before it makes a host of its own.
+    seen.second_start_status = installer::run_program(args, [&seen](const installer::platform::HostOptions&) {
+      seen.second_start_made_a_host = true;
+      return std::expected<std::unique_ptr<installer::platform::WebViewHost>, std::string>(
+          std::unexpected(std::string("a second host")));
+    });
     const installer::Json call{{"kind", "invoke"},
                                {"id", 1},
                                {"command", "run_operation"},
@@ -151,6 +160,8 @@ TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllo
   KillTimer(nullptr, ready);
   g_when_ready = nullptr;
 
+  EXPECT_EQ(seen.second_start_status, 0);
+  EXPECT_FALSE(seen.second_start_made_a_host);
   EXPECT_TRUE(seen.progress) << "the engine's progress never reached the page";
   EXPECT_TRUE(seen.window_after_refused_close) << "the window closed while the operation ran";
   EXPECT_FALSE(seen.page_told_of_refusal);

@@ -187,6 +187,72 @@ TEST_F(WebViewHost, CreatesEnvironmentThenControllerThenSetsUpThenShows) {
   EXPECT_TRUE(run.error_output.empty()) << run.error_output;
 }
 
+// Keys with the focus in the page, as the runtime hands them to the host
+// (modifiers from the thread's key state, as the host reads them).
+TEST_F(WebViewHost, PageKeysFollowTheTableAndAltF4ClosesAsTheSystemCloseDoes) {
+  HostRun run;
+  std::map<std::string, BOOL> handled;
+  std::optional<std::pair<WPARAM, LPARAM>> window_menu;
+  bool stayed_while_busy = false;
+  run.scenario = [&](installer::platform::WebViewHost&) {
+    const auto press = [&](COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, std::initializer_list<int> held) {
+      BYTE state[256] = {};
+      for (const int modifier : held) state[modifier] = 0x80;
+      SetKeyboardState(state);
+      auto args = standin::ComPtr<standin::KeyPressedArgs>::adopt(new standin::KeyPressedArgs(kind, key));
+      EXPECT_TRUE(run.lab.controller->on_key) << "no key handler";
+      if (run.lab.controller->on_key) run.lab.controller->on_key->Invoke(run.lab.controller, args.get());
+      const BYTE none[256] = {};
+      SetKeyboardState(const_cast<BYTE*>(none));
+      return args->handled;
+    };
+    constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    constexpr auto system_down = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+    handled["F5"] = press(down, VK_F5, {});
+    handled["Ctrl+R"] = press(down, 'R', {VK_CONTROL});
+    handled["Ctrl+P"] = press(down, 'P', {VK_CONTROL});
+    handled["Ctrl+F"] = press(down, 'F', {VK_CONTROL});
+    handled["F7"] = press(down, VK_F7, {});
+    handled["F12"] = press(down, VK_F12, {});
+    handled["Ctrl+Shift+I"] = press(down, 'I', {VK_CONTROL, VK_SHIFT});
+    handled["Ctrl+U"] = press(down, 'U', {VK_CONTROL});
+    handled["Ctrl+S"] = press(down, 'S', {VK_CONTROL});
+    handled["Ctrl+N"] = press(down, 'N', {VK_CONTROL});
+    handled["Ctrl+="] = press(down, VK_OEM_PLUS, {VK_CONTROL});
+    handled["Ctrl+C"] = press(down, 'C', {VK_CONTROL});
+    handled["Ctrl+V"] = press(down, 'V', {VK_CONTROL});
+    handled["Tab"] = press(down, VK_TAB, {});
+    handled["F5 up"] = press(COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, VK_F5, {});
+
+    handled["Alt+Space"] = press(system_down, VK_SPACE, {VK_MENU});
+    MSG message{};
+    // Taken off the queue: the menu's own loop would wait for a person.
+    if (PeekMessageW(&message, run.lab.parent, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE)) {
+      window_menu = std::pair{message.wParam, message.lParam};
+    }
+
+    run.busy = true;
+    handled["Alt+F4 busy"] = press(system_down, VK_F4, {VK_MENU});
+    run.lab.later([&] {
+      stayed_while_busy = IsWindow(run.lab.parent) != FALSE;
+      run.busy = false;
+      handled["Alt+F4"] = press(system_down, VK_F4, {VK_MENU});
+    });
+  };
+  EXPECT_EQ(run.run(), 0) << "Alt+F4 after the operation closes the window";
+
+  const std::map<std::string, BOOL> expected{
+      {"F5", TRUE},        {"Ctrl+R", TRUE},       {"Ctrl+P", TRUE},  {"Ctrl+F", TRUE}, {"F7", TRUE},
+      {"F12", TRUE},       {"Ctrl+Shift+I", TRUE}, {"Ctrl+U", TRUE},  {"Ctrl+S", TRUE}, {"Ctrl+N", TRUE},
+      {"Ctrl+=", TRUE},    {"Ctrl+C", FALSE},      {"Ctrl+V", FALSE}, {"Tab", FALSE},   {"F5 up", FALSE},
+      {"Alt+Space", TRUE}, {"Alt+F4 busy", TRUE},  {"Alt+F4", TRUE}};
+  EXPECT_EQ(handled, expected);
+  ASSERT_TRUE(window_menu) << "no window menu asked for";
+  EXPECT_EQ(window_menu->first & 0xFFF0, static_cast<WPARAM>(SC_KEYMENU));
+  EXPECT_EQ(window_menu->second, static_cast<LPARAM>(VK_SPACE));
+  EXPECT_TRUE(stayed_while_busy) << "Alt+F4 during an operation is refused";
+}
+
 TEST_F(WebViewHost, ServesThePageFilesReadableFromAnyThread) {
   const auto files = installer::platform::embedded_page_files();
   const auto asset = std::find_if(files.begin(), files.end(), [](const installer::platform::EmbeddedFile& file) {

@@ -13,6 +13,7 @@
 #include "platform/linux/glib_handle.h"
 #include "platform/linux/gtk.capture.h"
 #include "platform/linux/gtk.folder_picker.h"
+#include "platform/linux/gtk.page_keys.h"
 #include "platform/linux/gtk.page_scheme.h"
 #include "platform/linux/gtk_thread.h"
 #include "platform/page/page_bridge.h"
@@ -137,6 +138,9 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     gtk_widget_show_all(GTK_WIDGET(window_));
     return {};
   }
+  void bring_to_front() override {
+    if (link_->alive && window_ && gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present(window_);
+  }
 
   // installer::WindowControl
   std::expected<void, std::string> minimize() override {
@@ -195,10 +199,7 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::decide_policy), nullptr);
-    g_signal_connect(
-        view_, "context-menu",
-        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }),
-        nullptr);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(&on_page_context_menu), nullptr);
 
     // An offscreen window lays out and paints the page like a shown one but
     // never reaches the screen.
@@ -215,6 +216,7 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkHost::delete_event), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(&on_page_key_press), nullptr);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkHost::destroyed), this);
     g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkHost::configured), this);
     g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&GtkHost::scale_changed), this);

@@ -21,6 +21,7 @@
 #include "platform/page/page_files.h"
 #include "platform/page/page_messages.h"
 #include "platform/page/page_requests.h"
+#include "platform/page_keys.h"
 #include "platform/web_view_host.h"
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
@@ -358,7 +359,12 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
       }
 #endif
       settings->put_IsStatusBarEnabled(FALSE);
+      // No zoom by Ctrl+wheel, nor by pinching where the runtime has it.
       settings->put_IsZoomControlEnabled(FALSE);
+      ComPtr<ICoreWebView2Settings5> pinch;
+      if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5, reinterpret_cast<void**>(pinch.put())))) {
+        pinch->put_IsPinchZoomEnabled(FALSE);
+      }
       settings->put_AreHostObjectsAllowed(FALSE);
       settings->put_IsWebMessageEnabled(TRUE);
     }
@@ -412,11 +418,49 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
                                          .get(),
                                      &token);
 
+    // Keys pressed with the focus in the page reach the host here first.
+    controller_->add_AcceleratorKeyPressed(
+        make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+            IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+            [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+              return accelerator_key(args);
+            })
+            .get(),
+        &token);
+
     controller_->put_IsVisible(TRUE);
     fit_web_view();
     result = webview_->Navigate(wide(page_address_).c_str());
     if (FAILED(result)) return std::unexpected(failure_text("cannot load the page", result));
     return {};
+  }
+
+  // The page's key table, whatever the runtime's own switch for browser
+  // keys does: browser keys stop here; Alt+F4 and Alt+Space, which the web
+  // view would swallow, go to the window as the system's own commands (the
+  // close request's veto applies to Alt+F4).
+  HRESULT accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT key = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
+    const bool down =
+        kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+    if (!down) return S_OK;
+    const KeyPress press{key, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0, GetKeyState(VK_SHIFT) < 0};
+    switch (page_key_action(press)) {
+      case KeyAction::pass:
+        return S_OK;
+      case KeyAction::block:
+        break;
+      case KeyAction::close:
+        PostMessageW(window_->handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      case KeyAction::window_menu:
+        PostMessageW(window_->handle(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+        break;
+    }
+    args->put_Handled(TRUE);
+    return S_OK;
   }
 
   HRESULT process_failed(ICoreWebView2ProcessFailedEventArgs* args) {

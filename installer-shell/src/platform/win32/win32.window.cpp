@@ -10,7 +10,6 @@ namespace installer::platform {
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"LumetraInstallerWindow";
 constexpr UINT kRunQueued = WM_APP + 1;
 // No system frame, no sizing border, no maximise box. The system menu and
 // the minimise box keep Alt+F4, Alt+Space and the task bar's minimise.

@@ -19,6 +19,10 @@
 
 namespace installer::platform {
 
+// The window class of the shell's windows; a later start of the same
+// package finds the running shell's window by it.
+inline constexpr wchar_t kWindowClass[] = L"LumetraInstallerWindow";
+
 // A monitor as the window sees it: work area in physical pixels and DPI.
 struct MonitorArea {
   RECT work{};

@@ -1,4 +1,4 @@
-#include "launch/game_processes.h"
+#include "engine/game_processes.h"
 
 #include <algorithm>
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/game_executable.h"
 #include "kernel/system_services.h"
-#include "launch/game_executable.h"
 
 namespace installer {
 

@@ -1,4 +1,4 @@
-#include "launch/game_executable.h"
+#include "engine/game_executable.h"
 
 #include <algorithm>
 #include <filesystem>
