@@ -8,9 +8,9 @@
 #include <set>
 #include <span>
 
+#include "engine/game_executable.h"
 #include "kernel/package.h"
 #include "kernel/package_files.h"
-#include "launch/game_executable.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "text/path_rules.h"

@@ -24,8 +24,8 @@ int helper_main(const std::vector<std::string>& args) {
   if (!fs::exists(first)) {
     std::ofstream(first, std::ios::binary) << "first\n";
     const auto restarted = installer::platform::restart_elevated();
-    std::ofstream(first, std::ios::binary | std::ios::app) << (restarted ? std::string("started") : restarted.error())
-                                                          << '\n';
+    std::ofstream(first, std::ios::binary | std::ios::app)
+        << (restarted ? std::string("started") : restarted.error()) << '\n';
     return restarted ? 0 : 1;
   }
   std::ofstream out(record, std::ios::binary);

@@ -78,7 +78,8 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
     }
     // The arguments alone: the line after its quoted (here empty) program.
     const std::wstring parameters =
-        arguments.empty() ? std::wstring() : wide(windows_command_line("", quoted).substr(std::string_view("\"\" ").size()));
+        arguments.empty() ? std::wstring()
+                          : wide(windows_command_line("", quoted).substr(std::string_view("\"\" ").size()));
     return open_as_desktop_user(program.wstring(), working_folder.wstring(), parameters);
   }
   std::wstring command_line =
