@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "real_store_files.h"
 
 namespace installer {
 namespace {
@@ -166,6 +167,51 @@ TEST(KeyValues, RealFilesFromOtherParsersTestData) {
   const auto manifest = read_key_value_file(platform::path_text(fixture("steamlocate/appmanifest_4000.acf")));
   ASSERT_TRUE(manifest);
   EXPECT_EQ(*find_key(*find_key(*manifest, "appstate"), "INSTALLDIR")->text(), "GarrysMod");
+}
+
+TEST(KeyValues, RealFilesAreAllInTheTables) {
+  std::vector<std::string> lists;
+  std::vector<std::string> manifests;
+  for (const auto& row : testing::kRealLibraryLists) lists.emplace_back(row.file);
+  for (const auto& row : testing::kRealManifests) manifests.emplace_back(row.file);
+  EXPECT_EQ(testing::real_store_file_names("libraryfolders"), lists);
+  EXPECT_EQ(testing::real_store_file_names("manifests"), manifests);
+}
+
+TEST(KeyValues, RealLibraryListsReadAsSteamWroteThem) {
+  for (const auto& row : testing::kRealLibraryLists) {
+    SCOPED_TRACE(row.file);
+    const auto document = parse_key_values(testing::read_real_store_file(std::string("libraryfolders/") + row.file));
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->entries().size(), 1u);
+    EXPECT_EQ(document->entries()[0].key, row.list_key);
+    const KeyValueNode* list = find_key(*document, "libraryfolders");
+    ASSERT_TRUE(list && list->is_table());
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const KeyValueEntry& entry : list->entries()) {
+      const KeyValueNode* path = entry.value.is_table() ? find_key(entry.value, "path") : &entry.value;
+      entries.emplace_back(entry.key, path && path->text() ? *path->text() : "(no path text)");
+    }
+    EXPECT_EQ(entries, row.entries);
+  }
+}
+
+TEST(KeyValues, RealManifestsReadAsSteamWroteThem) {
+  const auto text_of = [](const KeyValueNode* table, const char* key) -> const char* {
+    const KeyValueNode* node = table ? find_key(*table, key) : nullptr;
+    return node && node->text() ? node->text()->c_str() : nullptr;
+  };
+  for (const auto& row : testing::kRealManifests) {
+    SCOPED_TRACE(row.file);
+    const auto document = parse_key_values(testing::read_real_store_file(std::string("manifests/") + row.file));
+    ASSERT_EQ(document.has_value(), row.app_id != nullptr);
+    if (!document) continue;
+    const KeyValueNode* app_state = find_key(*document, "AppState");
+    ASSERT_TRUE(app_state && app_state->is_table());
+    EXPECT_STREQ(text_of(app_state, "appid"), row.app_id);
+    EXPECT_STREQ(text_of(app_state, "installdir"), row.install_dir);
+    EXPECT_STREQ(text_of(app_state, "buildid"), row.build_id);
+  }
 }
 
 TEST(KeyValues, MissingFileReadsAsAbsent) {
