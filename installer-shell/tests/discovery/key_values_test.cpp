@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/files.h"
 #include "real_store_files.h"
@@ -102,6 +103,34 @@ TEST(KeyValues, TablesAreSortedByKeyBytesAndTheLastDuplicateWins) {
   EXPECT_EQ(keys, (std::vector<std::string>{"", "10", "2", "AppState", "appstate", "\xC3\xA9"}));
   EXPECT_EQ(*find_key(*table, "2")->text(), "second again");
   EXPECT_TRUE(find_key(*table, "10")->is_table());
+}
+
+// Tables of every size follow the same order and keep the last duplicate,
+// also where keys share their first eight bytes, where one key is another
+// followed by a NUL, and where keys differ only in letter case.
+TEST(KeyValues, TablesOfAnySizeAreSortedByKeyBytes) {
+  for (const int size : {2, 24, 25, 300}) {
+    SCOPED_TRACE(size);
+    std::map<std::string, std::string> expected;  // orders keys by their unsigned bytes
+    std::string bytes = "\"t\" {\n";
+    for (int k = 0; k < size; ++k) {
+      std::string key = std::to_string((k * 37) % (size / 2 + 1));
+      if (k % 3 == 0) key = "SharedPrefix" + key;
+      if (k % 4 == 0) key += std::string(1, '\0');
+      if (k % 5 == 0) key = "Key" + key;
+      if (k % 7 == 0) key = "key" + key;
+      const std::string value = "v" + std::to_string(k);
+      expected[key] = value;
+      bytes += "\"" + key + "\" \"" + value + "\"\n";
+    }
+    bytes += "}";
+    const auto doc = parse_key_values(bytes);
+    ASSERT_TRUE(doc);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const KeyValueEntry& entry : find_key(*doc, "t")->entries())
+      entries.emplace_back(entry.key, *entry.value.text());
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>(expected.begin(), expected.end())));
+  }
 }
 
 TEST(KeyValues, FindKeyFoldsOnlyAsciiLetters) {
