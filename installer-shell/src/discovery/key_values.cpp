@@ -104,7 +104,7 @@ std::uint64_t key_prefix(std::string_view key) {
 class Parser {
  public:
   explicit Parser(std::string_view bytes)
-      : at_(reinterpret_cast<const unsigned char*>(bytes.data())), end_(at_ + bytes.size()), size_(bytes.size()) {
+      : at_(reinterpret_cast<const unsigned char*>(bytes.data())), end_(at_ + bytes.size()) {
     // Room for the pairs of a usual file at once.
     const std::size_t pairs = std::min<std::size_t>(bytes.size() / 16 + 16, 4096);
     pending_.reserve(pairs);
@@ -267,9 +267,8 @@ class Parser {
 
   // The opening mark is behind at_. Only an escaped quote or backslash
   // collapses; a backslash before anything else stays. Text without
-  // escapes is left as a view of the input; text with escapes goes into
-  // unescaped_, which holds at most as many bytes as the input and is
-  // reserved that large at its first use, so its views stay valid.
+  // escapes is left as a view of the input; text with escapes is made in
+  // unescaped_ and kept in the parser's memory.
   bool read_quoted() {
     const unsigned char* start = at_;
     for (;;) {
@@ -284,9 +283,7 @@ class Parser {
       if (c == '\\') break;
       if (!step_over_scalar()) return false;
     }
-    if (unescaped_.capacity() < size_) unescaped_.reserve(size_);
-    const std::size_t begin = unescaped_.size();
-    unescaped_.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(at_ - start));
+    unescaped_.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(at_ - start));
     for (;;) {
       const unsigned char* from = at_;
       at_ = skip_plain(at_);
@@ -294,7 +291,10 @@ class Parser {
       if (at_ == end_) return false;
       const unsigned char c = *at_;
       if (c == '"') {
-        set_text(unescaped_.data() + begin, unescaped_.size() - begin);
+        // Kept for the table's close in the parser's own memory, where it stays put.
+        auto* kept = static_cast<char*>(memory_.allocate(std::max<std::size_t>(unescaped_.size(), 1), 1));
+        std::memcpy(kept, unescaped_.data(), unescaped_.size());
+        set_text(kept, unescaped_.size());
         ++at_;
         return true;
       }
@@ -360,14 +360,13 @@ class Parser {
 
   const unsigned char* at_;
   const unsigned char* end_;
-  std::size_t size_;
   const char* text_data_ = nullptr;
   std::size_t text_size_ = 0;
   // The parser's own scratch: in room on the stack for a usual file, in
   // blocks from the heap beyond it, all given back at once at the end.
   std::array<std::byte, 4096> scratch_;
   std::pmr::monotonic_buffer_resource memory_{scratch_.data(), scratch_.size()};
-  std::pmr::string unescaped_{&memory_};
+  std::string unescaped_;
   std::pmr::vector<Pending> pending_{&memory_};
   std::pmr::vector<KeyValueNode::Table> nested_{&memory_};
   std::pmr::vector<SortKey> order_{&memory_};
