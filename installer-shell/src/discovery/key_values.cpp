@@ -323,15 +323,15 @@ class Parser {
   const unsigned char* skip_plain(const unsigned char* p) const {
     const unsigned char* const end = end_;
     if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t ones = 0x0101010101010101u;
-      constexpr std::uint64_t highs = 0x8080808080808080u;
+      constexpr std::uint64_t kOnes = 0x0101010101010101u;
+      constexpr std::uint64_t kHighs = 0x8080808080808080u;
       while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
-        const std::uint64_t quote = word ^ (ones * '"');
-        const std::uint64_t backslash = word ^ (ones * '\\');
+        const std::uint64_t quote = word ^ (kOnes * '"');
+        const std::uint64_t backslash = word ^ (kOnes * '\\');
         const std::uint64_t flags =
-            ((quote - ones) & ~quote & highs) | ((backslash - ones) & ~backslash & highs) | (word & highs);
+            ((quote - kOnes) & ~quote & kHighs) | ((backslash - kOnes) & ~backslash & kHighs) | (word & kHighs);
         if (flags != 0) return p + std::countr_zero(flags) / 8;
         p += 8;
       }
