@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The job and discovery benchmarks of this tree against those of a baseline
-# commit, in one run: both are built (the baseline in a detached work tree
-# under build/baseline), then run in turns, and each benchmark's mean is
-# printed with its ratio to the baseline.
+# The job, discovery and key-value benchmarks of this tree against those of
+# a baseline commit, in one run: both are built (the baseline in a detached
+# work tree under build/baseline), then run in turns, and each benchmark's
+# median is printed with its ratio to the baseline and the speed-up (how
+# many times faster this tree is).
+# The key-value benchmark reads the real store files from
+# $INSTALLER_REAL_STORE_FILES (default: ../shared/fixtures/real-store-files
+# beside the repository), both sides the same files.
 # Usage: scripts/bench-baseline.sh [baseline commit, default: the tree before
-#        the engine-wait and key-value reader changes] [rounds, default 3]
+#        the key-value reader's per-file work] [rounds, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-baseline=${1:-0eb1deb}
+baseline=${1:-8c8ab21}
 rounds=${2:-3}
 root=$PWD
+export INSTALLER_REAL_STORE_FILES=${INSTALLER_REAL_STORE_FILES:-$(realpath -m ../shared/fixtures/real-store-files)}
 source_dir=build/baseline/src
 build_dir=build/baseline/build
 
@@ -23,14 +28,20 @@ if [ ! -e "$source_dir/$bench/progress_log_bench.cpp" ]; then
   cp "$bench/progress_log_bench.cpp" "$bench/log_engine.cpp" "$source_dir/$bench/"
   sed -n '/^# An engine leaving a 600 MB/,$p' "$bench/CMakeLists.txt" >>"$source_dir/$bench/CMakeLists.txt"
 fi
-targets=(engine_job_bench discovery_bench trivial_engine)
+# The key-value benchmark calls only parse_key_values; a baseline older than
+# it gets this tree's copy.
+if [ ! -e "$source_dir/$bench/key_values_bench.cpp" ]; then
+  cp "$bench/key_values_bench.cpp" "$source_dir/$bench/"
+  sed -n '/^# The key-value reader on real store files/,/^$/p' "$bench/CMakeLists.txt" >>"$source_dir/$bench/CMakeLists.txt"
+fi
+targets=(engine_job_bench discovery_bench key_values_bench trivial_engine)
 cmake --no-warn-unused-cli -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINSTALLER_BUILD_SHELL=OFF \
   -DINSTALLER_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j2 --target "${targets[@]}" >/dev/null
 cmake --build --preset linux -j2 --target "${targets[@]}" >/dev/null
 filters=(
   "engine_job_bench:BM_EngineExitToAnswer/100|BM_ProgressWriteToEvent/100"
-  "discovery_bench:BM_ParseGeneratedKeyValues|BM_ParseRealFixtures"
+  "key_values_bench:BM_ParseRealStoreFiles|BM_ParseGeneratedKeyValues|BM_ParseTestFixtures"
 )
 # Where the baseline's job calls differ from today's, the case is left out.
 if cmake --build "$build_dir" -j2 --target progress_log_bench log_engine >/dev/null 2>&1 &&
@@ -69,17 +80,21 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
         else:
             value /= 1e6
         runs.setdefault(b["name"], {}).setdefault(side, []).append((value, unit))
+        if "us_per_file" in b:
+            runs.setdefault(b["name"] + " per file", {}).setdefault(side, []).append((b["us_per_file"], "us"))
         if "peak_rss_mb" in b:
             runs.setdefault(b["name"] + " peak memory", {}).setdefault(side, []).append((b["peak_rss_mb"], "MB"))
 print(f"baseline {baseline} against this tree, median of the rounds")
-print(f"{'benchmark':<56} {'baseline':>14} {'this tree':>14} {'ratio':>8}")
+print(f"{'benchmark':<56} {'baseline':>14} {'this tree':>14} {'ratio':>8} {'speed-up':>9}")
 for name, sides in runs.items():
     if "baseline" not in sides or "current" not in sides:
         continue
     unit = sides["current"][0][1]
     base = statistics.median(v for v, _ in sides["baseline"])
     cur = statistics.median(v for v, _ in sides["current"])
-    print(f"{name:<56} {base:>10.2f} {unit:<4}{cur:>10.2f} {unit:<4}{cur / base:>7.2f}x")
+    # Rates grow when faster, times and memory shrink.
+    speed_up = cur / base if unit.endswith("/s") else base / cur
+    print(f"{name:<56} {base:>10.2f} {unit:<4}{cur:>10.2f} {unit:<4}{cur / base:>7.2f}x {speed_up:>8.2f}x")
 PY
 rm -rf "$out"
 git worktree remove --force "$source_dir"

@@ -16,4 +16,6 @@ ctest --preset windows --show-only=json-v1 >"$target/tests.json"
 (cd "$build" && find . -path '*/.*' -prune -o \( -name '*.exe' -o -name '*.dll' \) -type f -print0 |
   tar --null -T - -cf -) | tar -C "$target" -xf -
 cp -r "$build/samples" "$target/"
+# Steam's real store files the discovery tests read.
+[ ! -d "$build/fixtures" ] || cp -r "$build/fixtures" "$target/"
 echo "artifact: $(find "$target" -type f | wc -l) files in $target"

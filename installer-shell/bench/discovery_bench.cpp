@@ -1,61 +1,11 @@
-// Key-value parsing throughput and a full store search on a large machine.
+// A full store search on a large machine.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "discovery/key_values.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
-#include "platform/files.h"
 
 namespace installer {
 namespace {
-
-// An app manifest-like document with `apps` nested tables of mixed content.
-std::string generated_key_values(int apps) {
-  std::string text = "\"libraryfolders\"\n{\n";
-  for (int app = 0; app < apps; ++app) {
-    text += "\t\"" + std::to_string(app) + "\"\n\t{\n";
-    text += "\t\t\"path\"\t\t\"D:\\\\SteamLibrary\\\\folder " + std::to_string(app) + "\"\n";
-    text += "\t\t\"label\"\t\t\"Библиотека \\\"" + std::to_string(app) + "\\\"\"\n";
-    text += "\t\t\"contentid\"\t\t\"" + std::to_string(1298765432109876543ull + app) + "\"\n";
-    text += "\t\t// a comment line\n\t\t\"apps\"\n\t\t{\n";
-    for (int k = 0; k < 8; ++k) text += "\t\t\t\"" + std::to_string(app * 31 + k) + "\"\t\t\"12345678\"\n";
-    text += "\t\t}\n\t}\n";
-  }
-  text += "}\n";
-  return text;
-}
-
-void BM_ParseGeneratedKeyValues(benchmark::State& state) {
-  const std::string text = generated_key_values(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto document = parse_key_values(text);
-    if (!document) state.SkipWithError("generated file did not parse");
-    benchmark::DoNotOptimize(document);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-  state.counters["file_bytes"] = static_cast<double>(text.size());
-}
-BENCHMARK(BM_ParseGeneratedKeyValues)->Arg(20000);
-
-void BM_ParseRealFixtures(benchmark::State& state) {
-  std::vector<std::string> files;
-  std::size_t bytes = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(INSTALLER_DISCOVERY_FIXTURES)) {
-    if (!entry.is_regular_file() || entry.path().filename() == "LICENSE" || entry.path().extension() == ".md") continue;
-    auto content = platform::read_file(entry.path());
-    if (!content) continue;
-    bytes += content->size();
-    files.push_back(std::move(*content));
-  }
-  for (auto _ : state) {
-    for (const std::string& file : files) benchmark::DoNotOptimize(parse_key_values(file));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-BENCHMARK(BM_ParseRealFixtures);
 
 // 6 Steam folders with 20 libraries each, 2,000 manifests of other apps,
 // 300 Epic manifests, 300 GOG records; only the last GOG record holds the game.

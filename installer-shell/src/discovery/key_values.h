@@ -23,6 +23,7 @@ class KeyValueNode {
 
   KeyValueNode();  // an empty table
   explicit KeyValueNode(std::string text);
+  KeyValueNode(std::in_place_t, std::string_view text);  // the text, made in place
   explicit KeyValueNode(Table table);
 
   bool is_text() const { return std::holds_alternative<std::string>(value_); }
@@ -36,7 +37,12 @@ class KeyValueNode {
   std::variant<std::string, Table> value_;
 };
 
+// A table's pair. Both parts are made in their place: each copy of a short
+// text would be a call of its own, and a reader makes thousands of them.
 struct KeyValueEntry {
+  KeyValueEntry(std::string_view key, std::string_view text) : key(key), value(std::in_place, text) {}
+  KeyValueEntry(std::string_view key, KeyValueNode::Table table) : key(key), value(std::move(table)) {}
+
   std::string key;
   KeyValueNode value;
 };
@@ -45,6 +51,8 @@ struct KeyValueEntry {
 // every alternative, the table's entries included.
 inline KeyValueNode::KeyValueNode() : value_(Table{}) {}
 inline KeyValueNode::KeyValueNode(std::string text) : value_(std::move(text)) {}
+inline KeyValueNode::KeyValueNode(std::in_place_t, std::string_view text)
+    : value_(std::in_place_type<std::string>, text) {}
 inline KeyValueNode::KeyValueNode(Table table) : value_(std::move(table)) {}
 
 inline std::span<const KeyValueEntry> KeyValueNode::entries() const {

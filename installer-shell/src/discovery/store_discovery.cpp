@@ -55,24 +55,12 @@ std::vector<std::string> steam_folders(const StoreSources& sources, const PathRu
   return folders;
 }
 
-// The Steam folder itself, then the libraries of its library list in key
-// order. Both list forms are read: numbered keys holding the path text
-// (older clients) and numbered tables holding "path" (newer ones).
+// The Steam folder itself, then the libraries of its library list.
 std::vector<std::string> steam_libraries(const std::string& steam_folder, const PathRules& rules) {
   std::vector<std::string> libraries{steam_folder};
   const auto list = read_key_value_file(rules.join(steam_folder, "steamapps/libraryfolders.vdf"));
   if (!list) return libraries;
-  const KeyValueNode* folders = find_key(*list, "libraryfolders");
-  if (folders == nullptr || !folders->is_table()) return libraries;
-  for (const KeyValueEntry& entry : folders->entries()) {
-    if (!is_ascii_digits(entry.key)) continue;
-    const std::string* path = entry.value.text();
-    if (entry.value.is_table()) {
-      const KeyValueNode* inner = find_key(entry.value, "path");
-      path = inner ? inner->text() : nullptr;
-    }
-    if (path != nullptr && rules.is_absolute(*path)) libraries.push_back(*path);
-  }
+  for (std::string& library : steam_library_list(*list, rules)) libraries.push_back(std::move(library));
   return libraries;
 }
 
@@ -196,6 +184,22 @@ bool is_acceptable_folder_text(const std::string& folder, const PathRules& rules
 }
 
 }  // namespace
+
+std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules) {
+  std::vector<std::string> libraries;
+  const KeyValueNode* folders = find_key(list, "libraryfolders");
+  if (folders == nullptr || !folders->is_table()) return libraries;
+  for (const KeyValueEntry& entry : folders->entries()) {
+    if (!is_ascii_digits(entry.key)) continue;
+    const std::string* path = entry.value.text();
+    if (entry.value.is_table()) {
+      const KeyValueNode* inner = find_key(entry.value, "path");
+      path = inner ? inner->text() : nullptr;
+    }
+    if (path != nullptr && rules.is_absolute(*path)) libraries.push_back(*path);
+  }
+  return libraries;
+}
 
 std::optional<std::string> read_registry_text(const RegistryKey& key, std::u16string_view name) {
   const auto size = key.string_value_size(name);

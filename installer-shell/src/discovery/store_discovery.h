@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery/key_values.h"
 #include "discovery/linux_stores.h"
 #include "kernel/package.h"
 #include "kernel/system_services.h"
 #include "platform/registry.h"
 #include "text/json.h"
+#include "text/path_rules.h"
 
 namespace installer {
 
@@ -65,6 +67,12 @@ std::optional<GameCandidate> discover_game(const GameRecord& record, const std::
 // Steam libraries (the registry's Steam folders, then Steam for Linux's),
 // Epic manifests, GOG registry records, then Heroic's Epic and GOG records.
 std::vector<GameCandidate> collect_store_candidates(const GameRecord& record, const StoreSources& sources);
+
+// The libraries a parsed "libraryfolders.vdf" names, in key order. Both
+// list forms are read: numbered keys holding the path text (older clients)
+// and numbered tables holding "path" (newer ones); only paths absolute
+// under `rules` are kept.
+std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules);
 
 // True when the folder is an absolute, existing directory and every entry
 // of a non-empty list is a plain relative path naming a file in it (links

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "discovery_machine.h"
+#include "real_store_files.h"
 
 namespace installer {
 namespace {
@@ -103,6 +104,26 @@ TEST_F(SteamLibrary, FolderCheckWarnsAboutMissingFilesAndOtherBuilds) {
   EXPECT_EQ(check_game_folder(GameRecord{{"bin/Game.exe", "missing.dat"}, std::string(kAppId), "12345678"}, game_),
             kGameFilesMissing);
   EXPECT_EQ(check_game_folder(GameRecord{kFiles, "", "12345678"}, game_), std::nullopt);
+}
+
+// The build check on Steam's own manifests: the build id Steam wrote is the
+// package's build, any other digits are another build; without a build id
+// in the manifest nothing is said.
+TEST(GameInspection, RealManifestsTellTheirBuild) {
+  for (std::size_t k = 0; k < testing::kRealManifests.size(); ++k) {
+    const auto& row = testing::kRealManifests[k];
+    if (row.app_id == nullptr) continue;  // no document: store discovery's test covers it
+    SCOPED_TRACE(row.file);
+    DiscoveryMachine machine(test_name() + std::to_string(k));
+    const std::string name = row.file;
+    machine.write("lib/steamapps/" + name.substr(name.rfind("__") + 2),
+                  testing::read_real_store_file("manifests/" + name));
+    const std::string game = machine.make_game(std::string("lib/steamapps/common/") + row.install_dir, kFiles);
+    const std::string build = row.build_id ? row.build_id : "12345678";
+    const std::optional<std::string_view> other = row.build_id ? std::optional(kOtherGameBuild) : std::nullopt;
+    EXPECT_EQ(check_game_folder(GameRecord{kFiles, row.app_id, build}, game), std::nullopt);
+    EXPECT_EQ(check_game_folder(GameRecord{kFiles, row.app_id, build + "0"}, game), other);
+  }
 }
 
 TEST(GameInspection, FinishingAddsLabelAndWarningOnlyForValidFolders) {

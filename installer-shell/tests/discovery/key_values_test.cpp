@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/files.h"
+#include "real_store_files.h"
 
 namespace installer {
 namespace {
@@ -104,6 +106,34 @@ TEST(KeyValues, TablesAreSortedByKeyBytesAndTheLastDuplicateWins) {
   EXPECT_TRUE(find_key(*table, "10")->is_table());
 }
 
+// Tables of every size follow the same order and keep the last duplicate,
+// also where keys share their first eight bytes, where one key is another
+// followed by a NUL, and where keys differ only in letter case.
+TEST(KeyValues, TablesOfAnySizeAreSortedByKeyBytes) {
+  for (const int size : {2, 24, 25, 300}) {
+    SCOPED_TRACE(size);
+    std::map<std::string, std::string> expected;  // orders keys by their unsigned bytes
+    std::string bytes = "\"t\" {\n";
+    for (int k = 0; k < size; ++k) {
+      std::string key = std::to_string((k * 37) % (size / 2 + 1));
+      if (k % 3 == 0) key = "SharedPrefix" + key;
+      if (k % 4 == 0) key += std::string(1, '\0');
+      if (k % 5 == 0) key = "Key" + key;
+      if (k % 7 == 0) key = "key" + key;
+      const std::string value = "v" + std::to_string(k);
+      expected[key] = value;
+      bytes += "\"" + key + "\" \"" + value + "\"\n";
+    }
+    bytes += "}";
+    const auto doc = parse_key_values(bytes);
+    ASSERT_TRUE(doc);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const KeyValueEntry& entry : find_key(*doc, "t")->entries())
+      entries.emplace_back(entry.key, *entry.value.text());
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>(expected.begin(), expected.end())));
+  }
+}
+
 TEST(KeyValues, FindKeyFoldsOnlyAsciiLetters) {
   const auto doc = parse_key_values(
       "\"APPID\" \"7\" \"b\" \"Upper\" \"\xC3\x89t\xC3\xA9\" \"accent\" \"AppState\" \"first\" \"appstate\" "
@@ -170,6 +200,51 @@ TEST(KeyValues, RealFilesFromOtherParsersTestData) {
   const auto manifest = read_key_value_file(platform::path_text(fixture("steamlocate/appmanifest_4000.acf")));
   ASSERT_TRUE(manifest);
   EXPECT_EQ(*find_key(*find_key(*manifest, "appstate"), "INSTALLDIR")->text(), "GarrysMod");
+}
+
+TEST(KeyValues, RealFilesAreAllInTheTables) {
+  std::vector<std::string> lists;
+  std::vector<std::string> manifests;
+  for (const auto& row : testing::kRealLibraryLists) lists.emplace_back(row.file);
+  for (const auto& row : testing::kRealManifests) manifests.emplace_back(row.file);
+  EXPECT_EQ(testing::real_store_file_names("libraryfolders"), lists);
+  EXPECT_EQ(testing::real_store_file_names("manifests"), manifests);
+}
+
+TEST(KeyValues, RealLibraryListsReadAsSteamWroteThem) {
+  for (const auto& row : testing::kRealLibraryLists) {
+    SCOPED_TRACE(row.file);
+    const auto document = parse_key_values(testing::read_real_store_file(std::string("libraryfolders/") + row.file));
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->entries().size(), 1u);
+    EXPECT_EQ(document->entries()[0].key, row.list_key);
+    const KeyValueNode* list = find_key(*document, "libraryfolders");
+    ASSERT_TRUE(list && list->is_table());
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const KeyValueEntry& entry : list->entries()) {
+      const KeyValueNode* path = entry.value.is_table() ? find_key(entry.value, "path") : &entry.value;
+      entries.emplace_back(entry.key, path && path->text() ? *path->text() : "(no path text)");
+    }
+    EXPECT_EQ(entries, row.entries);
+  }
+}
+
+TEST(KeyValues, RealManifestsReadAsSteamWroteThem) {
+  const auto text_of = [](const KeyValueNode* table, const char* key) -> const char* {
+    const KeyValueNode* node = table ? find_key(*table, key) : nullptr;
+    return node && node->text() ? node->text()->c_str() : nullptr;
+  };
+  for (const auto& row : testing::kRealManifests) {
+    SCOPED_TRACE(row.file);
+    const auto document = parse_key_values(testing::read_real_store_file(std::string("manifests/") + row.file));
+    ASSERT_EQ(document.has_value(), row.app_id != nullptr);
+    if (!document) continue;
+    const KeyValueNode* app_state = find_key(*document, "AppState");
+    ASSERT_TRUE(app_state && app_state->is_table());
+    EXPECT_STREQ(text_of(app_state, "appid"), row.app_id);
+    EXPECT_STREQ(text_of(app_state, "installdir"), row.install_dir);
+    EXPECT_STREQ(text_of(app_state, "buildid"), row.build_id);
+  }
 }
 
 TEST(KeyValues, MissingFileReadsAsAbsent) {

@@ -11,6 +11,7 @@
 #include "discovery/key_values.h"
 #include "discovery_machine.h"
 #include "platform/temp_files.h"
+#include "real_store_files.h"
 #include "text/path_rules.h"
 
 #if !defined(_WIN32)
@@ -53,6 +54,38 @@ std::vector<std::string> folders_of(const std::vector<GameCandidate>& candidates
   std::vector<std::string> folders;
   for (const auto& c : candidates) folders.push_back(c.folder);
   return folders;
+}
+
+// The manifest's own name at the end of a real file's name.
+std::string manifest_name(const std::string& file) { return file.substr(file.rfind("__") + 2); }
+
+TEST(StoreDiscovery, RealLibraryListsNameTheLibrariesSteamWrote) {
+  for (const auto& row : testing::kRealLibraryLists) {
+    SCOPED_TRACE(row.file);
+    const auto list = parse_key_values(testing::read_real_store_file(std::string("libraryfolders/") + row.file));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(steam_library_list(*list, kWindowsPathRules), row.libraries);
+  }
+}
+
+TEST(StoreDiscovery, RealManifestsLeadToTheirInstallFolders) {
+  for (std::size_t k = 0; k < testing::kRealManifests.size(); ++k) {
+    const auto& row = testing::kRealManifests[k];
+    SCOPED_TRACE(row.file);
+    DiscoveryMachine machine(test_name() + std::to_string(k));
+    machine.write("steam/steamapps/" + manifest_name(row.file),
+                  testing::read_real_store_file(std::string("manifests/") + row.file));
+    machine.set_registry_text(kUser, kDefault, kSteamKey, u"SteamPath", machine.path("steam"));
+    if (row.app_id == nullptr) {
+      const std::string name = manifest_name(row.file);  // "appmanifest_<id>.acf"
+      const std::string id = name.substr(12, name.size() - 16);
+      EXPECT_TRUE(collect_store_candidates(record(id), machine.sources()).empty());
+      continue;
+    }
+    machine.make_game(std::string("steam/steamapps/common/") + row.install_dir, kFiles);
+    EXPECT_EQ(discover_game(record(row.app_id), std::nullopt, machine.sources()),
+              (GameCandidate{steam_game(machine.path("steam"), row.install_dir), "Steam"}));
+  }
 }
 
 TEST(StoreDiscovery, SteamSourcesAreReadOnlyForADigitAppId) {
