@@ -93,11 +93,16 @@ TEST_F(ProgramResources, VersionNamesTheProductItsVersionAndCompany) {
   EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(1, 0));
 }
 
-TEST_F(ProgramResources, ManifestAsksForCommonControls6Only) {
+// Common controls 6 and the player's own rights: the program never asks
+// for more at its start (it restarts itself elevated only on the player's word).
+TEST_F(ProgramResources, ManifestAsksForCommonControls6AndTheCallersRightsOnly) {
   const std::string manifest = resource(MAKEINTRESOURCEW(24) /* RT_MANIFEST */, MAKEINTRESOURCEW(1));
   ASSERT_FALSE(manifest.empty());
   EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
-  EXPECT_EQ(manifest.find("requestedExecutionLevel"), std::string::npos);
+  const std::size_t level = manifest.find("requestedExecutionLevel");
+  ASSERT_NE(level, std::string::npos);
+  EXPECT_EQ(manifest.find("requestedExecutionLevel", level + 1), std::string::npos);
+  EXPECT_NE(manifest.find("level=\"asInvoker\"", level), std::string::npos);
 }
 
 }  // namespace
