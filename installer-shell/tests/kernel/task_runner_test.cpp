@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -18,7 +19,14 @@ class Gate {
     std::unique_lock lock(mutex_);
     ++waiting_;
     changed_.notify_all();
-    return changed_.wait(lock, stop, [this] { return open_; });
+    // Polls the stop request rather than waiting on it: the stop-token
+    // wait of libstdc++ 12 can miss a stop that comes between its check
+    // and its sleep, and the task would then wait for ever.
+    while (!open_) {
+      if (stop.stop_requested()) return false;
+      changed_.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return true;
   }
   void wait_for_waiting(int count) {
     std::unique_lock lock(mutex_);

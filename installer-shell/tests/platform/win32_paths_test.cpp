@@ -184,6 +184,10 @@ TEST(Win32FileKind, LinksAreFollowedToWhatTheyPointAt) {
                     GetFileAttributesW((base + L"\\file-link").c_str()) != INVALID_FILE_ATTRIBUTES;
   if (!made) {
 #ifdef UNIX_SIDE_LINKS
+    // Made beside the build on the Unix side; a moved build has none.
+    if (GetFileAttributesW(to_path(UNIX_SIDE_LINKS).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      GTEST_SKIP() << "no symbolic links here, and no Unix-side links beside the build";
+    }
     base = to_path(UNIX_SIDE_LINKS).native();
 #else
     GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
