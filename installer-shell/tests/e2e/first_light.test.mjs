@@ -113,10 +113,11 @@ test('minimize_window answers null and close_window closes the shell', async (t)
   assert.equal(await shell.exitStatus(10000), 0, 'the program ends with 0 after close_window');
 });
 
-test('browser keys do not reload the page', async (t) => {
+test('browser keys neither reach the page nor reload it', async (t) => {
   const shell = await startShell({ args: ['--assets', samplePackage] });
   t.after(() => shell.close());
-  // Keys seen by the page prove they arrived; the list survives only if
+  // The window stops the browser keys before the page; a plain key pressed
+  // after them proves the presses arrived, and the list survives only if
   // the page was not loaded again.
   await shell.script("window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push(e.key));");
   const press = (...keys) =>
@@ -127,6 +128,7 @@ test('browser keys do not reload the page', async (t) => {
   press('F5');
   press('ctrl+r');
   press('ctrl+shift+r');
+  press('x');
   await new Promise((r) => setTimeout(r, 1500));
-  assert.deepEqual(await shell.script('return window.__keys;'), ['F5', 'Control', 'r', 'Control', 'Shift', 'R']);
+  assert.deepEqual(await shell.script('return window.__keys;'), ['Control', 'Control', 'Shift', 'x']);
 });

@@ -97,6 +97,8 @@ test('a Steam build warning in install mode, none in uninstall mode', { skip }, 
   assert.equal(warned.value.valid, true);
   assert.equal(warned.value.warning, 'Перевод собран для другой версии игры');
 
+  // One shell per package: the first goes before the second starts.
+  await installing.close();
   const removing = await shellWith(t, { mode: 'uninstall' });
   const quiet = await removing.invoke('inspect_game', { path: game });
   assert.equal(quiet.ok, true, JSON.stringify(quiet));
