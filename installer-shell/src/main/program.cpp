@@ -4,12 +4,12 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "kernel/session.h"
 #include "main/command_dispatch.h"
 #include "main/package_check.h"
+#include "main/package_claim.h"
 #include "main/screenshot_command.h"
 #include "main/window_setup.h"
 #include "platform/console.h"
@@ -50,44 +50,6 @@ namespace {
 std::string instance_key(const std::string& assets_folder) {
   return platform::final_path(assets_folder).value_or(assets_folder);
 }
-
-// This shell's claim on its package. The window thread hands it the way to
-// bring the window forward; a restart with administrator rights (a task
-// thread) lets go of it so that the successor can claim the package, and
-// claims it again when no successor comes.
-class PackageClaim {
- public:
-  PackageClaim(std::string key, std::unique_ptr<platform::InstanceClaim> claim)
-      : key_(std::move(key)), claim_(std::move(claim)) {}
-
-  void on_activate(std::function<void()> bring_forward) {
-    const std::scoped_lock lock(mutex_);
-    bring_forward_ = std::move(bring_forward);
-    if (claim_) claim_->on_activate(bring_forward_);
-  }
-
-  // Runs `start_successor` with the claim let go; a successor that did not
-  // start leaves the package to this shell again.
-  std::expected<void, std::string> hand_over(const std::function<std::expected<void, std::string>()>& start_successor) {
-    const std::scoped_lock lock(mutex_);
-    claim_.reset();
-    auto started = start_successor();
-    if (!started) {
-      auto claimed = platform::claim_instance(key_);
-      if (claimed && *claimed) {
-        claim_ = std::move(*claimed);
-        if (bring_forward_) claim_->on_activate(bring_forward_);
-      }
-    }
-    return started;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string key_;
-  std::unique_ptr<platform::InstanceClaim> claim_;
-  std::function<void()> bring_forward_;
-};
 
 }  // namespace
 

@@ -132,3 +132,26 @@ test('browser keys neither reach the page nor reload it', async (t) => {
   await new Promise((r) => setTimeout(r, 1500));
   assert.deepEqual(await shell.script('return window.__keys;'), ['Control', 'Control', 'Shift', 'x']);
 });
+
+test('a pinch on the page does not scale it; one finger and the plain wheel still scroll', async (t) => {
+  const shell = await startShell({ args: ['--assets', samplePackage] });
+  t.after(() => shell.close());
+  // Xvfb has no touch device: the page's own handlers get the events a
+  // touch screen or a touchpad would give WebKitGTK, and must cancel the
+  // zooming ones (a cancelled touch sequence never reaches the gesture).
+  const cancelled = await shell.script(`
+    const send = (type, members) => {
+      const event = new Event(type, { bubbles: true, cancelable: true });
+      for (const [name, value] of Object.entries(members)) Object.defineProperty(event, name, { value });
+      document.body.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    return {
+      pinch: send('touchmove', { touches: [{}, {}] }),
+      twoFingers: send('touchstart', { touches: [{}, {}] }),
+      oneFinger: send('touchmove', { touches: [{}] }),
+      ctrlWheel: send('wheel', { ctrlKey: true }),
+      wheel: send('wheel', { ctrlKey: false }),
+    };`);
+  assert.deepEqual(cancelled, { pinch: true, twoFingers: true, oneFinger: false, ctrlWheel: true, wheel: false });
+});

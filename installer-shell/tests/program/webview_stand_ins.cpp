@@ -195,6 +195,15 @@ void WebView::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   });
 }
 
+ComPtr<ContextMenuArgs> WebView::context_menu(bool editable, const std::vector<std::wstring>& items) {
+  auto args = ComPtr<ContextMenuArgs>::adopt(new ContextMenuArgs(editable, items));
+  auto self = ComPtr<WebView>::share(this);
+  current_lab->deliver([self, args] {
+    if (self->on_context_menu) self->on_context_menu->Invoke(self.get(), args.get());
+  });
+  return args;
+}
+
 std::vector<RunScript> WebView::scripts_run() {
   std::lock_guard lock(scripts_mutex);
   return scripts;

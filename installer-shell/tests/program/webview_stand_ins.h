@@ -46,6 +46,7 @@ template <class Interface>
 class Object : public Interface {
  public:
   explicit Object(std::initializer_list<IID> iids) : iids_(iids) { ++census().live; }
+  explicit Object(std::vector<IID> iids) : iids_(std::move(iids)) { ++census().live; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -136,6 +137,8 @@ struct Lab {
   HRESULT controller_call = S_OK;
   HRESULT controller_result = S_OK;
   HRESULT navigate_result = S_OK;
+  // A runtime from before the context-menu event (1.0.1185).
+  bool context_menu_event = true;
 
   // What happened, in order, on the window thread.
   std::vector<std::string> log;
@@ -326,6 +329,120 @@ class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArg
   }
 };
 
+// The context menu the runtime is about to show: its items by name, and
+// whether it opened in an editable field.
+class MenuItem final : public Object<ICoreWebView2ContextMenuItem> {
+ public:
+  explicit MenuItem(std::wstring name) : Object({IID_ICoreWebView2ContextMenuItem}), name(std::move(name)) {}
+  std::wstring name;
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return installer::platform::copy_for_caller(name, out); }
+  STANDIN_UNUSED(get_Label, LPWSTR*)
+  STANDIN_UNUSED(get_CommandId, INT32*)
+  STANDIN_UNUSED(get_ShortcutKeyDescription, LPWSTR*)
+  STANDIN_UNUSED(get_Icon, IStream**)
+  STANDIN_UNUSED(get_Kind, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND*)
+  STANDIN_UNUSED(put_IsEnabled, BOOL)
+  STANDIN_UNUSED(get_IsEnabled, BOOL*)
+  STANDIN_UNUSED(put_IsChecked, BOOL)
+  STANDIN_UNUSED(get_IsChecked, BOOL*)
+  STANDIN_UNUSED(get_Children, ICoreWebView2ContextMenuItemCollection**)
+  STANDIN_UNUSED(add_CustomItemSelected, ICoreWebView2CustomItemSelectedEventHandler*, EventRegistrationToken*)
+  STANDIN_UNUSED(remove_CustomItemSelected, EventRegistrationToken)
+};
+
+class MenuItems final : public Object<ICoreWebView2ContextMenuItemCollection> {
+ public:
+  explicit MenuItems(const std::vector<std::wstring>& names) : Object({IID_ICoreWebView2ContextMenuItemCollection}) {
+    for (const auto& name : names) items.push_back(ComPtr<MenuItem>::adopt(new MenuItem(name)));
+  }
+  std::vector<ComPtr<MenuItem>> items;
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(narrow_of(item->name.c_str()));
+    return out;
+  }
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* out) override {
+    *out = static_cast<UINT32>(items.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** out) override {
+    if (index >= items.size()) return E_INVALIDARG;
+    items[index]->AddRef();
+    *out = items[index].get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+    if (index >= items.size()) return E_INVALIDARG;
+    items.erase(items.begin() + index);
+    return S_OK;
+  }
+  STANDIN_UNUSED(InsertValueAtIndex, UINT32, ICoreWebView2ContextMenuItem*)
+
+ protected:
+  void last_released() override { items.clear(); }
+};
+
+class MenuTarget final : public Object<ICoreWebView2ContextMenuTarget> {
+ public:
+  explicit MenuTarget(bool editable) : Object({IID_ICoreWebView2ContextMenuTarget}), editable(editable) {}
+  bool editable;
+  HRESULT STDMETHODCALLTYPE get_IsEditable(BOOL* out) override {
+    *out = editable ? TRUE : FALSE;
+    return S_OK;
+  }
+  STANDIN_UNUSED(get_Kind, COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND*)
+  STANDIN_UNUSED(get_IsRequestedForMainFrame, BOOL*)
+  STANDIN_UNUSED(get_PageUri, LPWSTR*)
+  STANDIN_UNUSED(get_FrameUri, LPWSTR*)
+  STANDIN_UNUSED(get_HasLinkUri, BOOL*)
+  STANDIN_UNUSED(get_LinkUri, LPWSTR*)
+  STANDIN_UNUSED(get_HasLinkText, BOOL*)
+  STANDIN_UNUSED(get_LinkText, LPWSTR*)
+  STANDIN_UNUSED(get_HasSourceUri, BOOL*)
+  STANDIN_UNUSED(get_SourceUri, LPWSTR*)
+  STANDIN_UNUSED(get_HasSelection, BOOL*)
+  STANDIN_UNUSED(get_SelectionText, LPWSTR*)
+};
+
+class ContextMenuArgs final : public Object<ICoreWebView2ContextMenuRequestedEventArgs> {
+ public:
+  ContextMenuArgs(bool editable, const std::vector<std::wstring>& names)
+      : Object({IID_ICoreWebView2ContextMenuRequestedEventArgs}),
+        target(ComPtr<MenuTarget>::adopt(new MenuTarget(editable))),
+        items(ComPtr<MenuItems>::adopt(new MenuItems(names))) {}
+  ComPtr<MenuTarget> target;
+  ComPtr<MenuItems> items;
+  BOOL handled = FALSE;
+  HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** out) override {
+    items->AddRef();
+    *out = items.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** out) override {
+    target->AddRef();
+    *out = target.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+    *out = handled;
+    return S_OK;
+  }
+  STANDIN_UNUSED(get_Location, POINT*)
+  STANDIN_UNUSED(put_SelectedCommandId, INT32)
+  STANDIN_UNUSED(get_SelectedCommandId, INT32*)
+  STANDIN_UNUSED(GetDeferral, ICoreWebView2Deferral**)
+
+ protected:
+  void last_released() override {
+    target.reset();
+    items.reset();
+  }
+};
+
 // One script the host ran, and the thread it ran on.
 struct RunScript {
   std::string text;
@@ -340,9 +457,9 @@ struct CaptureView {
   RECT client{};
 };
 
-class WebView final : public Object<ICoreWebView2> {
+class WebView final : public Object<ICoreWebView2_11> {
  public:
-  WebView() : Object({IID_ICoreWebView2}), settings(ComPtr<Settings>::adopt(new Settings)) {}
+  WebView() : Object(interfaces()), settings(ComPtr<Settings>::adopt(new Settings)) {}
 
   ComPtr<Settings> settings;
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
@@ -357,6 +474,7 @@ class WebView final : public Object<ICoreWebView2> {
   ComPtr<ICoreWebView2NavigationStartingEventHandler> on_navigation;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> on_new_window;
   ComPtr<ICoreWebView2ProcessFailedEventHandler> on_process_failed;
+  ComPtr<ICoreWebView2ContextMenuRequestedEventHandler> on_context_menu;
 
   // The runtime's events, delivered through the queue; each returns its
   // arguments after the host's handler has run.
@@ -365,6 +483,7 @@ class WebView final : public Object<ICoreWebView2> {
   ComPtr<NavigationArgs> navigation(const std::wstring& uri);
   ComPtr<NewWindowArgs> new_window();
   void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  ComPtr<ContextMenuArgs> context_menu(bool editable, const std::vector<std::wstring>& items);
   std::vector<RunScript> scripts_run();
 
   void drop_handlers() {
@@ -373,6 +492,7 @@ class WebView final : public Object<ICoreWebView2> {
     on_navigation.reset();
     on_new_window.reset();
     on_process_failed.reset();
+    on_context_menu.reset();
   }
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
@@ -421,6 +541,7 @@ class WebView final : public Object<ICoreWebView2> {
   STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, on_navigation)
   STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, on_new_window)
   STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, on_process_failed)
+  STANDIN_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, on_context_menu)
 #undef STANDIN_EVENT
 
   STANDIN_UNUSED(get_Source, LPWSTR*)
@@ -470,6 +591,52 @@ class WebView final : public Object<ICoreWebView2> {
   STANDIN_UNUSED(RemoveWebResourceRequestedFilter, const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT)
   STANDIN_UNUSED(add_WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*)
   STANDIN_UNUSED(remove_WindowCloseRequested, EventRegistrationToken)
+  // Later versions of the web view, up to the one with the context menu.
+  STANDIN_UNUSED(add_WebResourceResponseReceived, ICoreWebView2WebResourceResponseReceivedEventHandler*,
+                 EventRegistrationToken*)
+  STANDIN_UNUSED(remove_WebResourceResponseReceived, EventRegistrationToken)
+  STANDIN_UNUSED(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
+  STANDIN_UNUSED(add_DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler*, EventRegistrationToken*)
+  STANDIN_UNUSED(remove_DOMContentLoaded, EventRegistrationToken)
+  STANDIN_UNUSED(get_CookieManager, ICoreWebView2CookieManager**)
+  STANDIN_UNUSED(get_Environment, ICoreWebView2Environment**)
+  STANDIN_UNUSED(TrySuspend, ICoreWebView2TrySuspendCompletedHandler*)
+  STANDIN_UNUSED(Resume)
+  STANDIN_UNUSED(get_IsSuspended, BOOL*)
+  STANDIN_UNUSED(SetVirtualHostNameToFolderMapping, LPCWSTR, LPCWSTR, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND)
+  STANDIN_UNUSED(ClearVirtualHostNameToFolderMapping, LPCWSTR)
+  STANDIN_UNUSED(add_FrameCreated, ICoreWebView2FrameCreatedEventHandler*, EventRegistrationToken*)
+  STANDIN_UNUSED(remove_FrameCreated, EventRegistrationToken)
+  STANDIN_UNUSED(add_DownloadStarting, ICoreWebView2DownloadStartingEventHandler*, EventRegistrationToken*)
+  STANDIN_UNUSED(remove_DownloadStarting, EventRegistrationToken)
+  STANDIN_UNUSED(add_ClientCertificateRequested, ICoreWebView2ClientCertificateRequestedEventHandler*,
+                 EventRegistrationToken*)
+  STANDIN_UNUSED(remove_ClientCertificateRequested, EventRegistrationToken)
+  STANDIN_UNUSED(OpenTaskManagerWindow)
+  STANDIN_UNUSED(PrintToPdf, LPCWSTR, ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfCompletedHandler*)
+  STANDIN_UNUSED(add_IsMutedChanged, ICoreWebView2IsMutedChangedEventHandler*, EventRegistrationToken*)
+  STANDIN_UNUSED(remove_IsMutedChanged, EventRegistrationToken)
+  STANDIN_UNUSED(get_IsMuted, BOOL*)
+  STANDIN_UNUSED(put_IsMuted, BOOL)
+  STANDIN_UNUSED(add_IsDocumentPlayingAudioChanged, ICoreWebView2IsDocumentPlayingAudioChangedEventHandler*,
+                 EventRegistrationToken*)
+  STANDIN_UNUSED(remove_IsDocumentPlayingAudioChanged, EventRegistrationToken)
+  STANDIN_UNUSED(get_IsDocumentPlayingAudio, BOOL*)
+  STANDIN_UNUSED(add_IsDefaultDownloadDialogOpenChanged, ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler*,
+                 EventRegistrationToken*)
+  STANDIN_UNUSED(remove_IsDefaultDownloadDialogOpenChanged, EventRegistrationToken)
+  STANDIN_UNUSED(get_IsDefaultDownloadDialogOpen, BOOL*)
+  STANDIN_UNUSED(OpenDefaultDownloadDialog)
+  STANDIN_UNUSED(CloseDefaultDownloadDialog)
+  STANDIN_UNUSED(get_DefaultDownloadDialogCornerAlignment, COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*)
+  STANDIN_UNUSED(put_DefaultDownloadDialogCornerAlignment, COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT)
+  STANDIN_UNUSED(get_DefaultDownloadDialogMargin, POINT*)
+  STANDIN_UNUSED(put_DefaultDownloadDialogMargin, POINT)
+  STANDIN_UNUSED(add_BasicAuthenticationRequested, ICoreWebView2BasicAuthenticationRequestedEventHandler*,
+                 EventRegistrationToken*)
+  STANDIN_UNUSED(remove_BasicAuthenticationRequested, EventRegistrationToken)
+  STANDIN_UNUSED(CallDevToolsProtocolMethodForSession, LPCWSTR, LPCWSTR, LPCWSTR,
+                 ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
 
  protected:
   void last_released() override {
@@ -478,6 +645,12 @@ class WebView final : public Object<ICoreWebView2> {
   }
 
  private:
+  static std::vector<IID> interfaces() {
+    if (current_lab != nullptr && !current_lab->context_menu_event) return {IID_ICoreWebView2};
+    return {IID_ICoreWebView2,   IID_ICoreWebView2_2,  IID_ICoreWebView2_3, IID_ICoreWebView2_4,
+            IID_ICoreWebView2_5, IID_ICoreWebView2_6,  IID_ICoreWebView2_7, IID_ICoreWebView2_8,
+            IID_ICoreWebView2_9, IID_ICoreWebView2_10, IID_ICoreWebView2_11};
+  }
   INT64 tokens_ = 0;
 };
 

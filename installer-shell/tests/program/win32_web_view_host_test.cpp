@@ -171,9 +171,10 @@ TEST_F(WebViewHost, CreatesEnvironmentThenControllerThenSetsUpThenShows) {
   std::map<std::string, BOOL> expected{{"IsStatusBarEnabled", FALSE},
                                        {"IsZoomControlEnabled", FALSE},
                                        {"AreHostObjectsAllowed", FALSE},
-                                       {"IsWebMessageEnabled", TRUE}};
+                                       {"IsWebMessageEnabled", TRUE},
+                                       // Cut down to the edit items before each shows.
+                                       {"AreDefaultContextMenusEnabled", TRUE}};
 #ifdef NDEBUG
-  expected["AreDefaultContextMenusEnabled"] = FALSE;
   expected["AreDevToolsEnabled"] = FALSE;
   expected["AreBrowserAcceleratorKeysEnabled"] = FALSE;
 #endif
@@ -185,6 +186,52 @@ TEST_F(WebViewHost, CreatesEnvironmentThenControllerThenSetsUpThenShows) {
   EXPECT_NE(narrow_of(document_scripts[0].c_str()).find("window.chrome.webview.postMessage"), std::string::npos);
   EXPECT_TRUE(run.lab.failure_dialogs.empty());
   EXPECT_TRUE(run.error_output.empty()) << run.error_output;
+}
+
+// The context menu as the runtime is about to show it: in the folder field
+// only the edit items stay, in their order; any other menu is not shown.
+TEST_F(WebViewHost, ContextMenusKeepOnlyTheEditItemsOfAnEditableField) {
+  HostRun run;
+  struct Shown {
+    std::vector<std::string> items;
+    BOOL handled = FALSE;  // by the host, which shows nothing
+  };
+  std::map<std::string, Shown> menus;
+  run.scenario = [&](installer::platform::WebViewHost&) {
+    const auto open = [&](bool editable, const std::vector<std::wstring>& items) {
+      auto args = run.lab.webview->context_menu(editable, items);
+      return Shown{args->items->names(), args->handled};
+    };
+    menus["folder field"] =
+        open(true, {L"emoji", L"separator", L"undo", L"redo", L"cut", L"copy", L"paste", L"pasteAndMatchStyle",
+                    L"selectAll", L"spellCheck", L"writingDirection", L"inspectElement"});
+    menus["page"] = open(false, {L"back", L"forward", L"reload", L"saveAs", L"print", L"inspectElement"});
+    menus["selected text"] = open(false, {L"copy", L"selectAll", L"inspectElement"});
+    menus["field without edit items"] = open(true, {L"spellCheck", L"inspectElement"});
+  };
+  EXPECT_EQ(run.run(), 0);
+
+  EXPECT_EQ(menus["folder field"].items, (std::vector<std::string>{"cut", "copy", "paste", "selectAll"}));
+  EXPECT_EQ(menus["folder field"].handled, FALSE);
+  for (const char* menu : {"page", "selected text", "field without edit items"}) {
+    EXPECT_EQ(menus[menu].handled, TRUE) << menu;
+  }
+}
+
+// A runtime without the context-menu event would show its whole menu, so
+// the default menus stay off there.
+TEST_F(WebViewHost, DefaultMenusStayOffWhereTheyCannotBeCutDown) {
+  HostRun run;
+  run.lab.context_menu_event = false;
+  std::map<std::string, BOOL> settings;
+  bool menu_handler = true;
+  run.scenario = [&](installer::platform::WebViewHost&) {
+    settings = run.lab.webview->settings->written;
+    menu_handler = static_cast<bool>(run.lab.webview->on_context_menu);
+  };
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_EQ(settings["AreDefaultContextMenusEnabled"], FALSE);
+  EXPECT_FALSE(menu_handler);
 }
 
 // Keys with the focus in the page, as the runtime hands them to the host

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/linux/posix_handle.h"
@@ -60,14 +61,24 @@ class SocketClaim : public InstanceClaim {
   ~SocketClaim() override {
     if (source_ != 0) g_source_remove(source_);
   }
-  void on_activate(std::function<void()> bring_forward) override { bring_forward_ = std::move(bring_forward); }
+  // Set from a task thread (a hand-over that found no successor), read on
+  // the main loop's.
+  void on_activate(std::function<void()> bring_forward) override {
+    const std::scoped_lock lock(mutex_);
+    bring_forward_ = std::move(bring_forward);
+  }
 
  private:
   static gboolean knocked(int, GIOCondition, gpointer self_ptr) {
     auto* self = static_cast<SocketClaim*>(self_ptr);
     const FileDescriptor caller(::accept4(self->socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (caller.get() >= 0 && same_user(caller.get())) {
-      if (self->bring_forward_) self->bring_forward_();
+      std::function<void()> bring_forward;
+      {
+        const std::scoped_lock lock(self->mutex_);
+        bring_forward = self->bring_forward_;
+      }
+      if (bring_forward) bring_forward();
       const char done = '1';
       [[maybe_unused]] const auto written = ::send(caller.get(), &done, 1, MSG_NOSIGNAL);
     }
@@ -76,6 +87,7 @@ class SocketClaim : public InstanceClaim {
 
   FileDescriptor socket_;
   guint source_ = 0;
+  std::mutex mutex_;
   std::function<void()> bring_forward_;
 };
 

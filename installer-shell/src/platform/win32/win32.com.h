@@ -4,10 +4,14 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <utility>
+
+#include "platform/win32/win32_text.h"
 
 namespace installer::platform {
 
@@ -102,5 +106,19 @@ ComPtr<Interface> make_handler(const IID& iid, Function function) {
   using Signature = typename HandlerSignature<decltype(&Interface::Invoke)>::type;
   return ComPtr<Interface>::adopt(new FunctionHandler<Interface, Signature>(iid, std::move(function)));
 }
+
+// A COM string handed out by WebView2, freed with CoTaskMemFree.
+class CoString {
+ public:
+  CoString() = default;
+  CoString(const CoString&) = delete;
+  CoString& operator=(const CoString&) = delete;
+  ~CoString() { CoTaskMemFree(text_); }
+  LPWSTR* put() { return &text_; }
+  std::string utf8() const { return text_ == nullptr ? std::string() : narrow(text_); }
+
+ private:
+  LPWSTR text_ = nullptr;
+};
 
 }  // namespace installer::platform

@@ -21,11 +21,11 @@
 #include "platform/page/page_files.h"
 #include "platform/page/page_messages.h"
 #include "platform/page/page_requests.h"
-#include "platform/page_keys.h"
 #include "platform/web_view_host.h"
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
 #include "platform/win32/win32.missing_runtime.h"
+#include "platform/win32/win32.page_keys.h"
 #include "platform/win32/win32.page_stream.h"
 #include "platform/win32/win32.webview2_options.h"
 #include "platform/win32/win32.webview_runtime.h"
@@ -45,20 +45,6 @@ constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
 constexpr UINT_PTR kCaptureLimitTimer = 1;
 
 std::string narrow_or_empty(const wchar_t* text) { return text == nullptr ? std::string() : narrow(text); }
-
-// A COM string handed out by WebView2, freed with CoTaskMemFree.
-class CoString {
- public:
-  CoString() = default;
-  CoString(const CoString&) = delete;
-  CoString& operator=(const CoString&) = delete;
-  ~CoString() { CoTaskMemFree(text_); }
-  LPWSTR* put() { return &text_; }
-  std::string utf8() const { return narrow_or_empty(text_); }
-
- private:
-  LPWSTR text_ = nullptr;
-};
 
 // A failure's text: the system's message for it, then its code.
 std::string failure_text(std::string_view what, HRESULT result) {
@@ -346,8 +332,10 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
 
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(webview_->get_Settings(settings.put()))) {
+      // The runtime's own menus hold browser items (reload, print, inspect);
+      // they show only where each is cut down to the edit items first.
+      settings->put_AreDefaultContextMenusEnabled(filter_context_menus(webview_.get()) ? TRUE : FALSE);
 #ifdef NDEBUG
-      settings->put_AreDefaultContextMenusEnabled(FALSE);
       settings->put_AreDevToolsEnabled(FALSE);
       // No browser keys: F5 or Ctrl+R would reload the page in the middle
       // of an operation and lose its progress view; Ctrl+P, Ctrl+F and the
@@ -423,7 +411,7 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
         make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
             IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
             [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-              return accelerator_key(args);
+              return answer_page_key(window_->handle(), args);
             })
             .get(),
         &token);
@@ -433,34 +421,6 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
     result = webview_->Navigate(wide(page_address_).c_str());
     if (FAILED(result)) return std::unexpected(failure_text("cannot load the page", result));
     return {};
-  }
-
-  // The page's key table, whatever the runtime's own switch for browser
-  // keys does: browser keys stop here; Alt+F4 and Alt+Space, which the web
-  // view would swallow, go to the window as the system's own commands (the
-  // close request's veto applies to Alt+F4).
-  HRESULT accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-    COREWEBVIEW2_KEY_EVENT_KIND kind{};
-    UINT key = 0;
-    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
-    const bool down =
-        kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
-    if (!down) return S_OK;
-    const KeyPress press{key, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0, GetKeyState(VK_SHIFT) < 0};
-    switch (page_key_action(press)) {
-      case KeyAction::pass:
-        return S_OK;
-      case KeyAction::block:
-        break;
-      case KeyAction::close:
-        PostMessageW(window_->handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-      case KeyAction::window_menu:
-        PostMessageW(window_->handle(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
-        break;
-    }
-    args->put_Handled(TRUE);
-    return S_OK;
   }
 
   HRESULT process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
