@@ -13,14 +13,14 @@ export function protocolFaults(command, args = {}) {
   if (recorded === undefined) return [`unknown command ${command}`];
   const faults = [];
   for (const [name, value] of Object.entries(args)) {
-    const spec = recorded[name];
-    if (spec === undefined) faults.push(`${command}: unknown argument ${name}`);
-    else if (value !== null && value !== undefined && (typeof value === 'object' || jsonType(value) !== spec.type)) {
-      faults.push(`${command}: ${name} is not a ${spec.type}`);
+    const entry = recorded[name];
+    if (entry === undefined) faults.push(`${command}: unknown argument ${name}`);
+    else if (value !== null && value !== undefined && (typeof value === 'object' || jsonType(value) !== entry.type)) {
+      faults.push(`${command}: ${name} is not a ${entry.type}`);
     }
   }
-  for (const [name, spec] of Object.entries(recorded)) {
-    if (!spec.optional && args[name] === undefined) faults.push(`${command}: ${name} is missing`);
+  for (const [name, entry] of Object.entries(recorded)) {
+    if (!entry.optional && args[name] === undefined) faults.push(`${command}: ${name} is missing`);
   }
   return faults;
 }
