@@ -3,6 +3,7 @@
 // with the error's text and a working close button; in a capture run the
 // error goes to the shell instead, so the run fails with that one line.
 import { failureText, invoke } from './bridge.js';
+import { commands } from './protocol.js';
 
 export const pageErrorText = 'Ошибка страницы установщика';
 
@@ -11,7 +12,7 @@ export const pageErrorText = 'Ошибка страницы установщик
 export function showPageError(root, error, { captureMode = false } = {}) {
   const text = `${pageErrorText}: ${failureText(error)}`;
   if (captureMode) {
-    invoke('capture_screenshot', { error: text }).catch(() => {});
+    invoke(commands.capture_screenshot, { error: text }).catch(() => {});
     return text;
   }
   const view = document.createElement('main');
@@ -27,7 +28,7 @@ export function showPageError(root, error, { captureMode = false } = {}) {
   close.type = 'button';
   close.textContent = 'Закрыть';
   close.addEventListener('click', () => {
-    invoke('close_window').catch(() => {});
+    invoke(commands.close_window).catch(() => {});
   });
   view.append(message, close);
   root.replaceChildren(view);

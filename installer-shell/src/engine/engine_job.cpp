@@ -8,6 +8,7 @@
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
+#include "kernel/page_protocol.h"
 #include "kernel/wine.h"
 #include "platform/directories.h"
 #include "platform/files.h"
@@ -118,7 +119,7 @@ class ProgressFile {
 void forward_progress(platform::EventSink& events, ProgressFile& progress_file, std::string& remembered) {
   auto line = progress_file.last_line();
   if (!line || *line == remembered) return;
-  if (const auto report = read_progress_line(*line)) events.emit("installer-progress", report->to_json());
+  if (const auto report = read_progress_line(*line)) events.emit(page_protocol::kProgressEvent, report->to_json());
   remembered = std::move(*line);
 }
 
@@ -149,7 +150,7 @@ std::expected<void, std::string> make_wine_prefix(platform::EventSink& events, c
                                                   const JobPacing& pacing, const std::stop_token& stop) {
   const std::filesystem::path ready = platform::to_path(setup.prefix) / platform::to_path(kPrefixReadyFile);
   if (platform::file_kind(platform::path_text(ready))) return {};
-  events.emit("installer-progress", ProgressReport{std::string(kWinePreparingPhase), 0, 0}.to_json());
+  events.emit(page_protocol::kProgressEvent, ProgressReport{std::string(kWinePreparingPhase), 0, 0}.to_json());
   std::error_code error;
   std::filesystem::create_directories(platform::to_path(setup.prefix), error);
   if (error) return std::unexpected(std::string(kWinePrefixFailed) + platform::system_error_text(error.value()));

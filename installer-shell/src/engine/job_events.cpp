@@ -1,5 +1,7 @@
 #include "engine/job_events.h"
 
+#include "kernel/page_protocol.h"
+
 namespace installer {
 
 void JobTaggedEvents::emit(std::string_view event, const Json& payload) {
@@ -8,7 +10,7 @@ void JobTaggedEvents::emit(std::string_view event, const Json& payload) {
     return;
   }
   Json tagged = payload;
-  tagged["job"] = *job_;
+  tagged[std::string(page_protocol::progress_members::kJob)] = *job_;
   events_.emit(event, tagged);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/job_files.h"
 
+#include "kernel/page_protocol.h"
 #include "text/unicode.h"
 
 namespace installer {
@@ -72,9 +73,10 @@ std::optional<std::string> ProgressLines::last_line() const {
 
 Json ProgressReport::to_json() const {
   Json payload = Json::object();
-  payload["phase"] = phase;
-  payload["completed"] = completed;
-  payload["total"] = total;
+  namespace members = page_protocol::progress_members;
+  payload[std::string(members::kPhase)] = phase;
+  payload[std::string(members::kCompleted)] = completed;
+  payload[std::string(members::kTotal)] = total;
   return payload;
 }
 

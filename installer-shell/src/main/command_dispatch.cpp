@@ -8,6 +8,7 @@
 #include "engine/engine_rights.h"
 #include "engine/job_events.h"
 #include "engine/operation_runner.h"
+#include "kernel/page_protocol.h"  // generated from web/src/page-protocol.json
 #include "launch/launch_game.h"
 #include "main/elevation_command.h"
 #include "main/link_commands.h"
@@ -17,6 +18,8 @@
 
 namespace installer {
 namespace {
+
+namespace protocol = page_protocol;
 
 // The engine job of a task command, given up (the engine left running)
 // when the window has closed, and stopped before it starts when it needs
@@ -36,27 +39,30 @@ CommandAnswer run_minimize_window(const CommandArgs&, CommandContext& context) {
 // The page's optional "job" token goes back in every progress event of the
 // command's engine job.
 CommandAnswer run_run_operation(const CommandArgs& args, CommandContext& context) {
-  JobTaggedEvents events(context.events, args.optional_string("job"));
-  return run_operation(
-      context.session, events,
-      OperationRequest{args.string("operation"), args.string("path"), args.string("gender"), args.boolean("backup")},
-      engine_jobs(context), context.services.processes);
+  JobTaggedEvents events(context.events, args.optional_string(protocol::run_operation_args::kJob));
+  return run_operation(context.session, events,
+                       OperationRequest{args.string(protocol::run_operation_args::kOperation),
+                                        args.string(protocol::run_operation_args::kPath),
+                                        args.string(protocol::run_operation_args::kGender),
+                                        args.boolean(protocol::run_operation_args::kBackup)},
+                       engine_jobs(context), context.services.processes);
 }
 
 CommandAnswer run_open_link(const CommandArgs& args, CommandContext& context) {
-  return open_link(context.session, args.string("kind"), args.optional_string("url"), context.services);
+  return open_link(context.session, args.string(protocol::open_link_args::kKind),
+                   args.optional_string(protocol::open_link_args::kUrl), context.services);
 }
 CommandAnswer run_open_game_folder(const CommandArgs& args, CommandContext& context) {
-  return open_game_folder(args.string("path"), context.services);
+  return open_game_folder(args.string(protocol::open_game_folder_args::kPath), context.services);
 }
 CommandAnswer run_launch_game(const CommandArgs&, CommandContext& context) {
   return launch_game(context.session, launch_services(context.services, context.stop));
 }
 
 CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context) {
-  JobTaggedEvents events(context.events, args.optional_string("job"));
-  return inspect_game(inspection_input(context.session, args.string("path")), events, store_sources(context.services),
-                      engine_jobs(context));
+  JobTaggedEvents events(context.events, args.optional_string(protocol::inspect_game_args::kJob));
+  return inspect_game(inspection_input(context.session, args.string(protocol::inspect_game_args::kPath)), events,
+                      store_sources(context.services), engine_jobs(context));
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
@@ -65,43 +71,45 @@ CommandAnswer run_restart_elevated(const CommandArgs&, CommandContext& context) 
 }
 
 CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& context) {
-  return capture_screenshot(context, args.optional_string("error"));
+  return capture_screenshot(context, args.optional_string(protocol::capture_screenshot_args::kError));
 }
 
 constexpr std::array<ArgSpec, 0> kNoArgs{};
-constexpr std::array<ArgSpec, 1> kCaptureScreenshotArgs{{{"error", ArgType::string, true}}};
+constexpr std::array<ArgSpec, 1> kCaptureScreenshotArgs{
+    {{protocol::capture_screenshot_args::kError, ArgType::string, true}}};
 constexpr std::array<ArgSpec, 2> kInspectGameArgs{{
-    {"path", ArgType::string},
-    {"job", ArgType::string, true},
+    {protocol::inspect_game_args::kPath, ArgType::string},
+    {protocol::inspect_game_args::kJob, ArgType::string, true},
 }};
 constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
-    {"kind", ArgType::string},
-    {"url", ArgType::string, true},
+    {protocol::open_link_args::kKind, ArgType::string},
+    {protocol::open_link_args::kUrl, ArgType::string, true},
 }};
-constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{"path", ArgType::string}}};
+constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{protocol::open_game_folder_args::kPath, ArgType::string}}};
 constexpr std::array<ArgSpec, 5> kRunOperationArgs{{
-    {"operation", ArgType::string},
-    {"path", ArgType::string},
-    {"gender", ArgType::string},
-    {"backup", ArgType::boolean},
-    {"job", ArgType::string, true},
+    {protocol::run_operation_args::kOperation, ArgType::string},
+    {protocol::run_operation_args::kPath, ArgType::string},
+    {protocol::run_operation_args::kGender, ArgType::string},
+    {protocol::run_operation_args::kBackup, ArgType::boolean},
+    {protocol::run_operation_args::kJob, ArgType::string, true},
 }};
 
 // Every page command; a name not listed here is refused like any unknown
-// name.
+// name. Names come from the page protocol's record, which a test holds to
+// this table row for row.
 const std::array<CommandRow, 11> kCommands{{
-    {"package_info", CommandThread::window, kNoArgs, run_package_info},
-    {"close_window", CommandThread::window, kNoArgs, run_close_window},
-    {"minimize_window", CommandThread::window, kNoArgs, run_minimize_window},
-    {"run_operation", CommandThread::task, kRunOperationArgs, run_run_operation},
-    {"open_link", CommandThread::window, kOpenLinkArgs, run_open_link},
-    {"open_game_folder", CommandThread::window, kOpenGameFolderArgs, run_open_game_folder},
-    {"launch_game", CommandThread::task, kNoArgs, run_launch_game},
-    {"inspect_game", CommandThread::task, kInspectGameArgs, run_inspect_game},
-    {"browse_game", CommandThread::task, kNoArgs, run_browse_game},
-    {"capture_screenshot", CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
+    {protocol::kPackageInfo, CommandThread::window, kNoArgs, run_package_info},
+    {protocol::kCloseWindow, CommandThread::window, kNoArgs, run_close_window},
+    {protocol::kMinimizeWindow, CommandThread::window, kNoArgs, run_minimize_window},
+    {protocol::kRunOperation, CommandThread::task, kRunOperationArgs, run_run_operation},
+    {protocol::kOpenLink, CommandThread::window, kOpenLinkArgs, run_open_link},
+    {protocol::kOpenGameFolder, CommandThread::window, kOpenGameFolderArgs, run_open_game_folder},
+    {protocol::kLaunchGame, CommandThread::task, kNoArgs, run_launch_game},
+    {protocol::kInspectGame, CommandThread::task, kInspectGameArgs, run_inspect_game},
+    {protocol::kBrowseGame, CommandThread::task, kNoArgs, run_browse_game},
+    {protocol::kCaptureScreenshot, CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
     // The elevation prompt is system UI: it runs on a task's thread.
-    {"restart_elevated", CommandThread::task, kNoArgs, run_restart_elevated},
+    {protocol::kRestartElevated, CommandThread::task, kNoArgs, run_restart_elevated},
 }};
 
 std::string_view type_name(ArgType type) { return type == ArgType::string ? "a string" : "a boolean"; }
