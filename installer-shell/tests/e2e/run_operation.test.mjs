@@ -3,16 +3,16 @@
 // worker takes it out again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { chmodSync, cpSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
 import { sampleEngine, samplePackage, samples, sampleGame, tree, unlessBuilt } from './sample_files.mjs';
 
 const skip = unlessBuilt([join(samplePackage, 'worker-uninstall.exe')], 'the sample package is not built');
 
-async function shellWith(t, temporary) {
+async function shellWith(t, temporary, engine = sampleEngine) {
   const shell = await startShell({
-    args: ['--assets', samplePackage, '--engine', sampleEngine],
+    args: ['--assets', samplePackage, '--engine', engine],
     env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: temporary },
   });
   t.after(() => shell.close());
@@ -23,7 +23,18 @@ test('install then remove restores the game folder byte for byte', { skip }, asy
   const game = sampleGame();
   const pristine = tree(game);
   const temporary = scratchFolder('installer-e2e-tmp-');
-  const shell = await shellWith(t, temporary);
+  // The sample engine, whose exit waits for the test: the operation is
+  // surely still running while the refusals below are tried, however fast
+  // the engine's own work ends.
+  const scratch = scratchFolder('installer-e2e-held-');
+  const release = join(scratch, 'release');
+  const held = join(scratch, 'held-engine.sh');
+  writeFileSync(
+    held,
+    `#!/bin/sh\n'${sampleEngine}' "$@"\nstatus=$?\nwhile [ ! -e '${release}' ]; do sleep 0.05; done\nexit $status\n`,
+  );
+  chmodSync(held, 0o755);
+  const shell = await shellWith(t, temporary, held);
   await shell.record('installer-progress');
 
   await shell.invokeLater('install', 'run_operation', { operation: 'install', path: game, gender: 'masculine', backup: true });
@@ -39,6 +50,7 @@ test('install then remove restores the game folder byte for byte', { skip }, asy
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(typeof (await shell.url()), 'string', 'the window is still there');
 
+  writeFileSync(release, '');
   const installed = await shell.settled('install');
   assert.equal(installed.ok, true, JSON.stringify(installed));
   assert.equal(installed.value.status, 'success');
