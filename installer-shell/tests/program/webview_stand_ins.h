@@ -635,6 +635,7 @@ class WebView final : public Object<ICoreWebView2_11> {
   STANDIN_UNUSED(add_BasicAuthenticationRequested, ICoreWebView2BasicAuthenticationRequestedEventHandler*,
                  EventRegistrationToken*)
   STANDIN_UNUSED(remove_BasicAuthenticationRequested, EventRegistrationToken)
+  STANDIN_UNUSED(remove_ContextMenuRequested, EventRegistrationToken)
   STANDIN_UNUSED(CallDevToolsProtocolMethodForSession, LPCWSTR, LPCWSTR, LPCWSTR,
                  ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
 

@@ -46,7 +46,8 @@ bool keep_edit_items(ICoreWebView2ContextMenuItemCollection& items) {
   for (UINT32 index = count; index-- > 0;) {
     ComPtr<ICoreWebView2ContextMenuItem> item;
     CoString name;
-    const bool named = SUCCEEDED(items.GetValueAtIndex(index, item.put())) && item && SUCCEEDED(item->get_Name(name.put()));
+    const bool named =
+        SUCCEEDED(items.GetValueAtIndex(index, item.put())) && item && SUCCEEDED(item->get_Name(name.put()));
     if (named && keeps_context_menu_item(name.utf8(), true)) continue;
     if (FAILED(items.RemoveValueAtIndex(index))) return false;
   }
@@ -59,7 +60,7 @@ HRESULT answer_context_menu(ICoreWebView2ContextMenuRequestedEventArgs* args) {
   if (in_editable_field(args)) {
     ComPtr<ICoreWebView2ContextMenuItemCollection> items;
     UINT32 left = 0;
-    if (SUCCEEDED(args->get_MenuItems(items.put())) && items && keep_edit_items(*items) &&
+    if (SUCCEEDED(args->get_MenuItems(items.put())) && items && keep_edit_items(*items.get()) &&
         SUCCEEDED(items->get_Count(&left)) && left > 0) {
       return S_OK;
     }
