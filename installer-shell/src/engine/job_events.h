@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/page/page_bridge.h"
+#include "platform/page_output.h"
 #include "text/json.h"
 
 namespace installer {

@@ -10,7 +10,7 @@
 #include "kernel/session.h"
 #include "kernel/system_services.h"
 #include "platform/main_window.h"
-#include "platform/page/page_bridge.h"
+#include "platform/page_output.h"
 #include "text/json.h"
 
 namespace installer {

@@ -11,7 +11,7 @@
 
 #include "platform/folder_picker.h"
 #include "platform/main_window.h"
-#include "platform/page/page_bridge.h"
+#include "platform/page_output.h"
 #include "platform/screen_capture.h"
 #include "text/json.h"
 

@@ -8,7 +8,7 @@
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
 #include "platform/registry.h"
-#include "platform/win32/win32_handle.h"
+#include "platform/win32/win32.handle.h"
 
 namespace installer {
 namespace {

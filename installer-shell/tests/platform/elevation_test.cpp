@@ -17,7 +17,7 @@
 
 #include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32.folder_security.h"
-#include "platform/win32/win32_handle.h"
+#include "platform/win32/win32.handle.h"
 #else
 #include <grp.h>
 #include <sys/stat.h>

@@ -10,8 +10,8 @@
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
-#include "platform/win32/win32_file_kind.h"
-#include "platform/win32/win32_paths.h"
+#include "platform/win32/win32.file_kind.h"
+#include "platform/win32/win32.paths.h"
 #include "test_folder.h"
 #include "text/path_rules.h"
 

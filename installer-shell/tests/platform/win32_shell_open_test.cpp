@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/shell_open.h"
-#include "platform/win32/win32_shell_open.h"
+#include "platform/win32/win32.shell_open.h"
 
 namespace installer::platform {
 namespace {

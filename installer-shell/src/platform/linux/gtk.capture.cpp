@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "platform/linux/posix_handle.h"
+#include "platform/linux/posix.handle.h"
 
 namespace installer::platform {
 namespace {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/linux/glib_handle.h"
-#include "platform/linux/gtk_thread.h"
+#include "platform/linux/glib.handle.h"
+#include "platform/linux/gtk.thread.h"
 #include "text/unicode.h"
 
 namespace installer::platform {

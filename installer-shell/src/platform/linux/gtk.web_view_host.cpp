@@ -1,21 +1,20 @@
-// The Linux web view host: an undecorated GtkWindow holding a WebKitWebView.
+// The Linux web view host: a WebKitWebView in the window of gtk.window.cpp.
 // The page files come from the program itself through the page scheme
-// (gtk.page_scheme.cpp); the page bridge is a script message handler plus
+// (gtk.page_serving.cpp); the page bridge is a script message handler plus
 // scripts run in the page, always on the GTK thread; the folder chooser is
-// gtk.folder_picker.cpp.
+// gtk.folder_picker.cpp, the screenshot run's capture gtk.capture.cpp.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
-#include "platform/linux/glib_handle.h"
+#include "platform/linux/glib.handle.h"
 #include "platform/linux/gtk.capture.h"
 #include "platform/linux/gtk.folder_picker.h"
 #include "platform/linux/gtk.page_keys.h"
-#include "platform/linux/gtk.page_scheme.h"
-#include "platform/linux/gtk_thread.h"
+#include "platform/linux/gtk.page_serving.h"
+#include "platform/linux/gtk.thread.h"
+#include "platform/linux/gtk.window.h"
 #include "platform/page/page_bridge.h"
 #include "platform/page/page_files.h"
 #include "platform/page/page_messages.h"
@@ -63,13 +62,13 @@ class GtkEvents final : public EventSink {
   std::shared_ptr<PageLink> link_;
 };
 
-class GtkHost final : public WebViewHost, public MainWindow, public WindowControl {
+class GtkHost final : public WebViewHost {
  public:
   explicit GtkHost(bool automation)
       : automation_(automation),
         link_(std::make_shared<PageLink>()),
         events_(link_),
-        picker_(&window_),
+        picker_(window_.slot()),
         capture_(&view_) {}
   ~GtkHost() override = default;
 
@@ -83,7 +82,7 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
       g_printerr("%s\n", created.error().c_str());
       return 1;
     }
-    if (auto finished = handlers_.finish_setup(*this); !finished) {
+    if (auto finished = handlers_.finish_setup(window_); !finished) {
       g_printerr("%s\n", finished.error().c_str());
       return 1;
     }
@@ -93,80 +92,7 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     return capture_.exit_code().value_or(0);
   }
 
-  // installer::MainWindow
-  std::expected<std::optional<MonitorInfo>, std::string> current_monitor() override {
-    GdkMonitor* monitor = own_monitor();
-    if (monitor == nullptr) return std::nullopt;
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    const int scale = gdk_monitor_get_scale_factor(monitor);
-    return MonitorInfo{static_cast<double>(area.width) * scale, static_cast<double>(area.height) * scale,
-                       static_cast<double>(scale)};
-  }
-
-  std::expected<PhysicalSize, std::string> content_size() override {
-    int width = 0, height = 0;
-    gtk_widget_get_size_request(GTK_WIDGET(view_), &width, &height);
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-    return PhysicalSize{static_cast<std::uint32_t>(std::max(width, 0) * scale),
-                        static_cast<std::uint32_t>(std::max(height, 0) * scale)};
-  }
-
-  std::expected<void, std::string> set_content_size(PhysicalSize size) override {
-    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
-    const int width = static_cast<int>(std::min<std::uint32_t>(size.width / scale, 1u << 20));
-    const int height = static_cast<int>(std::min<std::uint32_t>(size.height / scale, 1u << 20));
-    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
-    gtk_window_resize(window_, width, height);
-    return {};
-  }
-
-  std::expected<void, std::string> center() override {
-    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-    GdkMonitor* monitor = own_monitor();
-    if (monitor == nullptr) return {};
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    int width = 0, height = 0;
-    gtk_widget_get_size_request(GTK_WIDGET(view_), &width, &height);
-    gtk_window_move(window_, area.x + std::max(0, (area.width - width) / 2),
-                    area.y + std::max(0, (area.height - height) / 2));
-    return {};
-  }
-
-  std::expected<void, std::string> show() override {
-    gtk_widget_show_all(GTK_WIDGET(window_));
-    return {};
-  }
-  void bring_to_front() override {
-    if (link_->alive && window_ && gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present(window_);
-  }
-
-  // installer::WindowControl
-  std::expected<void, std::string> minimize() override {
-    gtk_window_iconify(window_);
-    return {};
-  }
-  std::expected<void, std::string> close() override {
-    // Destroyed rather than asked to close: GTK drops a close request while
-    // a modal chooser holds the grab, and the caller has already checked
-    // that closing is allowed.
-    gtk_widget_destroy(GTK_WIDGET(window_));
-    return {};
-  }
-
  private:
-  // The monitor the window stands on; the display's primary one (or its
-  // first) while the window is not yet realized.
-  GdkMonitor* own_monitor() const {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-    GdkMonitor* monitor =
-        gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-    return monitor;
-  }
-
   std::expected<void, std::string> create_window(const WindowSettings& window) {
     if (window.data_folder) {
       const GObjectHandle<WebKitWebsiteDataManager> data(
@@ -201,47 +127,20 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::decide_policy), nullptr);
     g_signal_connect(view_, "context-menu", G_CALLBACK(&on_page_context_menu), nullptr);
 
-    // An offscreen window lays out and paints the page like a shown one but
-    // never reaches the screen.
-    window_ = GTK_WINDOW(window.offscreen ? gtk_offscreen_window_new() : gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_window_set_title(window_, window.title.c_str());
-    gtk_widget_set_name(GTK_WIDGET(window_), window.label.c_str());
-    gtk_window_set_role(window_, window.label.c_str());
-    gtk_window_set_decorated(window_, FALSE);
-    gtk_window_set_resizable(window_, FALSE);
-    gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_NORMAL);
-    set_icon();
-    const int width = static_cast<int>(std::lround(window.size.width));
-    const int height = static_cast<int>(std::lround(window.size.height));
-    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkHost::delete_event), this);
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(&on_page_key_press), nullptr);
-    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkHost::destroyed), this);
-    g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkHost::configured), this);
-    g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&GtkHost::scale_changed), this);
-    gtk_widget_realize(GTK_WIDGET(window_));
-    if (window.offscreen) {
-      gtk_widget_show_all(GTK_WIDGET(window_));
-      capture_.arm_time_limit(capture_time_limit_from_environment());
-    }
+    window_.create(window, GTK_WIDGET(view_),
+                   {[this](WindowEvent event) { return handlers_.on_window_event(event, window_); },
+                    [this] {
+                      link_->alive = false;
+                      link_->view = nullptr;
+                      gtk_main_quit();
+                    }});
+    if (window.offscreen) capture_.arm_time_limit(capture_time_limit_from_environment());
 
     link_->view = view_;
     link_->alive = true;
     const std::string uri = std::string(kPageOrigin) + window.page_address;
     webkit_web_view_load_uri(view_, uri.c_str());
     return {};
-  }
-
-  void set_icon() {
-    const std::string_view png = embedded_program_icon();
-    if (png.empty()) return;
-    const GObjectHandle<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
-    if (!loader) return;
-    if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
-      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get())) gtk_window_set_icon(window_, icon);
-    }
   }
 
   // Navigation stays on the page's own origin; nothing else is loaded.
@@ -265,51 +164,12 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     const GCharHandle text(jsc_value_to_string(value));
-    PageMessageTargets targets{&self->handlers_, self,
+    PageMessageTargets targets{&self->handlers_, &self->window_,
                                [link = self->link_](std::string script) {
                                  on_gtk_thread([link, script = std::move(script)] { link->run_script(script); });
                                },
-                               [self] { self->start_dragging(); }};
+                               [self] { self->window_.start_dragging(); }};
     route_page_message(text.get(), targets);
-  }
-
-  void start_dragging() {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer == nullptr) return;
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
-  }
-
-  static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer self_ptr) {
-    auto* self = static_cast<GtkHost*>(self_ptr);
-    const bool allowed = self->handlers_.on_window_event(WindowEvent::close_requested, *self);
-    return allowed ? FALSE : TRUE;  // TRUE stops the close
-  }
-
-  static void destroyed(GtkWidget*, gpointer self_ptr) {
-    auto* self = static_cast<GtkHost*>(self_ptr);
-    self->link_->alive = false;
-    self->link_->view = nullptr;
-    gtk_main_quit();
-  }
-
-  static gboolean configured(GtkWidget*, GdkEventConfigure* event, gpointer self_ptr) {
-    auto* self = static_cast<GtkHost*>(self_ptr);
-    if (event->x != self->last_x_ || event->y != self->last_y_) {
-      const bool first = self->last_x_ == INT32_MIN;
-      self->last_x_ = event->x;
-      self->last_y_ = event->y;
-      if (!first) self->handlers_.on_window_event(WindowEvent::moved, *self);
-    }
-    return FALSE;
-  }
-
-  static void scale_changed(GObject*, GParamSpec*, gpointer self_ptr) {
-    auto* self = static_cast<GtkHost*>(self_ptr);
-    self->handlers_.on_window_event(WindowEvent::scale_changed, *self);
   }
 
   // A WebDriver session drives the one web view of the shell.
@@ -327,14 +187,12 @@ class GtkHost final : public WebViewHost, public MainWindow, public WindowContro
   bool automation_;
   std::shared_ptr<PageLink> link_;
   GtkEvents events_;
-  GtkWindow* window_ = nullptr;
+  GtkShellWindow window_;
   GtkFolderPicker picker_;
   GtkPageCapture capture_;
   WebKitWebView* view_ = nullptr;
   GObjectHandle<WebKitWebContext> context_;
   WebViewHostHandlers handlers_;
-  int last_x_ = INT32_MIN;
-  int last_y_ = INT32_MIN;
 };
 
 }  // namespace

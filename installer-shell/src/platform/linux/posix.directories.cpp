@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/directories.h"
-#include "platform/linux/posix_directory.h"
+#include "platform/linux/posix.directory.h"
 #include "text/unicode.h"
 
 namespace installer::platform {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "platform/files.h"
-#include "platform/linux/posix_handle.h"
+#include "platform/linux/posix.handle.h"
 
 namespace installer::platform {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/linux/posix_directory.h"
+#include "platform/linux/posix.directory.h"
 #include "platform/process_list.h"
 
 extern char** environ;

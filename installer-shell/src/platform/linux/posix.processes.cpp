@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/linux/posix_handle.h"
+#include "platform/linux/posix.handle.h"
 #include "platform/processes.h"
 
 extern char** environ;

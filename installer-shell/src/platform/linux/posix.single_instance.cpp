@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/posix_handle.h"
+#include "platform/linux/posix.handle.h"
 #include "platform/single_instance.h"
 
 namespace installer::platform {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
-#include "platform/linux/posix_handle.h"
+#include "platform/linux/posix.handle.h"
 #include "platform/temp_files.h"
 
 namespace installer::platform {

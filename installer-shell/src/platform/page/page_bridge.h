@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,17 +38,5 @@ std::string event_script(std::string_view event, const Json& payload);
 // The bridge itself, injected into the page before its own scripts run.
 // `post` is the JavaScript expression that sends one text to the host.
 std::string bridge_script(std::string_view post);
-
-// Settles one page call: ok=true with the command's JSON value, ok=false
-// with the error text as a JSON string. May be called from any thread.
-using PageReply = std::function<void(bool ok, Json value)>;
-
-// Emits a named event to the page; callable from any thread. An event the
-// page can no longer receive (the window is gone) is dropped.
-class EventSink {
- public:
-  virtual ~EventSink() = default;
-  virtual void emit(std::string_view event, const Json& payload) = 0;
-};
 
 }  // namespace installer::platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.handle.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 namespace {

@@ -10,10 +10,10 @@
 
 #include <cstdio>
 
+#include "platform/win32/win32.apartment.h"
 #include "platform/win32/win32.com.h"
-#include "platform/win32/win32_apartment.h"
-#include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.handle.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "platform/directories.h"
-#include "platform/win32/win32_file_kind.h"
-#include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_paths.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.file_kind.h"
+#include "platform/win32/win32.handle.h"
+#include "platform/win32/win32.paths.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 namespace {

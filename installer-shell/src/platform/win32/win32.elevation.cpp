@@ -6,9 +6,9 @@
 #include "platform/elevation.h"
 #include "platform/processes.h"
 #include "platform/win32/win32.folder_security.h"
-#include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_paths.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.handle.h"
+#include "platform/win32/win32.paths.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 namespace {

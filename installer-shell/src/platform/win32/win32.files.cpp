@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_paths.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.handle.h"
+#include "platform/win32/win32.paths.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/win32/win32.apartment.h"
 #include "platform/win32/win32.com.h"
-#include "platform/win32/win32_apartment.h"
 #include "text/unicode.h"
 
 namespace installer::platform {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.text.h"
 #include "text/unicode.h"
 
 namespace installer::platform {
@@ -48,53 +48,37 @@ HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam,
   return S_OK;
 }
 
+// The program's error dialog: the instruction in large type, the content
+// below it (with links only where `content_with_links` is given), one OK
+// button. Without version 6 of the common controls: the plain message box.
+void show_error_dialog(const std::wstring& instruction, const std::wstring& content,
+                       const std::wstring& content_with_links = {}) {
+  TASKDIALOGCONFIG dialog{};
+  dialog.cbSize = sizeof dialog;
+  dialog.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
+  dialog.dwCommonButtons = TDCBF_OK_BUTTON;
+  dialog.pszWindowTitle = L"Error";
+  dialog.pszMainIcon = TD_ERROR_ICON;
+  dialog.pszMainInstruction = instruction.c_str();
+  dialog.pszContent = content.c_str();
+  if (!content_with_links.empty()) {
+    dialog.dwFlags |= TDF_ENABLE_HYPERLINKS;
+    dialog.pszContent = content_with_links.c_str();
+    dialog.pfCallback = on_dialog_event;
+  }
+  if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
+  const std::wstring text = instruction + L"\n\n" + content;
+  MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+}
+
 }  // namespace
 
 void show_missing_runtime_dialog(bool outdated) {
-  const wchar_t* message = outdated ? kOutdatedMessage : kMessage;
-  TASKDIALOGCONFIG dialog{};
-  dialog.cbSize = sizeof dialog;
-  dialog.dwFlags = TDF_ENABLE_HYPERLINKS | TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
-  dialog.dwCommonButtons = TDCBF_OK_BUTTON;
-  dialog.pszWindowTitle = L"Error";
-  dialog.pszMainIcon = TD_ERROR_ICON;
-  dialog.pszMainInstruction = message;
-  const std::wstring content = details(true, outdated);
-  dialog.pszContent = content.c_str();
-  dialog.pfCallback = on_dialog_event;
-  if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
-  // Without version 6 of the common controls: the plain message box.
-  const std::wstring text = std::wstring(message) + L"\n\n" + details(false, outdated);
-  MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+  show_error_dialog(outdated ? kOutdatedMessage : kMessage, details(false, outdated), details(true, outdated));
 }
 
-void show_missing_loader_dialog() {
-  TASKDIALOGCONFIG dialog{};
-  dialog.cbSize = sizeof dialog;
-  dialog.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
-  dialog.dwCommonButtons = TDCBF_OK_BUTTON;
-  dialog.pszWindowTitle = L"Error";
-  dialog.pszMainIcon = TD_ERROR_ICON;
-  dialog.pszMainInstruction = kLoaderMessage;
-  dialog.pszContent = kLoaderDetails;
-  if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
-  const std::wstring text = std::wstring(kLoaderMessage) + L"\n\n" + kLoaderDetails;
-  MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
-}
+void show_missing_loader_dialog() { show_error_dialog(kLoaderMessage, kLoaderDetails); }
 
-void show_failure_dialog(const std::string& text) {
-  const std::wstring message = wide(text);
-  TASKDIALOGCONFIG dialog{};
-  dialog.cbSize = sizeof dialog;
-  dialog.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
-  dialog.dwCommonButtons = TDCBF_OK_BUTTON;
-  dialog.pszWindowTitle = L"Error";
-  dialog.pszMainIcon = TD_ERROR_ICON;
-  dialog.pszMainInstruction = kFailureMessage;
-  dialog.pszContent = message.c_str();
-  if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
-  const std::wstring plain = std::wstring(kFailureMessage) + L"\n\n" + message;
-  MessageBoxW(nullptr, plain.c_str(), L"Error", MB_OK | MB_ICONERROR);
-}
+void show_failure_dialog(const std::string& text) { show_error_dialog(kFailureMessage, wide(text)); }
 
 }  // namespace installer::platform

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/win32/win32_paths.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.paths.h"
+#include "platform/win32/win32.text.h"
 #include "text/path_rules.h"
 
 namespace installer::platform {

@@ -11,8 +11,8 @@
 #include "platform/process_list.h"
 #include "platform/processes.h"
 #include "platform/win32/win32.desktop_shell.h"
-#include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.handle.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 namespace {

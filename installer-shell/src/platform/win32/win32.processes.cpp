@@ -5,8 +5,8 @@
 
 #include "platform/files.h"
 #include "platform/processes.h"
-#include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.handle.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.text.h"
 #include "text/unicode.h"
 
 namespace installer::platform {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/win32/win32_handle.h"
+#include "platform/win32/win32.handle.h"
 
 namespace installer::platform {
 namespace {

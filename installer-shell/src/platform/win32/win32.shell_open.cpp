@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/shell_open.h"
+#include "platform/win32/win32.apartment.h"
 #include "platform/win32/win32.desktop_shell.h"
-#include "platform/win32/win32_apartment.h"
-#include "platform/win32/win32_shell_open.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.shell_open.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/single_instance.h"
+#include "platform/win32/win32.handle.h"
+#include "platform/win32/win32.text.h"
 #include "platform/win32/win32.window.h"
-#include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_text.h"
 
 namespace installer::platform {
 namespace {

@@ -22,15 +22,16 @@
 #include "platform/page/page_messages.h"
 #include "platform/page/page_requests.h"
 #include "platform/web_view_host.h"
+#include "platform/win32/win32.capture.h"
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
 #include "platform/win32/win32.missing_runtime.h"
 #include "platform/win32/win32.page_keys.h"
-#include "platform/win32/win32.page_stream.h"
+#include "platform/win32/win32.page_serving.h"
+#include "platform/win32/win32.text.h"
 #include "platform/win32/win32.webview2_options.h"
 #include "platform/win32/win32.webview_runtime.h"
 #include "platform/win32/win32.window.h"
-#include "platform/win32/win32_text.h"
 
 #ifndef WEBVIEW2_TARGET_VERSION
 #error "WEBVIEW2_TARGET_VERSION names the runtime version of the WebView2 SDK"
@@ -42,27 +43,8 @@ namespace {
 constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
 // The page's background (#101d27), shown before its first paint.
 constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
-constexpr UINT_PTR kCaptureLimitTimer = 1;
 
 std::string narrow_or_empty(const wchar_t* text) { return text == nullptr ? std::string() : narrow(text); }
-
-// A failure's text: the system's message for it, then its code.
-std::string failure_text(std::string_view what, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string message = length != 0 ? narrow_or_empty(buffer) : std::string();
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  std::string text(what);
-  if (!message.empty()) text += ": " + message;
-  return text + " (" + code + ")";
-}
 
 // Normal runs keep the web view's data under the user's local application
 // data, in a folder named by the program's identifier.
@@ -89,19 +71,13 @@ class Win32Events final : public EventSink {
   Win32Host& host_;
 };
 
-class Win32Capture final : public ScreenCapture {
- public:
-  explicit Win32Capture(Win32Host& host) : host_(host) {}
-  std::expected<void, std::string> capture_and_exit(const std::string& png_path) override;
-  void exit(int code) override;
-
- private:
-  Win32Host& host_;
-};
-
 class Win32Host final : public WebViewHost, public MainWindow, public WindowControl {
  public:
-  explicit Win32Host(WebViewRuntime runtime) : runtime_(std::move(runtime)), events_(*this), capture_(*this) {}
+  explicit Win32Host(WebViewRuntime runtime)
+      : runtime_(std::move(runtime)),
+        events_(*this),
+        capture_({[this](std::function<void()> work) { return on_window_thread(std::move(work)); },
+                  [this](int code) { exit(code); }, [this] { return ending_; }, [this] { return webview_.get(); }}) {}
   ~Win32Host() override {
     webview_.reset();
     controller_.reset();
@@ -132,7 +108,7 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
     };
     callbacks.on_focus = [this] { focus_web_view(); };
     callbacks.on_timer = [this](UINT_PTR id) {
-      if (id == kCaptureLimitTimer) capture_timed_out();
+      if (id == Win32PageCapture::kTimeLimitTimer) capture_.timed_out();
     };
     // A screenshot run's window is shown where no one sees it: WebView2
     // neither paints nor captures in a hidden window.
@@ -142,10 +118,8 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
     window_ = std::move(*window);
     picker_.set_owner(window_->handle());
     if (screenshot_) {
-      capture_limit_ = capture_time_limit_from_environment();
       window_->show_unseen();
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(capture_limit_).count();
-      window_->set_timer(kCaptureLimitTimer, static_cast<UINT>(ms));
+      capture_.arm_time_limit(*window_);
     }
 
     std::wstring data_folder;
@@ -207,35 +181,7 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
     if (!posted) PostQuitMessage(code);
   }
 
-  // Captures the page as PNG into `path`, then ends the application.
-  void capture(const std::string& path) {
-    if (ending_) return;
-    ComPtr<IStream> stream;
-    HRESULT result = SHCreateStreamOnFileW(wide(path).c_str(), STGM_CREATE | STGM_WRITE, stream.put());
-    if (FAILED(result)) return capture_failed(failure_text("cannot create " + path, result));
-    if (!webview_) return capture_failed("the web view does not exist");
-    auto done = make_handler<ICoreWebView2CapturePreviewCompletedHandler>(
-        IID_ICoreWebView2CapturePreviewCompletedHandler, [this, stream](HRESULT captured) -> HRESULT {
-          HRESULT outcome = captured;
-          if (SUCCEEDED(outcome)) outcome = stream->Commit(STGC_DEFAULT);
-          if (FAILED(outcome)) {
-            std::cerr << failure_text("capture failed", outcome) << '\n' << std::flush;
-            exit(1);
-          } else {
-            exit(0);
-          }
-          return S_OK;
-        });
-    result = webview_->CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT_PNG, stream.get(), done.get());
-    if (FAILED(result)) capture_failed(failure_text("capture failed", result));
-  }
-
  private:
-  void capture_failed(const std::string& text) {
-    std::cerr << text << '\n' << std::flush;
-    exit(1);
-  }
-
   // Started from Explorer the program has no console: a failure is also
   // shown in a dialog, except in screenshot runs, which nobody watches.
   void tell_user(const std::string& text) {
@@ -269,12 +215,6 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
       tell_user(text);
       exit(1);
     }
-  }
-
-  void capture_timed_out() {
-    if (ending_) return;
-    std::cerr << capture_timed_out_text(capture_limit_) << '\n' << std::flush;
-    exit(1);
   }
 
   // Keys, typing and screen readers go to the page, not the host window.
@@ -480,7 +420,7 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
   WebViewRuntime runtime_;
   WebViewHostHandlers handlers_;
   Win32Events events_;
-  Win32Capture capture_;
+  Win32PageCapture capture_;
   Win32FolderPicker picker_;
   std::string page_address_;
   std::unique_ptr<Win32Window> window_;
@@ -490,27 +430,11 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
   int exit_code_ = 0;
   bool ending_ = false;
   bool screenshot_ = false;
-  std::chrono::seconds capture_limit_{kCaptureTimeLimit};
 };
 
 void Win32Events::emit(std::string_view event, const installer::Json& payload) {
   // Dropped once the window is gone: nobody is listening any more.
   host_.on_window_thread([host = &host_, script = event_script(event, payload)] { host->run_script(script); });
-}
-
-std::expected<void, std::string> Win32Capture::capture_and_exit(const std::string& png_path) {
-  if (!host_.on_window_thread([host = &host_, png_path] { host->capture(png_path); })) {
-    return std::unexpected(std::string("the window is gone"));
-  }
-  return {};
-}
-
-void Win32Capture::exit(int code) {
-  if (!host_.on_window_thread([host = &host_, code] { host->exit(code); })) {
-    // Nothing left to clean up on the window thread: end at once.
-    std::cerr << std::flush;
-    ExitProcess(static_cast<UINT>(code));
-  }
 }
 
 }  // namespace

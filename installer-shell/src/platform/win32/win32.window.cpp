@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32.text.h"
 
 namespace installer::platform {
 

@@ -1,8 +1,8 @@
-#include "platform/linux/gtk.page_scheme.h"
+#include "platform/linux/gtk.page_serving.h"
 
 #include <string>
 
-#include "platform/linux/glib_handle.h"
+#include "platform/linux/glib.handle.h"
 #include "platform/page/page_files.h"
 
 namespace installer::platform {

@@ -1,4 +1,4 @@
-#include "platform/win32/win32.page_stream.h"
+#include "platform/win32/win32.page_serving.h"
 
 #include <algorithm>
 #include <atomic>
