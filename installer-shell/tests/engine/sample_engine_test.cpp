@@ -10,31 +10,18 @@
 #include <mutex>
 #include <set>
 
-#include "engine/operation_runner.h"
+#include "engine/run_operation.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
+#include "support/event_sinks.h"
 
 namespace installer {
 namespace {
 
+using test_support::RecordingEvents;
+
 namespace fs = std::filesystem;
-
-class PhaseSink : public platform::EventSink {
- public:
-  void emit(std::string_view event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    if (event == "installer-progress") phases_.push_back(payload.at("phase").get<std::string>());
-  }
-  std::vector<std::string> phases() {
-    std::lock_guard lock(mutex_);
-    return phases_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> phases_;
-};
 
 // relative path -> bytes, for every file below the folder.
 std::map<std::string, std::string> tree(const fs::path& folder) {
@@ -54,8 +41,8 @@ class SampleEngine : public ::testing::Test {
             ("sample-engine-game-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(counter++));
     fs::copy(fs::current_path() / SAMPLE_GAME, game_, fs::copy_options::recursive);
     pristine_ = tree(game_);
-    session_.assets_folder = platform::path_text(fs::current_path() / SAMPLE_PACKAGE);
-    session_.engine = platform::path_text(fs::current_path() / SAMPLE_ENGINE);
+    session_.options.assets_folder = platform::path_text(fs::current_path() / SAMPLE_PACKAGE);
+    session_.options.engine = platform::path_text(fs::current_path() / SAMPLE_ENGINE);
     jobs_before_ = job_folders();
   }
   void TearDown() override {
@@ -88,7 +75,7 @@ class SampleEngine : public ::testing::Test {
 
   Json inspect() {
     const auto result =
-        run_engine_job(sink_, {*session_.engine, "inspect", platform::path_text(game_), "", false, false});
+        run_engine_job(sink_, {*session_.options.engine, "inspect", platform::path_text(game_), "", false, false});
     EXPECT_TRUE(result) << result.error();
     return result ? result->to_json() : Json();
   }
@@ -102,7 +89,7 @@ class SampleEngine : public ::testing::Test {
   std::set<fs::path> jobs_before_;
   std::map<std::string, std::string> pristine_;
   Session session_;
-  PhaseSink sink_;
+  RecordingEvents sink_;
 };
 
 TEST_F(SampleEngine, InstallInspectAndRemoveRestoreTheFolderByteForByte) {
