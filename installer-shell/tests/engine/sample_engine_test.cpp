@@ -15,6 +15,7 @@
 #include "platform/processes.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
@@ -36,9 +37,6 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
 class SampleEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    game_ = fs::temp_directory_path() /
-            ("sample-engine-game-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(counter++));
     fs::copy(fs::current_path() / SAMPLE_GAME, game_, fs::copy_options::recursive);
     pristine_ = tree(game_);
     session_.options.assets_folder = platform::path_text(fs::current_path() / SAMPLE_PACKAGE);
@@ -47,7 +45,6 @@ class SampleEngine : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove_all(game_, ignored);
     // Failed jobs leave their folders; this test's are of no further use.
     for (const auto& folder : job_folders()) {
       if (!jobs_before_.contains(folder)) fs::remove_all(folder, ignored);
@@ -85,7 +82,8 @@ class SampleEngine : public ::testing::Test {
         .value();
   }
 
-  fs::path game_;
+  test_support::TestFolder scratch_{"sample-engine-game"};
+  const fs::path game_ = scratch_.path() / "game";
   std::set<fs::path> jobs_before_;
   std::map<std::string, std::string> pristine_;
   Session session_;
