@@ -1,13 +1,17 @@
 # installer_add_test(NAME SOURCES... [LIBS ...])
 # One CTest entry per test program, linked with the floor library named by
 # INSTALLER_TEST_FLOOR in the calling folder (tests link only the floor they
-# test and what lies below it). In the mingw build CTest runs it through the
+# test and what lies below it) and, above the text floor, the kit of
+# stand-ins (tests/support). In the mingw build CTest runs it through the
 # emulator from the toolchain file (wine64). It runs in its build folder,
 # named in the test list, so that paths of helper programs and samples
 # compiled in relative to that folder hold wherever the build is moved.
 function(installer_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(NOT INSTALLER_TEST_FLOOR STREQUAL "installer_text")
+    list(APPEND T_LIBS installer_test_support)
+  endif()
   target_link_libraries(${name} PRIVATE ${INSTALLER_TEST_FLOOR} GTest::gtest_main GTest::gmock ${T_LIBS}
                                         installer_warnings)
   add_test(NAME ${name} COMMAND ${name})

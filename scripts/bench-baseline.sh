@@ -21,20 +21,16 @@ build_dir=build/baseline/build
 git worktree remove --force "$source_dir" 2>/dev/null || rm -rf "$source_dir"
 git worktree prune
 git worktree add --detach "$source_dir" "$baseline" >/dev/null
-# The large progress log benchmark calls only run_engine_job, so a baseline
-# older than it gets this tree's copy (and its engine) to run the same case.
+# A baseline older than the large progress log benchmark leaves that case
+# out (its engine is the tests' kit's, which such a baseline lacks).
 bench=installer-shell/bench
-if [ ! -e "$source_dir/$bench/progress_log_bench.cpp" ]; then
-  cp "$bench/progress_log_bench.cpp" "$bench/log_engine.cpp" "$source_dir/$bench/"
-  sed -n '/^# An engine leaving a 600 MB/,$p' "$bench/CMakeLists.txt" >>"$source_dir/$bench/CMakeLists.txt"
-fi
 # The key-value benchmark calls only parse_key_values; a baseline older than
 # it gets this tree's copy.
 if [ ! -e "$source_dir/$bench/key_values_bench.cpp" ]; then
   cp "$bench/key_values_bench.cpp" "$source_dir/$bench/"
   sed -n '/^# The key-value reader on real store files/,/^$/p' "$bench/CMakeLists.txt" >>"$source_dir/$bench/CMakeLists.txt"
 fi
-targets=(engine_job_bench discovery_bench key_values_bench trivial_engine)
+targets=(engine_job_bench discovery_bench key_values_bench)
 cmake --no-warn-unused-cli -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINSTALLER_BUILD_SHELL=OFF \
   -DINSTALLER_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j2 --target "${targets[@]}" >/dev/null
@@ -44,8 +40,8 @@ filters=(
   "key_values_bench:BM_ParseRealStoreFiles|BM_ParseGeneratedKeyValues|BM_ParseTestFixtures"
 )
 # Where the baseline's job calls differ from today's, the case is left out.
-if cmake --build "$build_dir" -j2 --target progress_log_bench log_engine >/dev/null 2>&1 &&
-  cmake --build --preset linux -j2 --target progress_log_bench log_engine >/dev/null; then
+if cmake --build "$build_dir" -j2 --target progress_log_bench >/dev/null 2>&1 &&
+  cmake --build --preset linux -j2 --target progress_log_bench >/dev/null; then
   filters+=("progress_log_bench:BM_LargeProgressLogExitToAnswer")
 else
   echo "progress_log_bench does not build on the baseline: left out" >&2

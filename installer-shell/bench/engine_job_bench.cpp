@@ -1,4 +1,4 @@
-// The engine job's own overhead with an engine that does nothing: how long
+// The engine job's own overhead with an engine that does no file work: how long
 // after the engine's exit the answer is ready, and how long after a
 // progress line is written its event is emitted. Both are bounded by the
 // poll interval; the runs with shorter intervals show the cost left
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/job_files.h"
 #include "platform/files.h"
 #include "platform/processes.h"
+#include "support/test_folder.h"
 #include "text/unicode.h"
 
 namespace installer {
@@ -44,29 +46,32 @@ class LatencySink : public platform::EventSink {
   std::vector<long long> latencies_ns_;
 };
 
+// The scripted engine's game folder: the engine writes its result and
+// notes, just before it exits, the steady clock in "exit-time"; with
+// `progress` it first writes five progress lines 150 ms apart, each
+// carrying the steady clock at the moment of writing as its phase.
 class BenchFolder {
  public:
-  BenchFolder() {
-    path_ = fs::temp_directory_path() / ("engine-job-bench-" + std::to_string(platform::current_process_id()));
-    fs::create_directories(path_);
+  explicit BenchFolder(bool progress) {
+    std::string script;
+    for (int i = 0; progress && i < 5; ++i)
+      script += "write progress utf16 \\c\\t" + std::to_string(i) + "\\t5\\n\nsleep 150\n";
+    script += "succeed\nclock exit-time\n";
+    std::ofstream(folder_.path() / "engine-script.txt", std::ios::binary) << script;
   }
-  ~BenchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string text() const { return platform::path_text(path_); }
-  const fs::path& path() const { return path_; }
+  std::string text() const { return platform::path_text(folder_.path()); }
+  const fs::path& path() const { return folder_.path(); }
 
  private:
-  fs::path path_;
+  test_support::TestFolder folder_{"engine-job-bench"};
 };
 
 EngineRequest request(const BenchFolder& game, std::string operation, std::chrono::milliseconds poll_interval) {
-  return {TRIVIAL_ENGINE, std::move(operation), game.text(), "", false, false, JobPacing{poll_interval}};
+  return {SCRIPTED_ENGINE, std::move(operation), game.text(), "", false, false, JobPacing{poll_interval}};
 }
 
 void BM_EngineExitToAnswer(benchmark::State& state) {
-  BenchFolder game;
+  const BenchFolder game(false);
   LatencySink sink;
   const auto pacing = std::chrono::milliseconds(state.range(0));
   for (auto _ : state) {
@@ -89,7 +94,7 @@ BENCHMARK(BM_EngineExitToAnswer)
     ->Iterations(40);
 
 void BM_ProgressWriteToEvent(benchmark::State& state) {
-  BenchFolder game;
+  const BenchFolder game(true);
   LatencySink sink;
   const auto pacing = std::chrono::milliseconds(state.range(0));
   long long total_ns = 0;

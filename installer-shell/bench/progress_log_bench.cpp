@@ -14,6 +14,8 @@
 #include "engine/engine_job.h"
 #include "platform/files.h"
 #include "platform/processes.h"
+#include "support/event_sinks.h"
+#include "support/test_folder.h"
 #include "text/unicode.h"
 
 namespace installer {
@@ -23,35 +25,27 @@ namespace fs = std::filesystem;
 
 constexpr std::uintmax_t kLogBytes = std::uintmax_t{600} << 20;
 
-class CountingSink : public platform::EventSink {
- public:
-  void emit(std::string_view, const Json&) override { ++events; }
-  int events = 0;
-};
-
 // The game folder names the generated log for the engine.
 class LargeLog {
  public:
   LargeLog() {
-    folder_ = fs::temp_directory_path() / ("progress-log-bench-" + std::to_string(platform::current_process_id()));
-    fs::create_directories(folder_);
     const std::string line = utf16le_bytes(utf8_to_utf16("Копирование файлов\t123456\t9999999\n"));
     std::string block;
     while (block.size() < (std::size_t{1} << 20)) block += line;
     std::ofstream out(folder_ / "progress.log", std::ios::binary);
     for (std::uintmax_t written = 0; written < kLogBytes; written += block.size()) out << block;
     out.close();
-    std::ofstream(folder_ / "progress-source") << platform::path_text(folder_ / "progress.log");
-  }
-  ~LargeLog() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    // The scripted engine puts it in place, answers and notes the steady
+    // clock just before it exits.
+    std::ofstream(folder_ / "engine-script.txt", std::ios::binary)
+        << "place progress " << platform::path_text(folder_ / "progress.log") << "\nsucceed\nclock exit-time\n";
   }
   std::string game() const { return platform::path_text(folder_); }
   const fs::path& folder() const { return folder_; }
 
  private:
-  fs::path folder_;
+  test_support::TestFolder scratch_{"progress-log-bench"};
+  const fs::path& folder_ = scratch_.path();
 };
 
 long long now_ns() {
@@ -61,9 +55,9 @@ long long now_ns() {
 
 void BM_LargeProgressLogExitToAnswer(benchmark::State& state) {
   const LargeLog log;
-  CountingSink sink;
+  test_support::RecordingEvents sink;
   EngineRequest request;
-  request.engine = LOG_ENGINE;
+  request.engine = SCRIPTED_ENGINE;
   request.operation = "inspect";
   request.game_folder = log.game();
   for (auto _ : state) {
@@ -79,7 +73,7 @@ void BM_LargeProgressLogExitToAnswer(benchmark::State& state) {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["events"] = sink.events;
+  state.counters["events"] = static_cast<double>(sink.size());
 }
 BENCHMARK(BM_LargeProgressLogExitToAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
+#include "kernel/package_info.h"
 #include "kernel/session.h"
-#include "main/package_info.h"
 #include "text/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -60,7 +60,7 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
 }
 
 CommandAnswer launch_game(Session& session, const LaunchServices& services) {
-  if (session.preview || session.is_screenshot_run() || session.busy.load()) {
+  if (session.options.preview || session.is_screenshot_run() || session.busy.load()) {
     return std::unexpected(std::string(kLaunchUnavailable));
   }
   std::optional<std::string> game_folder;
@@ -73,7 +73,7 @@ CommandAnswer launch_game(Session& session, const LaunchServices& services) {
 
   // The work blocks this worker thread for up to half a minute.
   try {
-    const auto outcome = run_launch_work(session.assets_folder, *game_folder, services);
+    const auto outcome = run_launch_work(session.options.assets_folder, *game_folder, services);
     if (!outcome) return std::unexpected(outcome.error());
     return Json(nullptr);
   } catch (const std::exception& error) {

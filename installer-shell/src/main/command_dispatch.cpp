@@ -4,17 +4,17 @@
 #include <exception>
 #include <memory>
 
-#include "discovery/game_inspection.h"
+#include "discovery/inspect_and_browse_game.h"
 #include "engine/engine_rights.h"
 #include "engine/job_events.h"
-#include "engine/operation_runner.h"
+#include "engine/restart_elevated.h"
+#include "engine/run_operation.h"
+#include "kernel/capture_screenshot.h"
+#include "kernel/close_and_minimize_window.h"
+#include "kernel/open_link_and_game_folder.h"
+#include "kernel/package_info.h"
 #include "kernel/page_protocol.h"  // generated from web/src/page-protocol.json
 #include "launch/launch_game.h"
-#include "main/elevation_command.h"
-#include "main/link_commands.h"
-#include "main/package_info.h"
-#include "main/screenshot_command.h"
-#include "main/window_commands.h"
 
 namespace installer {
 namespace {

@@ -10,7 +10,6 @@
 #include "main/command_dispatch.h"
 #include "main/package_check.h"
 #include "main/package_claim.h"
-#include "main/screenshot_command.h"
 #include "main/window_setup.h"
 #include "platform/console.h"
 #include "platform/directories.h"
@@ -65,7 +64,7 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
   // unseen and are not counted; without a way to claim, the shell runs.
   std::unique_ptr<PackageClaim> instance;
   if (kind != RunKind::screenshot) {
-    std::string key = instance_key(session.assets_folder);
+    std::string key = instance_key(session.options.assets_folder);
     auto claimed = platform::claim_instance(key);
     if (claimed && !*claimed) return 0;
     if (claimed) instance = std::make_unique<PackageClaim>(std::move(key), std::move(*claimed));

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
-#include "main/window_commands.h"
+#include "kernel/close_and_minimize_window.h"
 #include "main/window_sizes.h"  // generated from web/src/window-sizes.json
+#include "platform/files.h"
 
 namespace installer {
 using platform::LogicalSize;
@@ -104,6 +107,18 @@ bool handle_window_event(platform::WindowEvent event, RunKind kind, const Sessio
       return true;
   }
   return true;
+}
+
+std::expected<std::optional<std::string>, std::string> web_view_data_folder(const RunOptions& options) {
+  if (options.kind != RunKind::screenshot) return std::nullopt;
+  const auto& profile = options.screenshot_profile;
+  if (!profile) return std::unexpected(std::string(kNoScreenshotProfile));
+  // Against the working folder, as the picture's path is: the web view
+  // would take a relative folder against the program's own.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(platform::to_path(*profile), error);
+  if (error) return profile;
+  return platform::path_text(absolute);
 }
 
 }  // namespace installer

@@ -1,5 +1,5 @@
-// The window "main": its page address, its size at creation, and fitting it
-// to the monitor's work area. The window operations come from the host
+// The window "main": its page address, its size at creation, its web view's
+// data folder, and fitting it to the monitor's work area. The window operations come from the host
 // through MainWindow, so the rules here are plain code.
 #pragma once
 
@@ -15,6 +15,7 @@ namespace installer {
 
 inline constexpr std::string_view kProductName = "Русификатор от Tallowen";
 inline constexpr std::string_view kWindowLabel = "main";
+inline constexpr std::string_view kNoScreenshotProfile = "Не задан каталог WebView2 для скриншота";
 
 // Pure: the content size in physical pixels for a monitor.
 platform::PhysicalSize fitted_content_size(const platform::MonitorInfo& monitor);
@@ -27,6 +28,11 @@ std::string page_address(const RunOptions& options);
 
 // Logical content size at creation (compact layout only outside screenshot runs).
 platform::LogicalSize creation_size(const RunOptions& options);
+
+// The web view's data folder for this run: "--screenshot-profile" in a
+// screenshot run (required there; a relative one is made absolute against
+// the working folder), nullopt in other runs (the host's own).
+std::expected<std::optional<std::string>, std::string> web_view_data_folder(const RunOptions& options);
 
 // Upper-case percent-encoding of every UTF-8 byte.
 std::string percent_encode_all(std::string_view text);

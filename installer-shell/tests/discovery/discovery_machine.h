@@ -10,6 +10,7 @@
 #include "discovery/store_discovery.h"
 #include "memory_registry.h"
 #include "platform/files.h"
+#include "support/test_folder.h"
 #include "text/path_rules.h"
 #include "text/unicode.h"
 
@@ -25,15 +26,7 @@ namespace installer::testing {
 
 class DiscoveryMachine {
  public:
-  explicit DiscoveryMachine(const std::string& name)
-      : root_(std::filesystem::temp_directory_path() / ("discovery-" + name)) {
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-  }
-  ~DiscoveryMachine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  explicit DiscoveryMachine(const std::string& name) : folder_("discovery-" + name) {}
   DiscoveryMachine(const DiscoveryMachine&) = delete;
   DiscoveryMachine& operator=(const DiscoveryMachine&) = delete;
 
@@ -90,7 +83,8 @@ class DiscoveryMachine {
   std::optional<std::string> program_data;
 
  private:
-  std::filesystem::path root_;
+  test_support::TestFolder folder_;
+  const std::filesystem::path& root_ = folder_.path();
 };
 
 }  // namespace installer::testing

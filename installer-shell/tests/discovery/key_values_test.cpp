@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "real_store_files.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
@@ -253,19 +254,13 @@ TEST(KeyValues, MissingFileReadsAsAbsent) {
 
 class AppManifest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kv-manifest-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(folder_ / name, std::ios::binary) << bytes;
   }
   std::string folder() const { return platform::path_text(folder_); }
 
-  std::filesystem::path folder_;
+  test_support::TestFolder scratch_{"kv-manifest"};
+  const std::filesystem::path& folder_ = scratch_.path();
 };
 
 TEST_F(AppManifest, BelongsToTheAppOnlyWithTheExactId) {

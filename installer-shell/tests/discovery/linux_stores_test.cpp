@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "discovery/game_inspection.h"
+#include "discovery/inspect_and_browse_game.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
 

@@ -16,39 +16,20 @@
 #include <vector>
 
 #include "engine/job_files.h"
-#include "engine/operation_runner.h"
+#include "engine/run_operation.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
+#include "support/event_sinks.h"
+#include "support/test_folder.h"
 #include "text/unicode.h"
 
 namespace installer {
 namespace {
 
+using test_support::RecordingEvents;
+
 namespace fs = std::filesystem;
-
-// Records every event. With a gate folder it also leaves "seen-<n>" there
-// once it holds n events, for a scripted engine that waits on it
-// ("wait-file seen-<n>") before writing its next line.
-class RecordingSink : public platform::EventSink {
- public:
-  RecordingSink() = default;
-  explicit RecordingSink(fs::path gate_folder) : gate_folder_(std::move(gate_folder)) {}
-  void emit(std::string_view event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::string(event) + " " + payload.dump());
-    if (!gate_folder_.empty()) std::ofstream(gate_folder_ / ("seen-" + std::to_string(events_.size())));
-  }
-  std::vector<std::string> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> events_;
-  fs::path gate_folder_;
-};
 
 std::string progress(std::string_view phase, std::uint32_t completed, std::uint32_t total) {
   return "installer-progress " + ProgressReport{std::string(phase), completed, total}.to_json().dump();
@@ -81,18 +62,6 @@ std::set<std::string> entries(const fs::path& folder) {
 // A game folder of the test's own, holding the engine's script.
 class GameFolder {
  public:
-  GameFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("engine-job-game-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(counter++));
-    fs::create_directories(path_);
-  }
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
-  ~GameFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
   void write_script(const std::string& script) const {
     std::ofstream(path_ / "engine-script.txt", std::ios::binary) << script;
   }
@@ -100,7 +69,8 @@ class GameFolder {
   const fs::path& path() const { return path_; }
 
  private:
-  fs::path path_;
+  test_support::TestFolder folder_{"engine-job-game"};
+  const fs::path& path_ = folder_.path();
 };
 
 const std::string kSuccess = "write result utf16bom [result]\\nstatus=success\\n\n";
@@ -126,8 +96,8 @@ TEST_P(EngineJobFaults, ExactTextEventsAndLeftovers) {
   const auto folders_before = job_folders();
 
   Session session;
-  session.engine = c.engine.empty() ? platform::path_text(scripted_engine()) : c.engine;
-  RecordingSink sink(game.path());
+  session.options.engine = c.engine.empty() ? platform::path_text(scripted_engine()) : c.engine;
+  RecordingEvents sink(game.path());
   const std::string game_text = c.game_folder.empty() ? game.text() : c.game_folder;
   const auto answer = run_operation(
       session, sink, {"install", game_text, c.gender, true},
@@ -144,7 +114,7 @@ TEST_P(EngineJobFaults, ExactTextEventsAndLeftovers) {
   } else {
     ASSERT_TRUE(answer) << answer.error();
   }
-  EXPECT_EQ(sink.events(), c.events);
+  EXPECT_EQ(sink.lines(), c.events);
 
   std::set<std::string> new_folders;
   for (const auto& name : job_folders()) {
@@ -311,7 +281,7 @@ TEST(EngineJob, RequestArgumentsAndResultOfARemovalWorker) {
       "record-arguments\nwrite result utf16bom [result]\\nstatus=success\\nmessage=a=b\\n"
       "game_root=D:\\\\Other\\nmissing_files=12\\nunrestorable_count=abc\\nstatus=success\\n\n"
       "exit 0\n");
-  RecordingSink sink;
+  RecordingEvents sink;
   const auto folders_before = job_folders();
   const EngineRequest request{
       platform::path_text(scripted_engine()),  "uninstall", game.text(), "masculine", false, true,
@@ -350,7 +320,7 @@ TEST(EngineJob, RequestArgumentsAndResultOfARemovalWorker) {
 TEST(EngineJob, JobFolderArgumentIsAbsolute) {
   GameFolder game;
   game.write_script("record-arguments\n" + kSuccess);
-  RecordingSink sink;
+  RecordingEvents sink;
   const EngineRequest request{platform::path_text(scripted_engine()),  "inspect", game.text(), "", false, false,
                               JobPacing{std::chrono::milliseconds(20)}};
   const auto result = run_engine_job(sink, request);
@@ -368,7 +338,7 @@ TEST(EngineJob, JobFolderArgumentIsAbsolute) {
 TEST(EngineJob, RequestFileAsTheEngineSawIt) {
   GameFolder game;
   game.write_script(with_exit("status=error", 3));
-  RecordingSink sink;
+  RecordingEvents sink;
   const auto folders_before = job_folders();
   const EngineRequest request{platform::path_text(scripted_engine()),  "install", game.text(), "feminine", false, false,
                               JobPacing{std::chrono::milliseconds(20)}};
@@ -391,7 +361,7 @@ TEST(EngineJob, AStopRequestLeavesTheEngineRunningWithItsFolder) {
   GameFolder game;
   // The engine finishes only once the test opens its gate.
   game.write_script("write progress utf16 copy\\t1\\t2\\n\nwait-file go\n" + kSuccess + "exit 0\n");
-  RecordingSink sink;
+  RecordingEvents sink;
   const auto folders_before = job_folders();
   const EngineRequest request{platform::path_text(scripted_engine()),  "install", game.text(), "", false, false,
                               JobPacing{std::chrono::milliseconds(20)}};
@@ -402,7 +372,7 @@ TEST(EngineJob, AStopRequestLeavesTheEngineRunningWithItsFolder) {
     result = run_engine_job(sink, request, closing.get_token());
     ended = true;
   });
-  while (sink.events().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (sink.lines().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   closing.request_stop();
   // A job that kept waiting for the engine would wait for the gate: a
   // generous bound, then the gate opens so the test can end either way.
@@ -442,7 +412,7 @@ TEST(JobFolderCleanUp, ALinkInTheJobFoldersPlaceIsNeverFollowed) {
   platform::write_file(other / "result.ini", other_result).value();
   game.write_script("write progress utf16 copy\\t1\\t1\\n\nmove-job other\n" + kSuccess + "exit 0\n");
   const auto folders_before = job_folders();
-  RecordingSink sink;
+  RecordingEvents sink;
   const EngineRequest request{platform::path_text(scripted_engine()),  "install", game.text(), "", false, false,
                               JobPacing{std::chrono::milliseconds(20)}};
   const auto result = run_engine_job(sink, request);
@@ -472,7 +442,7 @@ TEST(JobFolderCleanUp, ALinkInTheJobFoldersPlaceIsNeverFollowed) {
 
 TEST(EngineJob, RefusedParametersCreateNoFolder) {
   const auto folders_before = job_folders();
-  RecordingSink sink;
+  RecordingEvents sink;
   for (const auto& [operation, gender] :
        std::vector<std::pair<std::string, std::string>>{{"Install", ""}, {"install", "Feminine"}, {"repair", ""}}) {
     const auto result = run_engine_job(sink, {platform::path_text(scripted_engine()), operation, "D:\\G", gender});

@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <vector>
 
-#include "../platform/test_folder.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
 #include "program_image_fixture.h"
+#include "support/event_sinks.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
+
+using test_support::NoEvents;
 
 TEST(RightsRefusal, DecidesFromTheFacts) {
   struct Case {
@@ -61,11 +64,6 @@ TEST(StartNeedsElevation, OnlyTheEngineStartRefusedWith740) {
   EXPECT_FALSE(start_needs_elevation(""));
 }
 
-class SilentSink : public platform::EventSink {
- public:
-  void emit(std::string_view, const Json&) override {}
-};
-
 struct RightsRun {
   bool available = true;
   bool elevated = false;
@@ -82,7 +80,7 @@ struct RightsRun {
           return outcome;
         },
         elevation);
-    SilentSink events;
+    NoEvents events;
     return jobs(events, request);
   }
 };
@@ -105,7 +103,7 @@ RightsRun rights(bool available, bool elevated, std::expected<EngineResult, std:
 
 class WithRightsCheck : public ::testing::Test {
  protected:
-  installer::testing::TestFolder folder_{"rights"};
+  installer::test_support::TestFolder folder_{"rights"};
 
   std::string program(std::string_view name, bool is_32_bit, const std::optional<std::string>& manifest) {
     const auto path = folder_.path() / name;

@@ -6,16 +6,16 @@
 #include <fstream>
 #include <map>
 
-#include "../platform/test_folder.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
+#include "support/test_folder.h"
 #include "text/path_rules.h"
 
 namespace installer {
 namespace {
 
-using installer::testing::TestFolder;
+using installer::test_support::TestFolder;
 using platform::FileKind;
 using platform::path_text;
 

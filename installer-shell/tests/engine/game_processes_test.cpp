@@ -5,14 +5,14 @@
 #include <fstream>
 #include <map>
 
-#include "../platform/test_folder.h"
 #include "platform/files.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
 
 using namespace std::chrono_literals;
-using installer::testing::TestFolder;
+using installer::test_support::TestFolder;
 using platform::path_text;
 using platform::ProcessEntry;
 

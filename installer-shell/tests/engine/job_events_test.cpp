@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "engine/job_events.h"
+#include "support/event_sinks.h"
 
 namespace installer {
 namespace {
 
-class RecordingSink : public platform::EventSink {
- public:
-  void emit(std::string_view event, const Json& payload) override { seen.emplace_back(std::string(event), payload); }
-  std::vector<std::pair<std::string, Json>> seen;
-};
+using test_support::RecordingEvents;
 
 struct TaggingCase {
   const char* name;
@@ -34,27 +31,27 @@ TEST(JobTaggedEvents, AddTheTokenAfterTheEventsOwnMembers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingSink sink;
+    RecordingEvents sink;
     JobTaggedEvents events(sink, c.job);
     events.emit("installer-progress", Json::parse(c.payload));
-    ASSERT_EQ(sink.seen.size(), 1u);
-    EXPECT_EQ(sink.seen[0].first, "installer-progress");
-    EXPECT_EQ(sink.seen[0].second.dump(), c.expected);
+    ASSERT_EQ(sink.events().size(), 1u);
+    EXPECT_EQ(sink.events()[0].first, "installer-progress");
+    EXPECT_EQ(sink.events()[0].second.dump(), c.expected);
   }
 }
 
 TEST(JobTaggedEvents, TwoJobsOnOneSinkStayApart) {
-  RecordingSink sink;
+  RecordingEvents sink;
   JobTaggedEvents older(sink, std::string("inspect-1"));
   JobTaggedEvents newer(sink, std::string("install-2"));
   const Json progress = Json::parse(R"({"phase":"copy","completed":2,"total":4})");
   older.emit("installer-progress", progress);
   newer.emit("installer-progress", progress);
   older.emit("installer-progress", progress);
-  ASSERT_EQ(sink.seen.size(), 3u);
-  EXPECT_EQ(sink.seen[0].second["job"], "inspect-1");
-  EXPECT_EQ(sink.seen[1].second["job"], "install-2");
-  EXPECT_EQ(sink.seen[2].second["job"], "inspect-1");
+  ASSERT_EQ(sink.events().size(), 3u);
+  EXPECT_EQ(sink.events()[0].second["job"], "inspect-1");
+  EXPECT_EQ(sink.events()[1].second["job"], "install-2");
+  EXPECT_EQ(sink.events()[2].second["job"], "inspect-1");
   // The payload the job emitted is not changed under its feet.
   EXPECT_FALSE(progress.contains("job"));
 }

@@ -10,16 +10,14 @@
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
+#include "support/event_sinks.h"
 
 namespace installer {
 namespace {
 
-namespace fs = std::filesystem;
+using test_support::NoEvents;
 
-class NoEvents : public platform::EventSink {
- public:
-  void emit(std::string_view, const Json&) override {}
-};
+namespace fs = std::filesystem;
 
 fs::path job_folder(std::uint64_t n) {
   return platform::temporary_folder().value() / job_folder_name(platform::current_process_id(), n);

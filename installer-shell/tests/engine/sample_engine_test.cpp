@@ -10,31 +10,19 @@
 #include <mutex>
 #include <set>
 
-#include "engine/operation_runner.h"
+#include "engine/run_operation.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
+#include "support/event_sinks.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
 
+using test_support::RecordingEvents;
+
 namespace fs = std::filesystem;
-
-class PhaseSink : public platform::EventSink {
- public:
-  void emit(std::string_view event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    if (event == "installer-progress") phases_.push_back(payload.at("phase").get<std::string>());
-  }
-  std::vector<std::string> phases() {
-    std::lock_guard lock(mutex_);
-    return phases_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> phases_;
-};
 
 // relative path -> bytes, for every file below the folder.
 std::map<std::string, std::string> tree(const fs::path& folder) {
@@ -49,18 +37,14 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
 class SampleEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    game_ = fs::temp_directory_path() /
-            ("sample-engine-game-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(counter++));
     fs::copy(fs::current_path() / SAMPLE_GAME, game_, fs::copy_options::recursive);
     pristine_ = tree(game_);
-    session_.assets_folder = platform::path_text(fs::current_path() / SAMPLE_PACKAGE);
-    session_.engine = platform::path_text(fs::current_path() / SAMPLE_ENGINE);
+    session_.options.assets_folder = platform::path_text(fs::current_path() / SAMPLE_PACKAGE);
+    session_.options.engine = platform::path_text(fs::current_path() / SAMPLE_ENGINE);
     jobs_before_ = job_folders();
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove_all(game_, ignored);
     // Failed jobs leave their folders; this test's are of no further use.
     for (const auto& folder : job_folders()) {
       if (!jobs_before_.contains(folder)) fs::remove_all(folder, ignored);
@@ -88,7 +72,7 @@ class SampleEngine : public ::testing::Test {
 
   Json inspect() {
     const auto result =
-        run_engine_job(sink_, {*session_.engine, "inspect", platform::path_text(game_), "", false, false});
+        run_engine_job(sink_, {*session_.options.engine, "inspect", platform::path_text(game_), "", false, false});
     EXPECT_TRUE(result) << result.error();
     return result ? result->to_json() : Json();
   }
@@ -98,11 +82,12 @@ class SampleEngine : public ::testing::Test {
         .value();
   }
 
-  fs::path game_;
+  test_support::TestFolder scratch_{"sample-engine-game"};
+  const fs::path game_ = scratch_.path() / "game";
   std::set<fs::path> jobs_before_;
   std::map<std::string, std::string> pristine_;
   Session session_;
-  PhaseSink sink_;
+  RecordingEvents sink_;
 };
 
 TEST_F(SampleEngine, InstallInspectAndRemoveRestoreTheFolderByteForByte) {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../platform/test_folder.h"
 #include "platform/files.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
@@ -78,7 +78,7 @@ TEST(GameRecord, SyntaxErrorsCarryTheReadersText) {
 }
 
 TEST(GameRecord, ReadsPackageJsonOfTheAssetsFolder) {
-  const installer::testing::TestFolder test_folder("game-record-test");
+  const installer::test_support::TestFolder test_folder("game-record-test");
   const auto& folder = test_folder.path();
 
   const std::string assets = platform::path_text(folder);

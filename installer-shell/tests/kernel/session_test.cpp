@@ -26,11 +26,11 @@ TEST_P(CommandLine, FillsTheSession) {
   const auto& c = GetParam();
   Session session;
   fill_session(read_run_options(c.args), session);
-  EXPECT_EQ(session.assets_folder, c.assets);
-  EXPECT_EQ(session.mode, c.mode);
-  EXPECT_EQ(session.game_root, c.game_root);
-  EXPECT_EQ(session.engine, c.engine);
-  EXPECT_EQ(session.preview, c.preview);
+  EXPECT_EQ(session.options.assets_folder, c.assets);
+  EXPECT_EQ(session.options.mode, c.mode);
+  EXPECT_EQ(session.options.game_root, c.game_root);
+  EXPECT_EQ(session.options.engine, c.engine);
+  EXPECT_EQ(session.options.preview, c.preview);
   EXPECT_EQ(read_run_options(c.args).kind, c.kind);
   EXPECT_FALSE(session.busy.load());
   EXPECT_EQ(**session.installed_game_folder.lock(), std::nullopt);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
@@ -16,14 +17,6 @@ std::string test_name() { return ::testing::UnitTest::GetInstance()->current_tes
 
 // A scratch folder removed at the end of the test.
 struct Scratch {
-  Scratch() : root(fs::temp_directory_path() / ("wine-" + test_name())) {
-    fs::remove_all(root);
-    fs::create_directories(root);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
   std::string path(std::string_view relative) const { return platform::path_text(root / relative); }
   std::string file(std::string_view relative) const {
     const fs::path file = root / relative;
@@ -31,7 +24,8 @@ struct Scratch {
     std::ofstream(file) << "#!/bin/sh\n";
     return platform::path_text(file);
   }
-  fs::path root;
+  test_support::TestFolder folder{"wine-" + test_name()};
+  const fs::path& root = folder.path();
 };
 
 TEST(Wine, WindowsProgramsAreToldByTheirFirstBytes) {

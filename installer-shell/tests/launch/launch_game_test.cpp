@@ -6,13 +6,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "../platform/test_folder.h"
 #include "platform/files.h"
+#include "support/launch_machine.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
 
-using installer::testing::TestFolder;
+using installer::test_support::TestFolder;
 using platform::path_text;
 using platform::ProcessEntry;
 
@@ -41,41 +42,17 @@ std::string game_bin_folder() {
   return path_text(platform::to_path(platform::final_path(game_folder()).value()) / "bin");
 }
 
-// A machine where the game folder holds bin/Game.exe, running processes
-// are a list, and starting the game (directly or through the Steam
-// address) adds one process unless told otherwise.
-struct FakeMachine {
+// The kit's launch machine with the game folder holding bin/Game.exe,
+// found by discovery unless told otherwise.
+struct FakeMachine : test_support::LaunchMachine {
+  FakeMachine() {
+    game = platform::final_path(path_text(platform::to_path(game_folder()) / "bin" / "Game.exe")).value();
+  }
   std::optional<GameCandidate> discovered = GameCandidate{game_folder(), "Отдельная игра"};
-  std::vector<ProcessEntry> running;
-  bool start_adds_process = true;
-  std::expected<void, std::string> open_answer;
-  std::expected<void, std::string> start_answer;
-  std::vector<std::string> opened;
-  std::vector<std::pair<std::string, std::string>> started;
   std::vector<std::string> discovered_with;
-  std::chrono::steady_clock::time_point now{std::chrono::seconds(5)};
-  std::string game = platform::final_path(path_text(platform::to_path(game_folder()) / "bin" / "Game.exe")).value();
-  SystemServices system;
-
-  void add_game_process() { running.push_back({static_cast<std::uint32_t>(100 + running.size()), "Game.exe"}); }
 
   LaunchServices services() {
-    SystemServices& s = system;
-    s.processes = {
-        [this] { return std::expected<std::vector<ProcessEntry>, std::string>(running); },
-        [this](std::uint32_t) -> std::optional<std::string> { return game; },
-    };
-    s.open_with_shell = [this](std::string_view target) {
-      opened.emplace_back(target);
-      if (open_answer && start_adds_process) add_game_process();
-      return open_answer;
-    };
-    s.start_program = [this](const std::string& program, const std::string& folder) {
-      started.emplace_back(program, folder);
-      if (start_answer && start_adds_process) add_game_process();
-      return start_answer;
-    };
-    s.clock = {[this] { return now; }, [this](std::chrono::milliseconds pause) { now += pause; }};
+    wire();
     const auto discover = [this](const GameRecord&, const std::string& folder) {
       discovered_with.push_back(folder);
       return discovered;
@@ -192,7 +169,7 @@ class LaunchGameCommand : public ::testing::Test {
 
   void SetUp() override {
     write(assets.path() / "package.json", package_json("", "bin/Game.exe"));
-    session.assets_folder = path_text(assets.path());
+    session.options.assets_folder = path_text(assets.path());
   }
   void install(std::string folder) { **session.installed_game_folder.lock() = std::move(folder); }
   void poison() {
@@ -222,12 +199,12 @@ TEST_F(LaunchGameCommand, SucceedsWithNullAfterAnInstallation) {
 TEST_F(LaunchGameCommand, RefusesInPreviewScreenshotAndWhileBusyBeforeLookingAtTheLock) {
   install("/games/x");
   poison();
-  session.preview = true;
+  session.options.preview = true;
   EXPECT_EQ(launch().error(), kLaunchUnavailable);
-  session.preview = false;
-  session.screenshot_target = "/tmp/shot.png";
+  session.options.preview = false;
+  session.options.screenshot_target = "/tmp/shot.png";
   EXPECT_EQ(launch().error(), kLaunchUnavailable);
-  session.screenshot_target.reset();
+  session.options.screenshot_target.reset();
   session.busy = true;
   EXPECT_EQ(launch().error(), kLaunchUnavailable);
   session.busy = false;
@@ -265,7 +242,7 @@ TEST(LaunchGameOnThisSystem, StartsTheGameDirectlyAndSeesIt) {
       R"({"game": {"validationFiles": ["bin/Game.exe", "data/core.pak"], "steamAppId": "", "executable": "bin/Game.exe"}})");
 
   Session session;
-  session.assets_folder = path_text(root.path() / "assets");
+  session.options.assets_folder = path_text(root.path() / "assets");
   **session.installed_game_folder.lock() = path_text(game);
   const SystemServices services = system_services(nullptr);
   const auto answer = launch_game(session, launch_services(services));

@@ -6,15 +6,16 @@
 #include <fstream>
 #include <map>
 
-#include "../platform/test_folder.h"
 #include "kernel/wine.h"
 #include "launch/launch_game.h"
 #include "platform/files.h"
+#include "support/launch_machine.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
 
-using installer::testing::TestFolder;
+using installer::test_support::TestFolder;
 using platform::path_text;
 using platform::ProcessEntry;
 
@@ -68,21 +69,9 @@ class HeroicLaunch : public ::testing::Test {
     write(root.path() / "assets/package.json",
           R"({"title": "x", "game": {"validationFiles": ["bin/Game.exe"], "steamAppId": "", "buildId": "", )"
           R"("executable": "bin/Game.exe"}})");
-    system.processes = {[this] { return std::expected<std::vector<ProcessEntry>, std::string>(running); },
-                        [this](std::uint32_t) -> std::optional<std::string> { return game; }};
-    system.open_with_shell = [this](std::string_view target) -> std::expected<void, std::string> {
-      opened.emplace_back(target);
-      if (!open_works) return std::unexpected(std::string("no handler"));
-      running.push_back({static_cast<std::uint32_t>(100 + running.size()), "Game.exe"});
-      return {};
-    };
-    system.start_program = [this](const std::string& program, const std::string&) -> std::expected<void, std::string> {
-      started.push_back(program);
-      running.push_back({static_cast<std::uint32_t>(100 + running.size()), "Game.exe"});
-      return {};
-    };
-    system.clock = {[this] { return now; }, [this](std::chrono::milliseconds pause) { now += pause; }};
-    system.environment_variable = [this](std::string_view name) -> std::optional<std::string> {
+    machine.game = game;
+    machine.wire();
+    machine.system.environment_variable = [this](std::string_view name) -> std::optional<std::string> {
       if (name == "HOME") return path_text(root.path() / "home");
       return std::nullopt;
     };
@@ -92,18 +81,20 @@ class HeroicLaunch : public ::testing::Test {
     const auto discover = [&](const GameRecord&, const std::string& folder) -> std::optional<GameCandidate> {
       return GameCandidate{folder, std::string(label)};
     };
-    return run_launch_work(path_text(root.path() / "assets"), game_folder, LaunchServices{system, discover, {}});
+    return run_launch_work(path_text(root.path() / "assets"), game_folder,
+                           LaunchServices{machine.system, discover, {}});
   }
 
   TestFolder root{"heroic-launch"};
   std::string game_folder;
   std::string game;
-  SystemServices system;
-  std::vector<ProcessEntry> running;
-  std::vector<std::string> opened;
-  std::vector<std::string> started;
-  bool open_works = true;
-  std::chrono::steady_clock::time_point now{std::chrono::seconds(5)};
+  test_support::LaunchMachine machine;
+
+  std::vector<std::string> started() const {
+    std::vector<std::string> programs;
+    for (const auto& [program, folder] : machine.started) programs.push_back(program);
+    return programs;
+  }
 };
 
 TEST_F(HeroicLaunch, GogAndEpicGamesStartThroughHeroicsAddress) {
@@ -115,11 +106,11 @@ TEST_F(HeroicLaunch, GogAndEpicGamesStartThroughHeroicsAddress) {
   // One folder in both records: the label picks the store.
   ASSERT_TRUE(launch("GOG"));
   ASSERT_TRUE(launch("EGS"));
-  EXPECT_EQ(opened, (std::vector<std::string>{"heroic://launch?appName=1207658924&runner=gog",
-                                              "heroic://launch?appName=Quail%20Hunt&runner=legendary"}));
-  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(machine.opened, (std::vector<std::string>{"heroic://launch?appName=1207658924&runner=gog",
+                                                      "heroic://launch?appName=Quail%20Hunt&runner=legendary"}));
+  EXPECT_TRUE(machine.started.empty());
 
-  open_works = false;
+  machine.open_answer = std::unexpected(std::string("no handler"));
   EXPECT_EQ(launch("GOG").error(), kHeroicLaunchFailed);
 }
 
@@ -128,8 +119,8 @@ TEST_F(HeroicLaunch, WithoutHeroicsRecordTheGameStartsItself) {
         R"({"installed":[{"install_path":"/elsewhere","appName":"1","is_dlc":false}]})");
   ASSERT_TRUE(launch("GOG"));
   ASSERT_TRUE(launch("Отдельная игра"));
-  EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(started, (std::vector<std::string>{game, game}));
+  EXPECT_TRUE(machine.opened.empty());
+  EXPECT_EQ(started(), (std::vector<std::string>{game, game}));
 }
 
 }  // namespace

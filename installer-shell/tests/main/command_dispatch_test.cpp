@@ -5,12 +5,15 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "discovery/game_inspection.h"
+#include "discovery/inspect_and_browse_game.h"
 #include "launch/launch_game.h"
 #include "platform/page/page_bridge.h"
+#include "support/event_sinks.h"
 
 namespace installer {
 namespace {
+
+using test_support::NoEvents;
 
 constexpr ArgSpec kArgs[] = {
     {"operation", ArgType::string},
@@ -52,9 +55,7 @@ TEST(ReadArguments, ByExactNameAndJsonType) {
     const auto read = read_arguments(kRow, Json::parse(c.args));
     ASSERT_EQ(read.has_value(), c.ok) << c.args;
     if (c.ok) {
-      class : public platform::EventSink {
-        void emit(std::string_view, const Json&) override {}
-      } events;
+      NoEvents events;
       const SystemServices services;
       CommandContext context{session, events, services};
       EXPECT_EQ(echo(*read, context)->dump(), c.expected) << c.args;
@@ -104,14 +105,9 @@ TEST(CommandTable, NamesAreUniqueAndExact) {
   EXPECT_EQ(find_command(""), nullptr);
 }
 
-class CountingEvents : public platform::EventSink {
- public:
-  void emit(std::string_view, const Json&) override {}
-};
-
 TEST(Dispatcher, UnknownNamesAreRefusedAndWindowCommandsAnswerAtOnce) {
   Session session;
-  CountingEvents events;
+  NoEvents events;
   const SystemServices services;
   CommandDispatcher dispatcher(session, events, services);
 
@@ -182,7 +178,7 @@ class HeldChooser : public testing::Test {
  protected:
   HeldChooser() { services.folder_picker = &picker; }
   Session session;
-  CountingEvents events;
+  NoEvents events;
   HeldPicker picker;
   SystemServices services;
   Answers held;

@@ -9,21 +9,19 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/operation_runner.h"
+#include "engine/run_operation.h"
 #include "main/command_dispatch.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
+#include "support/event_sinks.h"
 
 namespace installer {
 namespace {
 
-namespace fs = std::filesystem;
+using test_support::NoEvents;
 
-class NoEvents : public platform::EventSink {
- public:
-  void emit(std::string_view, const Json&) override {}
-};
+namespace fs = std::filesystem;
 
 struct Answer {
   bool ok = false;
@@ -78,8 +76,8 @@ TEST(CommandStress, HundredCallsOneOperationRunsTheRestAreRefusedOrAnswered) {
       << "wait-file release\nwrite result utf16bom [result]\\nstatus=success\\n\nexit 0\n";
 
   Session session;
-  session.assets_folder = platform::path_text(fs::current_path() / SAMPLE_PACKAGE);
-  session.engine = platform::path_text(fs::current_path() / SCRIPTED_ENGINE);
+  session.options.assets_folder = platform::path_text(fs::current_path() / SAMPLE_PACKAGE);
+  session.options.engine = platform::path_text(fs::current_path() / SCRIPTED_ENGINE);
   NoEvents events;
   const SystemServices services = system_services(nullptr);
   constexpr std::size_t kCalls = 100;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_folder.h"
 #include "text/json.h"
 
 namespace installer {
@@ -183,20 +184,14 @@ TEST(PackageCheck, BannerRules) {
 
 class CheckedFolder : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("package-check-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
   std::string folder() const { return reinterpret_cast<const char*>(folder_.u8string().c_str()); }
   void copy_sample() {
     for (const char* name : {"package.json", "art.webp"})
       fs::copy_file(fs::path(SAMPLE_PACKAGE) / name, folder_ / name);
     std::ofstream(folder_ / "worker-uninstall.exe", std::ios::binary) << "MZ";
   }
-  fs::path folder_;
+  test_support::TestFolder scratch_{"package-check"};
+  const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(CheckedFolder, SamplePackageIsClean) {

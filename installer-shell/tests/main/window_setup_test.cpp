@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "main/window_commands.h"
+#include <filesystem>
+#include <vector>
+
+#include "kernel/close_and_minimize_window.h"
+#include "platform/files.h"
+#include "support/event_sinks.h"
 
 namespace installer {
 namespace {
+
+using test_support::NoEvents;
 
 struct FitCase {
   const char* name;
@@ -152,11 +159,6 @@ class FakeControl : public platform::WindowControl {
   int closed = 0;
 };
 
-class NoEvents : public platform::EventSink {
- public:
-  void emit(std::string_view, const Json&) override {}
-};
-
 TEST(WindowCommands, CloseIsRefusedWhileAnOperationRuns) {
   Session session;
   NoEvents events;
@@ -175,6 +177,33 @@ TEST(WindowCommands, CloseIsRefusedWhileAnOperationRuns) {
   session.busy = false;
   EXPECT_EQ(*close_window(context), Json(nullptr));
   EXPECT_EQ(control.closed, 1);
+}
+
+TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
+  using Args = std::vector<std::string>;
+  for (const Args& args : {Args{"p"}, Args{"p", "--screenshot-profile", "x"}, Args{"p", "--preview"}}) {
+    const auto folder = web_view_data_folder(read_run_options(args));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, std::nullopt);
+  }
+  const std::string absolute = platform::path_text(std::filesystem::current_path() / "shots" / "profile");
+  const auto given =
+      web_view_data_folder(read_run_options(Args{"p", "--screenshot", "a.png", "--screenshot-profile", absolute}));
+  ASSERT_TRUE(given);
+  EXPECT_EQ(*given, std::optional<std::string>(absolute));
+  const auto missing = web_view_data_folder(read_run_options(Args{"p", "--screenshot", "a.png", "--preview"}));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), kNoScreenshotProfile);
+}
+
+// The picture's path is taken against the working folder; the web view would
+// take a relative data folder against the program's folder instead.
+TEST(WebViewDataFolder, RelativeProfileIsTakenAgainstTheWorkingFolder) {
+  const auto given =
+      web_view_data_folder(read_run_options({"p", "--screenshot", "a.png", "--screenshot-profile", "профиль"}));
+  ASSERT_TRUE(given);
+  EXPECT_EQ(*given, std::optional<std::string>(
+                        platform::path_text(std::filesystem::current_path() / platform::to_path("профиль"))));
 }
 
 }  // namespace

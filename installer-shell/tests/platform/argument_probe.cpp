@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "helper_entry.h"
+#include "support/helper_entry.h"
 
 namespace {
 

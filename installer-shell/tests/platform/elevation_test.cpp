@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/processes.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -50,7 +50,7 @@ TEST(CommandLineParameters, SkipsTheProgramTheWaySystemReadsIt) {
 }
 
 TEST(FolderAllowsChanges, AFolderOfOurOwnAllowsAndAMissingOneFails) {
-  const installer::testing::TestFolder folder("elevation");
+  const installer::test_support::TestFolder folder("elevation");
   EXPECT_EQ(folder_allows_changes(folder.path()), true);
   EXPECT_FALSE(folder_allows_changes(folder.path() / "missing").has_value());
 }
@@ -114,7 +114,7 @@ TEST(FolderAllowsChanges, ReadsTheFolderSecurity) {
       {L"D:P(A;OICI;0x1200a9;;;WD)", false},
   };
   for (const Case& c : cases) {
-    const installer::testing::TestFolder folder("elevation-acl");
+    const installer::test_support::TestFolder folder("elevation-acl");
     secure_folder(folder.path(), c.sddl);
     const auto allows = folder_allows_changes(folder.path());
     ASSERT_TRUE(allows.has_value()) << allows.error();
@@ -132,7 +132,7 @@ std::string file_text(const std::filesystem::path& path) {
 // at once; Windows would show its prompt): the restarted program gets
 // exactly the arguments and the current folder of the first.
 TEST(RestartElevated, StartsThisProgramAgainWithTheSameArgumentsAndFolder) {
-  const installer::testing::TestFolder folder("elevation-restart");
+  const installer::test_support::TestFolder folder("elevation-restart");
   const std::string record = path_text(folder.path() / "record.txt");
   const std::vector<ProgramArgument> arguments = {
       {record}, {"two words"}, {"quote\"inside"}, {""}, {"trailing\\"}, {"Кириллица"},
@@ -157,7 +157,7 @@ TEST(RestartElevated, StartsThisProgramAgainWithTheSameArgumentsAndFolder) {
 // desktop (explorer) answers IShellWindows and the shell view's
 // IShellDispatch2 like Windows' does.
 TEST(DesktopShell, StartsAProgramInItsFolder) {
-  const installer::testing::TestFolder folder("elevation-desktop");
+  const installer::test_support::TestFolder folder("elevation-desktop");
   const auto game_folder = folder.path() / "bin";
   std::filesystem::create_directories(game_folder);
   const auto program = game_folder / "Game.exe";

@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/temp_files.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,7 +25,7 @@
 namespace installer::platform {
 namespace {
 
-using ScratchFolder = installer::testing::TestFolder;
+using ScratchFolder = installer::test_support::TestFolder;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

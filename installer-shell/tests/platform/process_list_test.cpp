@@ -11,12 +11,12 @@
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/processes.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 namespace installer::platform {
 namespace {
 
-using installer::testing::TestFolder;
+using installer::test_support::TestFolder;
 
 std::string final_text(const std::filesystem::path& path) { return final_path(path_text(path)).value_or("?"); }
 

@@ -13,12 +13,12 @@
 
 #include "platform/files.h"
 #include "platform/processes.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 namespace installer::platform {
 namespace {
 
-using ScratchFolder = installer::testing::TestFolder;
+using ScratchFolder = installer::test_support::TestFolder;
 
 std::string probe_program() { return path_text(std::filesystem::current_path() / ARGUMENT_PROBE); }
 

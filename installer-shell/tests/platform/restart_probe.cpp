@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "helper_entry.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
+#include "support/helper_entry.h"
 
 namespace fs = std::filesystem;
 

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 namespace installer::platform {
 namespace {
 
-using installer::testing::TestFolder;
+using installer::test_support::TestFolder;
 
 std::string read_text(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

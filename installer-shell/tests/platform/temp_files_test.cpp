@@ -9,12 +9,12 @@
 
 #include "platform/files.h"
 #include "platform/temp_files.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 namespace installer::platform {
 namespace {
 
-using ScratchFolder = installer::testing::TestFolder;
+using ScratchFolder = installer::test_support::TestFolder;
 namespace fs = std::filesystem;
 
 TEST(TemporaryFolder, IsAnExistingFolder) {

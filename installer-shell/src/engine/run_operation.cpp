@@ -1,0 +1,101 @@
+#include "engine/run_operation.h"
+
+#include <atomic>
+#include <exception>
+
+#include "engine/running_game.h"
+#include "platform/files.h"
+
+namespace installer {
+namespace {
+
+// Clears the busy flag when the job has ended, however it ended.
+class BusyFlagRelease {
+ public:
+  explicit BusyFlagRelease(std::atomic<bool>& busy) : busy_(busy) {}
+  BusyFlagRelease(const BusyFlagRelease&) = delete;
+  BusyFlagRelease& operator=(const BusyFlagRelease&) = delete;
+  ~BusyFlagRelease() { busy_.exchange(false); }
+
+ private:
+  std::atomic<bool>& busy_;
+};
+
+std::expected<EngineResult, std::string> run_job_catching(const EngineJobRunner& run_job, platform::EventSink& events,
+                                                          const EngineRequest& request) {
+  try {
+    return run_job(events, request);
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string(kOperationCrashed) + ": " + error.what());
+  } catch (...) {
+    return std::unexpected(std::string(kOperationCrashed));
+  }
+}
+
+}  // namespace
+
+std::expected<EngineRequest, std::string> operation_engine_request(const Session& session,
+                                                                   const OperationRequest& request) {
+  const bool removal = request.operation == "uninstall";
+  if (request.operation != "install" && !removal) return std::unexpected(std::string(kInvalidOperation));
+  const bool removal_package = session.options.mode == "uninstall";
+  if (removal_package && !removal) return std::unexpected(std::string(kRemovalOnlyPackage));
+
+  EngineRequest engine_request{
+      .engine = {},
+      .operation = request.operation,
+      .game_folder = request.path,
+      .gender = request.gender,
+      .backup = request.backup,
+      .removal_worker = removal,
+  };
+  if (removal && !removal_package) {
+    engine_request.engine =
+        platform::path_text(platform::to_path(session.options.assets_folder) / platform::to_path(kRemovalWorkerName));
+  } else if (session.options.engine) {
+    engine_request.engine = *session.options.engine;
+  } else {
+    return std::unexpected(std::string(kNoEngine));
+  }
+  return engine_request;
+}
+
+EngineResult game_running_result(const OperationRequest& request) {
+  EngineResult result;
+  result.status = "error";
+  result.message = std::string(kCloseGameFirst);
+  result.changes = "none";
+  result.path = request.path;
+  return result;
+}
+
+CommandAnswer run_operation(Session& session, platform::EventSink& events, const OperationRequest& request,
+                            const EngineJobRunner& run_job, const ProcessQuery& processes) {
+  const auto engine_request = operation_engine_request(session, request);
+  if (!engine_request) return std::unexpected(engine_request.error());
+  // Looked at before the Session changes, so a refusal leaves the installed
+  // game folder for a launch; the game may still start after this look.
+  const auto running = game_is_running(session.options.assets_folder, request.path, processes);
+  if (!running) return std::unexpected(running.error());
+  if (*running) return game_running_result(request).to_json();
+
+  {
+    auto installed = session.installed_game_folder.lock();
+    if (!installed) return std::unexpected(installed.error());
+    bool idle = false;
+    if (!session.busy.compare_exchange_strong(idle, true)) return std::unexpected(std::string(kOperationRunning));
+    **installed = std::nullopt;
+  }
+  const BusyFlagRelease release(session.busy);
+
+  const auto result = run_job_catching(run_job, events, *engine_request);
+  if (!result) return std::unexpected(result.error());
+  if (request.operation == "install" && result->status == "success") {
+    auto installed = session.installed_game_folder.lock();
+    if (!installed) return std::unexpected(installed.error());
+    **installed = result->path;
+  }
+  return result->to_json();
+}
+
+}  // namespace installer

@@ -1,0 +1,33 @@
+#include "kernel/capture_screenshot.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace installer {
+namespace {
+
+// The run's failure is one line on standard error, whatever the page sent.
+std::string one_line(std::string text) {
+  std::ranges::replace_if(
+      text, [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+}  // namespace
+
+CommandAnswer capture_screenshot(CommandContext& context, const std::optional<std::string>& error) {
+  if (!context.session.options.screenshot_target) return std::unexpected(std::string(kCaptureNotRequested));
+  platform::ScreenCapture* capture = context.services.screen_capture;
+  if (capture == nullptr) return std::unexpected(std::string("this window host cannot capture the page"));
+  if (error) {
+    std::cerr << one_line(*error) << '\n' << std::flush;
+    capture->exit(1);
+    return Json(nullptr);
+  }
+  if (auto handed = capture->capture_and_exit(*context.session.options.screenshot_target); !handed) {
+    return std::unexpected(handed.error());
+  }
+  return Json(nullptr);
+}
+
+}  // namespace installer
