@@ -44,8 +44,6 @@ constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
 // The page's background (#101d27), shown before its first paint.
 constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
 
-std::string narrow_or_empty(const wchar_t* text) { return text == nullptr ? std::string() : narrow(text); }
-
 // Normal runs keep the web view's data under the user's local application
 // data, in a folder named by the program's identifier.
 std::expected<std::wstring, std::string> default_data_folder() {
