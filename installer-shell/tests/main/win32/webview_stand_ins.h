@@ -92,6 +92,20 @@ class Object : public Interface {
   std::atomic<ULONG> references_{1};
 };
 
+// A test on stand-ins: it starts with none counted and ends by showing that
+// none is still held and none was released once too often.
+class CountedTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    census().live = 0;
+    census().over_released = 0;
+  }
+  void TearDown() override {
+    EXPECT_EQ(census().live, 0) << "stand-ins still held";
+    EXPECT_EQ(census().over_released, 0) << "stand-ins released once too often";
+  }
+};
+
 // A method the host is not expected to call.
 #define STANDIN_UNUSED(name, ...)                               \
   HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override {        \

@@ -89,17 +89,7 @@ void CALLBACK wait_for_window(HWND, UINT, UINT_PTR timer, DWORD) {
   current_lab->later(std::exchange(g_when_ready, nullptr));
 }
 
-class ProgramOnStandInRuntime : public testing::Test {
- protected:
-  void SetUp() override {
-    census().live = 0;
-    census().over_released = 0;
-  }
-  void TearDown() override {
-    EXPECT_EQ(census().live, 0) << "stand-ins still held";
-    EXPECT_EQ(census().over_released, 0) << "stand-ins released once too often";
-  }
-};
+class ProgramOnStandInRuntime : public standin::CountedTest {};
 
 TEST_F(ProgramOnStandInRuntime, SystemCloseWhileAnOperationRunsIsRefusedThenAllowed) {
   GameCopy game;

@@ -117,17 +117,7 @@ struct HostRun {
   }
 };
 
-class WebViewHost : public testing::Test {
- protected:
-  void SetUp() override {
-    census().live = 0;
-    census().over_released = 0;
-  }
-  void TearDown() override {
-    EXPECT_EQ(census().live, 0) << "stand-ins still held";
-    EXPECT_EQ(census().over_released, 0) << "stand-ins released once too often";
-  }
-};
+class WebViewHost : public standin::CountedTest {};
 
 std::string read_all(IStream* stream) {
   std::string bytes;
