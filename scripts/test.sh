@@ -9,17 +9,36 @@
 # failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh || exit 1
-# The sanitizer, fuzz and Windows builds below configure with it too.
-source scripts/compiler-cache.sh
 
 failed=()
+timings=()
+run_start=$SECONDS
+# run NAME COMMAND...: one group, its wall time printed and kept for the
+# table at the end.
 run() {
-  local name=$1
+  local name=$1 start=$SECONDS result=passed
   shift
   echo "=== $name"
-  if "$@"; then echo "=== $name: passed"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+  "$@" || { result=FAILED; failed+=("$name"); }
+  local took=$((SECONDS - start))
+  echo "=== $name: $result ($took s)"
+  timings+=("$(printf '%-40s %5d s  %s' "$name" "$took" "$result")")
 }
+timing_table() {
+  echo "=== wall time by group"
+  printf '%s\n' "${timings[@]}"
+  printf '%-40s %5d s\n' "whole run" $((SECONDS - run_start))
+}
+
+run "set-up: packages" bash scripts/setup.sh --packages-only
+run "set-up: page and linux build" bash scripts/setup.sh
+if ((${#failed[@]})); then
+  timing_table
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+# The sanitizer, fuzz and Windows builds below configure with it too.
+source scripts/compiler-cache.sh
 
 run "linux unit tests" ctest --preset linux --output-on-failure -j2
 run "include floors" bash scripts/check-floors.sh
@@ -28,7 +47,7 @@ run "code layout" bash scripts/format.sh --check
 run "workflows" bash scripts/check-workflows.sh
 # Before the shell's end-to-end group: that group runs the Windows build
 # of the sample engine through Wine on the Linux shell.
-windows_tests() {
+windows_build() {
   local configured
   configured=$(cmake --preset windows) || { echo "$configured"; return 1; }
   # Without dotnet the Windows program is skipped; say so.
@@ -36,6 +55,8 @@ windows_tests() {
   cmake --build --preset windows || return 1
   [ -f build/windows/lumetra-installer-windows.zip ] &&
     echo "windows package: build/windows/lumetra-installer-windows.zip ($(wc -c < build/windows/lumetra-installer-windows.zip) bytes)"
+}
+windows_tests() {
   local prefix
   prefix=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix-XXXXXX")
   # A throw-away prefix, headless: no display, no debug output, and no
@@ -51,6 +72,7 @@ windows_tests() {
   rm -rf "$prefix"
   return $status
 }
+run "windows build" windows_build
 run "windows tests under wine" windows_tests
 # The hosted Windows runner's own script on a moved copy of that build.
 run "windows runner rehearsal" bash scripts/windows-runner-rehearsal.sh
@@ -61,10 +83,12 @@ run "page flows in chromium" bash -c 'cd web && npm run --silent test:browser'
 run "fuzz corpus regression" bash scripts/fuzz.sh 0
 # The portable floors' tests again with AddressSanitizer + UBSan and with
 # ThreadSanitizer (the hundred-command stress test among them).
-run "sanitizer builds" bash scripts/sanitizers.sh asan tsan
+run "sanitizer build: asan" bash scripts/sanitizers.sh asan
+run "sanitizer build: tsan" bash scripts/sanitizers.sh tsan
 # The Debian package: installed on this machine, its program's screenshot run.
 run "linux package" bash scripts/linux-package.sh
 
+timing_table
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
   exit 1
