@@ -16,7 +16,7 @@ dpkg-deb --contents "$deb" | awk '{print $NF}'
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "./$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "./$deb" >/dev/null
 program=/usr/bin/lumetra-installer
 [ -x "$program" ] || { echo "not installed: $program"; exit 1; }
 desktop-file-validate /usr/share/applications/lumetra-installer.desktop
