@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the "fuzz" preset) and runs every target for
-# the given number of seconds (default 60). With 0 it only runs each target
-# once over its committed corpus, as a quick regression pass.
+# UndefinedBehaviorSanitizer: the "asan" preset, whose build also holds the
+# sanitizer unit tests) and runs every target for the given number of
+# seconds (default 60). With 0 it only runs each target once over its
+# committed corpus, as a quick regression pass.
 #
 # New inputs go to build/fuzz/corpus/<target>, crashes to
 # build/fuzz/artifacts/<target>/; add a crash's input to
@@ -11,17 +12,21 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-cmake --preset fuzz >/dev/null || exit 1
-cmake --build --preset fuzz >/dev/null || { cmake --build --preset fuzz; exit 1; }
-
-bin=build/fuzz/installer-shell/fuzz
 seeds=installer-shell/fuzz/corpus
+targets=()
+for target_path in "$seeds"/*/; do targets+=("$(basename "$target_path")"); done
+cmake --preset asan >/dev/null || exit 1
+cmake --build --preset asan --target "${targets[@]}" >/dev/null ||
+  { cmake --build --preset asan --target "${targets[@]}"; exit 1; }
+
+bin=build/asan/installer-shell/fuzz
 fixtures=installer-shell/tests/discovery/fixtures
 failed=()
 for target_path in "$seeds"/*/; do
   target=$(basename "$target_path")
   extra=()
   [ "$target" = key_values_fuzz ] && extra=("$fixtures/steamlocate" "$fixtures/valvefilevdf")
+  mkdir -p build/fuzz
   log=build/fuzz/$target.log
   if [ "$seconds" -eq 0 ]; then
     # Every committed input once; no new inputs.

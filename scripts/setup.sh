@@ -31,9 +31,15 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   # Another apt run (a package install of the test command, a desktop's
   # updater) is waited for rather than failed on.
-  apt_wait=(-o DPkg::Lock::Timeout=600)
-  $SUDO apt-get "${apt_wait[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${apt_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+  apt_options=(-o DPkg::Lock::Timeout=600)
+  if [ "${CI:-}" = true ]; then
+    # A CI machine's packages need not survive a power cut (dpkg syncs no
+    # file), nor its manual pages an index (man-db's trigger is skipped).
+    apt_options+=(-o Dpkg::Options::=--force-unsafe-io)
+    $SUDO rm -f /var/lib/man-db/auto-update
+  fi
+  $SUDO apt-get "${apt_options[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 [ "${1:-}" != --packages-only ] || exit 0
 
