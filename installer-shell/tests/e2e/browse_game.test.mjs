@@ -33,19 +33,22 @@ async function chooserWindow(display) {
 }
 
 test('browse_game answers the chosen folder, or null when cancelled', async (t) => {
-  const shell = await startShell({ args: ['--assets', samplePackage] });
+  // The chooser opens in the home folder; here it holds only the folder to
+  // choose, whose name has Cyrillic letters and spaces. It is chosen with
+  // the arrow and Enter keys: typing letters outside the keyboard's layout
+  // makes xdotool remap keys as it goes, which a busy display can read
+  // before the new map and get other letters.
+  const home = scratchFolder('browse-');
+  const chosen = join(home, 'Игра с пробелом');
+  mkdirSync(chosen);
+  const shell = await startShell({ args: ['--assets', samplePackage], env: { HOME: home } });
   t.after(() => shell.close());
-  const chosen = join(scratchFolder('browse-'), 'Игра с пробелом');
-  execFileSync('mkdir', ['-p', chosen]);
 
   await shell.invokeLater('pick', 'browse_game');
   await chooserWindow(shell.display);
-  // Type the folder into the location bar: Enter opens it, Enter again
-  // selects the open folder.
-  xdotool(shell.display, 'key', '--clearmodifiers', 'ctrl+l');
-  await sleep(200);
-  xdotool(shell.display, 'type', '--delay', '60', `${chosen}/`);
-  await sleep(500);
+  // Down selects the folder, Enter opens it, Enter again selects it.
+  xdotool(shell.display, 'key', 'Down');
+  await sleep(300);
   xdotool(shell.display, 'key', 'Return');
   await sleep(500);
   xdotool(shell.display, 'key', 'Return');
