@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include "platform/files.h"
+#include "platform/win32/win32.file_lock.h"
+#include "platform/win32/win32.paths.h"
+#include "platform/win32/win32.text.h"
+
+namespace installer::platform {
+
+FileLock::FileLock(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+FileLock::FileLock(FileLock&&) noexcept = default;
+FileLock& FileLock::operator=(FileLock&&) noexcept = default;
+FileLock::~FileLock() = default;
+
+std::expected<std::optional<FileLock>, std::string> try_lock_file(const std::filesystem::path& path) {
+  // Share mode 0 is the lock; FILE_FLAG_OPEN_REPARSE_POINT opens a link
+  // planted in the lock's place itself, never what it points at.
+  KernelHandle file(::CreateFileW(call_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return std::nullopt;
+    return std::unexpected(system_error_text(static_cast<int>(error)));
+  }
+  return FileLock(std::make_unique<FileLock::Native>(std::move(file)));
+}
+
+}  // namespace installer::platform
