@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/game_folder_lock.h"
 #include "engine/job_files.h"
 #include "engine/run_operation.h"
 #include "kernel/close_and_minimize_window.h"
@@ -510,6 +511,50 @@ TEST(EngineJob, ASilentEngineIsOfferedToBeEndedAndEndsLeavingItsFolder) {
   const fs::path folder = platform::temporary_folder().value() / platform::to_path(*left.begin());
   EXPECT_EQ(entries(folder), (std::set<std::string>{"progress.log", "request.ini"}));
   fs::remove_all(folder);
+}
+
+// A shell ended while its engine works (SIGKILL; TerminateProcess on
+// Windows): the engine keeps the game folder, so another shell's operation
+// starts no engine of its own until that one has ended.
+TEST(EngineJob, AnEndedShellsEngineKeepsTheGameFolderUntilItEnds) {
+  GameFolder game;
+  game.write_script("clock started\nwait-file go\n" + kSuccess + "exit 0\n");
+  auto runner = platform::start_hidden(
+      platform::path_text(fs::current_path() / OPERATION_RUNNER),
+      std::vector<platform::ProgramArgument>{{platform::path_text(scripted_engine())}, {game.text()}});
+  ASSERT_TRUE(runner) << runner.error();
+  for (int i = 0; i < 2000 && !fs::exists(game.path() / "started"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(game.path() / "started")) << "the first shell's engine never started";
+  // The task manager's "End task" on the shell alone.
+  ASSERT_TRUE(runner->end_tree());
+  const auto runner_code = runner->wait_exit_code(std::chrono::seconds(60));
+  ASSERT_TRUE(runner_code && runner_code->has_value()) << "the first shell has ended";
+  fs::remove(game.path() / "started");
+
+  Session session;
+  session.options.engine = platform::path_text(scripted_engine());
+  RecordingEvents sink;
+  const auto pace = [](platform::EventSink& events, EngineRequest request) {
+    request.pacing = JobPacing{std::chrono::milliseconds(20)};
+    return run_engine_job(events, request);
+  };
+  const auto busy =
+      run_operation(session, sink, {"install", game.text(), "", false}, pace, system_services(nullptr).processes);
+  ASSERT_TRUE(busy) << busy.error();
+  EXPECT_EQ((*busy)["status"], std::string(kStatusBusy));
+  EXPECT_FALSE(fs::exists(game.path() / "started")) << "a second engine started on the folder";
+
+  // The first engine ends: the folder is free, and this shell's own
+  // operation runs.
+  std::ofstream(game.path() / "go");
+  ASSERT_TRUE(wait_for_free_game_folder(game.text(), {}, std::chrono::milliseconds(20)));
+  const auto ran =
+      run_operation(session, sink, {"install", game.text(), "", false}, pace, system_services(nullptr).processes);
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ((*ran)["status"], "success");
+  EXPECT_TRUE(fs::exists(game.path() / "started"));
 }
 
 }  // namespace

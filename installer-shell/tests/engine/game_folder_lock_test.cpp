@@ -34,8 +34,8 @@ TEST(GameFolderLockName, FollowsTheFinalPathsComparison) {
   for (const auto& c : cases) {
     EXPECT_EQ(game_folder_lock_name(c.a) == game_folder_lock_name(c.b), c.same) << c.a << " / " << c.b;
   }
-  EXPECT_TRUE(std::regex_match(game_folder_lock_name("/Games/Example"),
-                               std::regex("lumetra-installer-lock-[0-9a-f]{16}")));
+  EXPECT_TRUE(
+      std::regex_match(game_folder_lock_name("/Games/Example"), std::regex("lumetra-installer-lock-[0-9a-f]{16}")));
 }
 
 TEST(GameFolderLock, OneHolderPerFolder) {
@@ -52,7 +52,7 @@ TEST(GameFolderLock, OneHolderPerFolder) {
   ASSERT_TRUE(again) << again.error();
   EXPECT_FALSE(again->has_value()) << "a second operation on the folder waits";
   // The same folder written otherwise is the same folder.
-  const auto dotted = take_game_folder_lock(platform::path_text(one / "." ));
+  const auto dotted = take_game_folder_lock(platform::path_text(one / "."));
   ASSERT_TRUE(dotted) << dotted.error();
   EXPECT_FALSE(dotted->has_value());
   const auto other = take_game_folder_lock(platform::path_text(two));
