@@ -102,9 +102,10 @@ CommandAnswer run_operation(Session& session, platform::EventSink& events, const
   // as before; held until the job has ended, and by the engine too.
   const auto lock = take_game_folder_lock(request.path);
   if (!lock) return std::unexpected(lock.error());
-  if (!lock->has_value()) return game_folder_busy_result(request).to_json();
+  const std::optional<platform::FileLock>& held = *lock;
+  if (!held.has_value()) return game_folder_busy_result(request).to_json();
   EngineRequest job_request = *engine_request;
-  job_request.lock = &**lock;
+  job_request.lock = &*held;
   job_request.watch = &session.engine_watch;
 
   const auto result = run_job_catching(run_job, events, job_request);
