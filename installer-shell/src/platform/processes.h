@@ -68,9 +68,10 @@ class ChildProcess {
   // pidfd on Linux), never on other children of the shell.
   std::expected<std::optional<std::uint32_t>, std::string> wait_exit_code(std::chrono::milliseconds limit);
 
-  // Ends the child and every process it started since (a child started
-  // with ChildTree::own): its process group on POSIX, its job object on
-  // Windows. Does not wait; the exit is seen by the calls above.
+  // Ends the child and, for a child started with own_tree, every process
+  // it started since: its process group on POSIX, its job object on Windows
+  // (where the system gave it one). Does not wait; the exit is seen by the
+  // calls above. A child that has ended already is no error.
   std::expected<void, std::string> end_tree();
 
  private:

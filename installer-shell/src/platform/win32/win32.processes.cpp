@@ -68,8 +68,10 @@ namespace {
 std::expected<KernelHandle, std::string> prepare_child(const PROCESS_INFORMATION& info, const ChildStart& start) {
   KernelHandle job;
   if (start.own_tree) {
+    // A shell inside a job of its own that allows no nested one still
+    // starts its engine; ending it then ends the engine alone.
     job = KernelHandle(::CreateJobObjectW(nullptr, nullptr));
-    if (!job || !::AssignProcessToJobObject(job.get(), info.hProcess)) return std::unexpected(last_error_text());
+    if (job && !::AssignProcessToJobObject(job.get(), info.hProcess)) job = KernelHandle();
   }
   if (start.lock != nullptr) {
     HANDLE copy = nullptr;
