@@ -68,9 +68,13 @@ std::expected<void, std::string> wait_for_free_game_folder(std::string_view game
   if (!path) return std::unexpected(path.error());
   for (;;) {
     // Taken and let go at once: only whether it can be taken counts.
-    const auto lock = platform::try_lock_file(*path);
+    auto lock = platform::try_lock_file(*path);
     if (!lock) return std::unexpected(lock.error());
-    if (lock->has_value() || stop.stop_requested()) return {};
+    if (std::optional<platform::FileLock>& free = *lock; free.has_value()) {
+      free->remove();
+      return {};
+    }
+    if (stop.stop_requested()) return {};
     std::this_thread::sleep_for(poll);
   }
 }

@@ -100,15 +100,18 @@ CommandAnswer run_operation(Session& session, platform::EventSink& events, const
 
   // Taken after the busy flag, so this shell's own second call is refused
   // as before; held until the job has ended, and by the engine too.
-  const auto lock = take_game_folder_lock(request.path);
+  auto lock = take_game_folder_lock(request.path);
   if (!lock) return std::unexpected(lock.error());
-  const std::optional<platform::FileLock>& held = *lock;
+  std::optional<platform::FileLock>& held = *lock;
   if (!held.has_value()) return game_folder_busy_result(request).to_json();
   EngineRequest job_request = *engine_request;
   job_request.lock = &*held;
   job_request.watch = &session.engine_watch;
 
   const auto result = run_job_catching(run_job, events, job_request);
+  // The lock file goes with the job, unless the engine still runs and
+  // holds it: then it goes on holding it.
+  if (result || result.error() != kEngineLeftRunning) held->remove();
   if (!result) return std::unexpected(result.error());
   if (request.operation == "install" && result->status == "success") {
     auto installed = session.installed_game_folder.lock();

@@ -24,6 +24,11 @@ class FileLock {
   // Lets go of this process's hold; a child handed the lock keeps it.
   ~FileLock();
 
+  // Lets go and deletes the lock file, for a holder that knows no child of
+  // its still holds it (on Windows the file goes by itself with its last
+  // handle). A holder that waits for the lock meanwhile takes it afresh.
+  void remove();
+
   Native& native() const { return *native_; }
 
  private:
@@ -32,7 +37,8 @@ class FileLock {
 
 // The lock of the file at `path` (created when missing), or nullopt when
 // another holder has it, or the system text when the file cannot be
-// opened. Never waits.
+// opened. Never waits. The file lasts no longer than its holders unless a
+// holder ends without remove() (a child handed it, a crash).
 std::expected<std::optional<FileLock>, std::string> try_lock_file(const std::filesystem::path& path);
 
 }  // namespace installer::platform

@@ -11,7 +11,9 @@
 
 #include "engine/game_folder_lock.h"
 #include "engine/running_game.h"
+#include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/temp_files.h"
 #include "support/event_sinks.h"
 #include "support/test_folder.h"
 
@@ -368,9 +370,12 @@ TEST(RunOperationGameFolderLock, AnotherOperationOnTheFolderMeansWaitingAndNoJob
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["status"], "success");
   EXPECT_TRUE(held_while_running);
-  const auto after = take_game_folder_lock(folder);
-  ASSERT_TRUE(after);
-  EXPECT_TRUE(after->has_value()) << "let go once the job has ended";
+  const auto lock_file =
+      platform::temporary_folder().value() / platform::to_path(game_folder_lock_name(*platform::final_path(folder)));
+  EXPECT_FALSE(std::filesystem::exists(lock_file)) << "the lock file goes with the job";
+  auto after = take_game_folder_lock(folder);
+  ASSERT_TRUE(after && after->has_value()) << "let go once the job has ended";
+  (*after)->remove();
 }
 
 }  // namespace

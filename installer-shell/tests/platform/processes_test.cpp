@@ -178,6 +178,17 @@ TEST(FileLock, IsHeldOnceUntilLetGo) {
   EXPECT_FALSE(second->has_value()) << "a held lock is not taken a second time";
   first->reset();
   EXPECT_TRUE(lock_is_free(path)) << "let go, the lock can be taken again";
+
+  // Removed by its holder, the file goes; the next holder makes it anew.
+  auto removed = try_lock_file(path);
+  ASSERT_TRUE(removed && removed->has_value());
+  (*removed)->remove();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  auto anew = try_lock_file(path);
+  ASSERT_TRUE(anew && anew->has_value());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(lock_is_free(path));
+  (*anew)->remove();
 }
 
 TEST(FileLock, AChildStartedWithItHoldsItUntilItEnds) {

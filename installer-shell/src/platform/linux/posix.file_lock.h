@@ -2,6 +2,8 @@
 // holds it.
 #pragma once
 
+#include <filesystem>
+
 #include "platform/file_lock.h"
 #include "platform/linux/posix.handle.h"
 
@@ -12,11 +14,13 @@ namespace installer::platform {
 // is closed on exec, except in a child started to hold it.
 class FileLock::Native {
  public:
-  explicit Native(FileDescriptor file) : file_(std::move(file)) {}
+  Native(FileDescriptor file, std::filesystem::path path) : file_(std::move(file)), path_(std::move(path)) {}
   int descriptor() const { return file_.get(); }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   FileDescriptor file_;
+  std::filesystem::path path_;
 };
 
 }  // namespace installer::platform

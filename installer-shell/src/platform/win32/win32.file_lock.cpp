@@ -12,11 +12,17 @@ FileLock::FileLock(FileLock&&) noexcept = default;
 FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
+// The file was opened to be deleted with its last handle, whoever holds it.
+void FileLock::remove() { native_.reset(); }
+
 std::expected<std::optional<FileLock>, std::string> try_lock_file(const std::filesystem::path& path) {
   // Share mode 0 is the lock; FILE_FLAG_OPEN_REPARSE_POINT opens a link
-  // planted in the lock's place itself, never what it points at.
-  KernelHandle file(::CreateFileW(call_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  // planted in the lock's place itself, never what it points at. The file
+  // is deleted once the last handle of this open file is closed, the
+  // engine's copy included.
+  KernelHandle file(
+      ::CreateFileW(call_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   if (!file) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return std::nullopt;
