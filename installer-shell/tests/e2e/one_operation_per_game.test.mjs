@@ -118,6 +118,12 @@ test('a shell killed mid-install: the next shell waits for its engine, then show
   await second.click('.primary-area .primary');
   await second.waitForText('.result-copy h1', 'Все готово. Приятной игры!', 30000);
   assert.deepEqual(logLines(held.log), ['start', 'end', 'start', 'end'], 'never two engines at once');
+  // The lock file the ended shell could not remove went with the next job;
+  // only the ended shell's job folder is left, as its engine finished it.
+  const left = readdirSync(temporary);
+  assert.equal(left.length, 1, JSON.stringify(left));
+  assert.match(left[0], /^lumetra-installer-\d+-0$/);
+  assert.ok(readdirSync(join(temporary, left[0])).includes('result.ini'));
 });
 
 test('two packages installing into one game: the second waits for the first, inspection still answers', { skip }, async (t) => {
@@ -156,6 +162,7 @@ test('two packages installing into one game: the second waits for the first, ins
   assert.equal(now.value?.status, 'success', JSON.stringify(now));
   assert.equal(now.value.gender, 'feminine');
   assert.deepEqual(logLines(held.log), ['start', 'end', 'start', 'end'], 'never two engines at once');
+  assert.deepEqual(readdirSync(temporary), [], 'no lock file or job folder is left');
 });
 
 test('a silent engine is offered to be ended; ending it ends its children, leaves its job folder and lets the window close', { skip }, async (t) => {
@@ -221,8 +228,9 @@ exec '${sampleEngine}' "$@"
   await until('the engine and its child to end', () => ended(engineId) && ended(childId));
 
   // Its job folder stays, as after any failed job.
-  const left = readdirSync(temporary).filter((name) => name.startsWith('lumetra-installer-') && !name.includes('lock'));
-  assert.equal(left.length, 1, JSON.stringify(readdirSync(temporary)));
+  const left = readdirSync(temporary);
+  assert.equal(left.length, 1, JSON.stringify(left));
+  assert.match(left[0], /^lumetra-installer-\d+-\d+$/);
   assert.deepEqual(readdirSync(join(temporary, left[0])).sort(), ['progress.log', 'request.ini']);
   // The game folder is free again, and the window closes.
   assert.deepEqual(await shell.invoke('wait_for_game_folder', { path: game }), { ok: true, value: null });
