@@ -42,7 +42,9 @@ export const loadRows = [
 // The state these rows read (all plain values):
 //   running, incomplete, checking, folderValid, termsAccepted, launching,
 //   launched, elevationNeeded (the shell needs a restart with administrator
-//   rights), restarting (its prompt is open) (flags); errorText, foundVersion, phase (texts); missingCount
+//   rights), restarting (its prompt is open), silent (the engine has gone
+//   quiet), ending (the player ended it), waiting (another installer works
+//   on the game) (flags); errorText, foundVersion, phase (texts); missingCount
 //   (number); removal (the current operation is a removal); removalOnly (the
 //   package only removes); isUpdate.
 
@@ -62,12 +64,23 @@ export function refusedBeforeChanges(text) {
   return needsAdministrator(text) || text === folderNotWritableText;
 }
 
+// The text of a wait for another installer's operation on the same game.
+export const waitingText =
+  'С этой игрой уже работает другая установка или удаление. Дождемся ее завершения и проверим папку снова.';
+// The shell's answer status for an operation it did not start because of
+// another one on the same game folder.
+export const busyStatus = 'busy';
+
 // Headline above the progress bar.
 export const statusTitleRows = [
+  { when: (s) => s.running && s.silent && s.removal, text: 'Удаление не отвечает' },
+  { when: (s) => s.running && s.silent && s.isUpdate, text: 'Обновление не отвечает' },
+  { when: (s) => s.running && s.silent, text: 'Установка не отвечает' },
   { when: (s) => s.running && s.removal, text: 'Удаляем перевод' },
   { when: (s) => s.running && s.isUpdate, text: 'Обновляем перевод' },
   { when: (s) => s.running, text: 'Устанавливаем перевод' },
   { when: (s) => s.elevationNeeded, text: 'Нужны права администратора' },
+  { when: (s) => s.waiting, text: 'Ждем другую операцию' },
   { when: (s) => s.errorText !== '' && s.incomplete && s.removal, text: 'Удаление не завершено' },
   { when: (s) => s.errorText !== '' && s.incomplete && s.isUpdate, text: 'Обновление не завершено' },
   { when: (s) => s.errorText !== '' && s.incomplete, text: 'Установка не завершена' },
@@ -82,10 +95,15 @@ export const statusTitleRows = [
 
 // Label of the primary button (the arrow icon follows it).
 export const primaryLabelRows = [
+  { when: (s) => s.running && s.ending, text: 'Прерываем…' },
+  { when: (s) => s.running && s.silent && s.removal, text: 'Прервать удаление' },
+  { when: (s) => s.running && s.silent && s.isUpdate, text: 'Прервать обновление' },
+  { when: (s) => s.running && s.silent, text: 'Прервать установку' },
   { when: (s) => s.running && s.removal, text: 'Идет удаление' },
   { when: (s) => s.running && s.isUpdate, text: 'Идет обновление' },
   { when: (s) => s.running, text: 'Идет установка' },
   { when: (s) => s.restarting, text: 'Ожидаем ответа' },
+  { when: (s) => s.waiting, text: 'Ожидаем' },
   { when: (s) => s.elevationNeeded, text: 'Запросить права' },
   { when: (s) => s.incomplete && s.removal, text: 'Повторить удаление' },
   { when: (s) => s.incomplete && s.isUpdate, text: 'Повторить обновление' },
@@ -103,6 +121,11 @@ const wineSetupText = 'Готовим Wine к первому запуску…';
 // Line under the progress bar.
 export const statusDetailRows = [
   { when: (s) => s.errorText !== '', text: (s) => s.errorText },
+  {
+    when: (s) => s.running && (s.silent || s.ending),
+    text: 'Движок несколько минут не сообщает о ходе работы. Можно подождать еще или прервать его, а затем повторить операцию.',
+  },
+  { when: (s) => s.waiting, text: waitingText },
   { when: (s) => (s.running || s.checking) && s.phase === 'wine', text: wineSetupText },
   { when: (s) => s.running && s.phase === 'checking', text: 'Проверяем файлы игры' },
   { when: (s) => s.running && s.removal, text: 'Удаляем перевод и восстанавливаем доступные оригиналы' },

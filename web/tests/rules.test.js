@@ -23,6 +23,7 @@ import {
   splitTitle,
   statusDetailRows,
   statusTitleRows,
+  waitingText,
   titleBarRows,
   titleFitting,
 } from '../src/rules.js';
@@ -77,6 +78,9 @@ describe('frame texts', () => {
   });
 });
 
+const silentText =
+  'Движок несколько минут не сообщает о ходе работы. Можно подождать еще или прервать его, а затем повторить операцию.';
+
 describe('headline, primary label and detail line', () => {
   // [case, state overrides, statusTitle, primaryLabel, statusDetail]
   const cases = [
@@ -124,6 +128,18 @@ describe('headline, primary label and detail line', () => {
       'Удаление не завершено', 'Повторить удаление', 'Сбой'],
     ['failed without changes', { ...ready, foundVersion: '1.2', errorText: 'Сбой' }, 'Не удалось продолжить',
       'Установить заново', 'Сбой'],
+    ['installing, engine silent', { ...ready, running: true, silent: true, phase: 'copy' }, 'Установка не отвечает',
+      'Прервать установку', silentText],
+    ['updating, engine silent', { ...ready, running: true, silent: true, isUpdate: true, phase: 'copy' },
+      'Обновление не отвечает', 'Прервать обновление', silentText],
+    ['removing, engine silent', { ...ready, running: true, silent: true, removal: true, isUpdate: true, phase: 'restore' },
+      'Удаление не отвечает', 'Прервать удаление', silentText],
+    ['ending the silent engine', { ...ready, running: true, silent: true, ending: true, phase: 'copy' },
+      'Установка не отвечает', 'Прерываем…', silentText],
+    ['waiting for another installer', { ...ready, foundVersion: '1.2', waiting: true }, 'Ждем другую операцию', 'Ожидаем',
+      waitingText],
+    ['waiting, removal-only', { ...ready, removalOnly: true, removal: true, waiting: true }, 'Ждем другую операцию',
+      'Ожидаем', waitingText],
   ];
 
   test.each(cases)('%s', (_, overrides, title, label, detail) => {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -114,13 +116,39 @@ class ProgressFile {
   ProgressLines lines_;
 };
 
+// What the job has seen of the engine's progress.
+struct ProgressSeen {
+  std::string line;                    // the last line, as read
+  std::optional<ProgressReport> last;  // the last report sent
+};
+
 // Emits the last complete line of progress.log when it differs from the
-// one seen before.
-void forward_progress(platform::EventSink& events, ProgressFile& progress_file, std::string& remembered) {
+// one seen before. True when the line is new.
+bool forward_progress(platform::EventSink& events, ProgressFile& progress_file, ProgressSeen& seen) {
   auto line = progress_file.last_line();
-  if (!line || *line == remembered) return;
-  if (const auto report = read_progress_line(*line)) events.emit(page_protocol::kProgressEvent, report->to_json());
-  remembered = std::move(*line);
+  if (!line || *line == seen.line) return false;
+  if (auto report = read_progress_line(*line)) {
+    events.emit(page_protocol::kProgressEvent, report->to_json());
+    seen.last = std::move(*report);
+  }
+  seen.line = std::move(*line);
+  return true;
+}
+
+// The offer to end a silent engine: its last report again, marked silent.
+void report_silence(platform::EventSink& events, const ProgressSeen& seen) {
+  events.emit(page_protocol::kProgressEvent, silent_progress_json(seen.last.value_or(ProgressReport{})));
+}
+
+// Ends the engine's whole tree and waits for the engine itself to be gone.
+std::expected<void, std::string> end_engine(platform::ChildProcess& engine, const JobPacing& pacing) {
+  const auto ended = engine.end_tree();
+  if (!ended) return ended;
+  for (;;) {
+    const auto exited = engine.wait_exit_code(pacing.poll_interval);
+    if (!exited) return std::unexpected(exited.error());
+    if (exited->has_value()) return {};
+  }
 }
 
 // The job folder's files are deleted only through the folder the shell
@@ -167,6 +195,25 @@ std::expected<void, std::string> make_wine_prefix(platform::EventSink& events, c
 }
 
 }  // namespace
+
+std::chrono::milliseconds engine_silence_limit(std::optional<std::string_view> variable) {
+  if (!variable) return kEngineSilenceLimit;
+  long long seconds = 0;
+  const char* end = variable->data() + variable->size();
+  const auto [stop, error] = std::from_chars(variable->data(), end, seconds);
+  const auto limit = std::chrono::duration_cast<std::chrono::seconds>(kEngineSilenceLimit).count();
+  if (error != std::errc{} || stop != end || seconds < 1 || seconds > limit) return kEngineSilenceLimit;
+  return std::chrono::seconds(seconds);
+}
+
+EngineResult ended_engine_result(const EngineRequest& request) {
+  EngineResult result;
+  result.status = "error";
+  result.message = std::string(kEngineEnded);
+  result.changes = "unknown";
+  result.path = request.game_folder;
+  return result;
+}
 
 Json EngineResult::to_json() const {
   Json object = Json::object();
@@ -244,17 +291,25 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   const auto arguments =
       engine_arguments(engine_path(platform::path_text(*folder)), sent.game_folder, request.removal_worker);
   auto engine = [&] {
-    if (!wine.has_value()) return platform::start_hidden(request.engine, arguments);
+    // The engine and all it starts form a tree that can be ended whole,
+    // and it holds the game folder's lock for as long as it runs.
+    const platform::ChildStart start{.lock = request.lock, .own_tree = true};
+    if (!wine.has_value()) return platform::start_hidden(request.engine, arguments, start);
     const WineCommand command = wine_command(wine->wine, wine->prefix, request.engine, arguments);
-    return platform::start_hidden(command.program, command.arguments);
+    return platform::start_hidden(command.program, command.arguments, start);
   }();
   if (!engine) return std::unexpected(std::string(kEngineStartFailed) + engine.error());
+  if (request.watch != nullptr) request.watch->start();
 
   ProgressFile progress_file(*folder / platform::to_path(kProgressFile));
-  std::string remembered_line;
+  ProgressSeen seen;
+  auto last_heard = std::chrono::steady_clock::now();
   std::uint32_t exit_code = 0;
   for (;;) {
-    forward_progress(events, progress_file, remembered_line);
+    if (forward_progress(events, progress_file, seen)) {
+      last_heard = std::chrono::steady_clock::now();
+      if (request.watch != nullptr) request.watch->hear_progress();
+    }
     // Waits on the engine itself between two looks at the progress file,
     // so its exit is seen at once.
     const auto exited = engine->wait_exit_code(request.pacing.poll_interval);
@@ -264,10 +319,20 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
       break;
     }
     if (stop.stop_requested()) return std::unexpected(std::string(kEngineLeftRunning));
+    if (request.watch == nullptr) continue;
+    if (request.watch->ending()) {
+      // The job folder stays behind, as after any failed job.
+      const auto ended = end_engine(*engine, request.pacing);
+      if (!ended) return std::unexpected(ended.error());
+      return ended_engine_result(request);
+    }
+    if (std::chrono::steady_clock::now() - last_heard >= request.pacing.silence_limit && request.watch->fall_silent()) {
+      report_silence(events, seen);
+    }
   }
   // The exit is seen at once, so the engine's last line, written just
   // before it, is looked at once more rather than lost.
-  forward_progress(events, progress_file, remembered_line);
+  forward_progress(events, progress_file, seen);
 
   const auto bytes = read_result_bytes(*folder / platform::to_path(kResultFile));
   if (!bytes) return std::unexpected(bytes.error());

@@ -11,15 +11,32 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/operation_watch.h"
+#include "platform/file_lock.h"
 #include "platform/page_output.h"
 #include "text/json.h"
 
 namespace installer {
 
+// How long an engine may write no new progress line without ending before
+// the page offers to end it.
+inline constexpr std::chrono::milliseconds kEngineSilenceLimit = std::chrono::minutes(5);
+
+// The environment variable through which the end-to-end tests shorten the
+// silence limit, in whole seconds (1 up to the limit itself).
+inline constexpr std::string_view kSilenceLimitVariable = "INSTALLER_ENGINE_SILENCE_SECONDS";
+
+// The limit for a value of kSilenceLimitVariable: the value when it reads
+// as a whole number of seconds from 1 up to kEngineSilenceLimit, else the
+// limit itself.
+std::chrono::milliseconds engine_silence_limit(std::optional<std::string_view> variable);
+
 // How often the job looks at progress.log and asks whether the engine has
-// ended. The shell always uses the default; tests and benchmarks may not.
+// ended, and how long the engine may stay silent. The shell always uses
+// the default poll; tests and benchmarks may not.
 struct JobPacing {
   std::chrono::milliseconds poll_interval{100};
+  std::chrono::milliseconds silence_limit{kEngineSilenceLimit};
 };
 
 struct EngineRequest {
@@ -30,6 +47,12 @@ struct EngineRequest {
   bool backup = false;
   bool removal_worker = false;  // adds the "_?={game folder}\.RUSIK" argument
   JobPacing pacing{};
+  // The game folder's lock, which the engine holds too while it runs.
+  const platform::FileLock* lock = nullptr;
+  // Told when the engine falls silent; asked whether to end it. An
+  // operation's job has one; an inspection's none, and it is never offered
+  // to be ended.
+  OperationWatch* watch = nullptr;
 };
 
 struct EngineResult {
@@ -86,9 +109,20 @@ std::uint64_t progress_read_start(std::uint64_t from, std::uint64_t size);
 std::string job_folder_name(std::uint32_t pid, std::uint64_t n);
 
 inline constexpr std::string_view kEngineLeftRunning = "Установщик закрыт, движок продолжает работу";
+inline constexpr std::string_view kEngineEnded =
+    "Операция остановлена: движок не отвечал. Часть файлов игры могла измениться — повторите операцию.";
+
+// The answer of a job whose silent engine the player ended: an error
+// whose changes are not known ("unknown"), so the page offers to repeat it.
+EngineResult ended_engine_result(const EngineRequest& request);
 
 // Blocks until the engine has exited. Progress lines are emitted to
-// `events` as "installer-progress" while it runs. The job folder is removed
+// `events` as "installer-progress" while it runs. With a watch, an engine
+// that has written no new line for the silence limit is reported once as
+// the same event with the member "silent" true (its last report, or an
+// empty one); a new line afterwards is an ordinary event again. When the
+// player ends it, its whole tree is ended and the job answers
+// ended_engine_result. The job folder is removed
 // after a successful job and left in the temporary folder after a failure.
 // A stop request ends the wait within one polling interval: the engine is
 // left running with its job folder, never killed in the middle of its work.

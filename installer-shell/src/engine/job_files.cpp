@@ -80,6 +80,12 @@ Json ProgressReport::to_json() const {
   return payload;
 }
 
+Json silent_progress_json(const ProgressReport& last) {
+  Json payload = last.to_json();
+  payload[std::string(page_protocol::progress_members::kSilent)] = true;
+  return payload;
+}
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -68,6 +68,10 @@ struct ProgressReport {
   friend bool operator==(const ProgressReport&, const ProgressReport&) = default;
 };
 
+// The offer to end a silent engine: the installer-progress payload of its
+// last report with the member "silent" true.
+Json silent_progress_json(const ProgressReport& last);
+
 // One progress line (UTF-8): LF, CR and U+FEFF stripped from both ends,
 // then exactly three TAB-separated fields with two readable numbers.
 std::optional<ProgressReport> read_progress_line(std::string_view line);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 
+#include "engine/game_folder_lock.h"
 #include "engine/running_game.h"
 #include "platform/files.h"
 
@@ -60,6 +61,15 @@ std::expected<EngineRequest, std::string> operation_engine_request(const Session
   return engine_request;
 }
 
+EngineResult game_folder_busy_result(const OperationRequest& request) {
+  EngineResult result;
+  result.status = std::string(kStatusBusy);
+  result.message = std::string(kGameFolderBusy);
+  result.changes = "none";
+  result.path = request.path;
+  return result;
+}
+
 EngineResult game_running_result(const OperationRequest& request) {
   EngineResult result;
   result.status = "error";
@@ -88,7 +98,20 @@ CommandAnswer run_operation(Session& session, platform::EventSink& events, const
   }
   const BusyFlagRelease release(session.busy);
 
-  const auto result = run_job_catching(run_job, events, *engine_request);
+  // Taken after the busy flag, so this shell's own second call is refused
+  // as before; held until the job has ended, and by the engine too.
+  auto lock = take_game_folder_lock(request.path);
+  if (!lock) return std::unexpected(lock.error());
+  std::optional<platform::FileLock>& held = *lock;
+  if (!held.has_value()) return game_folder_busy_result(request).to_json();
+  EngineRequest job_request = *engine_request;
+  job_request.lock = &*held;
+  job_request.watch = &session.engine_watch;
+
+  const auto result = run_job_catching(run_job, events, job_request);
+  // The lock file goes with the job, unless the engine still runs and
+  // holds it: then it goes on holding it.
+  if (result || result.error() != kEngineLeftRunning) held->remove();
   if (!result) return std::unexpected(result.error());
   if (request.operation == "install" && result->status == "success") {
     auto installed = session.installed_game_folder.lock();

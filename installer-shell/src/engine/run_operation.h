@@ -18,6 +18,9 @@ inline constexpr std::string_view kNoEngine = "Не задан файловый 
 inline constexpr std::string_view kOperationRunning = "Операция уже выполняется";
 inline constexpr std::string_view kOperationCrashed = "Операция завершилась аварийно";
 inline constexpr std::string_view kRemovalWorkerName = "worker-uninstall.exe";
+// The status of an operation not started because another one, of another
+// shell or engine, works on the same game folder.
+inline constexpr std::string_view kStatusBusy = "busy";
 
 struct OperationRequest {
   std::string operation;  // "install" or "uninstall"
@@ -32,6 +35,11 @@ struct OperationRequest {
 std::expected<EngineRequest, std::string> operation_engine_request(const Session& session,
                                                                    const OperationRequest& request);
 
+// The answer to an operation not started because the game folder's lock is
+// held elsewhere: status kStatusBusy, changes "none", so the page waits for
+// the folder (wait_for_game_folder) and then inspects it again.
+EngineResult game_folder_busy_result(const OperationRequest& request);
+
 // The answer to an operation refused because the game runs from its
 // folder: an EngineResult with status "error" and changes "none", so the
 // page says why and offers the same action again.
@@ -40,7 +48,9 @@ EngineResult game_running_result(const OperationRequest& request);
 // Runs on a worker thread and blocks until the engine job ends. Answers the
 // EngineResult object or an error text; the busy flag is set for exactly
 // the time of the job. No job starts while the game's program runs from
-// the request's folder (`processes` lists the running programs).
+// the request's folder (`processes` lists the running programs), nor while
+// another operation holds the folder's lock; the job holds it, and the
+// Session's engine watch, while it runs.
 CommandAnswer run_operation(Session& session, platform::EventSink& events, const OperationRequest& request,
                             const EngineJobRunner& run_job, const ProcessQuery& processes);
 

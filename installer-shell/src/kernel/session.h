@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "kernel/operation_watch.h"
 #include "kernel/poisonable_mutex.h"
 #include "kernel/run_options.h"
 
@@ -19,6 +20,8 @@ struct Session {
   RunOptions options;
   PoisonableMutex<std::optional<std::string>> installed_game_folder;
   std::atomic<bool> busy{false};
+  // The running operation's engine: silent, or to be ended.
+  OperationWatch engine_watch;
 
   bool is_screenshot_run() const { return options.screenshot_target.has_value(); }
 };

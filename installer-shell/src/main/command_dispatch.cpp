@@ -9,8 +9,10 @@
 #include "engine/job_events.h"
 #include "engine/restart_elevated.h"
 #include "engine/run_operation.h"
+#include "engine/wait_for_game_folder.h"
 #include "kernel/capture_screenshot.h"
 #include "kernel/close_and_minimize_window.h"
+#include "kernel/end_operation.h"
 #include "kernel/open_link_and_game_folder.h"
 #include "kernel/package_info.h"
 #include "kernel/page_protocol.h"  // generated from web/src/page-protocol.json
@@ -23,11 +25,18 @@ namespace protocol = page_protocol;
 
 // The engine job of a task command, given up (the engine left running)
 // when the window has closed, and stopped before it starts when it needs
-// rights this run lacks.
+// rights this run lacks. The silence limit is the shell's own unless the
+// end-to-end tests shorten it through the environment.
 EngineJobRunner engine_jobs(const CommandContext& context) {
+  const auto variable = context.services.environment_variable
+                            ? context.services.environment_variable(kSilenceLimitVariable)
+                            : std::nullopt;
   return with_rights_check(
-      [stop = context.stop](platform::EventSink& events, const EngineRequest& request) {
-        return run_engine_job(events, request, stop);
+      [stop = context.stop, silence = engine_silence_limit(variable)](platform::EventSink& events,
+                                                                      const EngineRequest& request) {
+        EngineRequest paced = request;
+        paced.pacing.silence_limit = silence;
+        return run_engine_job(events, paced, stop);
       },
       context.services.elevation);
 }
@@ -70,6 +79,11 @@ CommandAnswer run_restart_elevated(const CommandArgs&, CommandContext& context) 
   return restart_elevated(context.session, context.services.elevation);
 }
 
+CommandAnswer run_end_operation(const CommandArgs&, CommandContext& context) { return end_operation(context.session); }
+CommandAnswer run_wait_for_game_folder(const CommandArgs& args, CommandContext& context) {
+  return wait_for_game_folder(args.string(protocol::wait_for_game_folder_args::kPath), context.stop);
+}
+
 CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& context) {
   return capture_screenshot(context, args.optional_string(protocol::capture_screenshot_args::kError));
 }
@@ -85,6 +99,8 @@ constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
     {protocol::open_link_args::kKind, ArgType::string},
     {protocol::open_link_args::kUrl, ArgType::string, true},
 }};
+constexpr std::array<ArgSpec, 1> kWaitForGameFolderArgs{
+    {{protocol::wait_for_game_folder_args::kPath, ArgType::string}}};
 constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{protocol::open_game_folder_args::kPath, ArgType::string}}};
 constexpr std::array<ArgSpec, 5> kRunOperationArgs{{
     {protocol::run_operation_args::kOperation, ArgType::string},
@@ -97,7 +113,7 @@ constexpr std::array<ArgSpec, 5> kRunOperationArgs{{
 // Every page command; a name not listed here is refused like any unknown
 // name. Names come from the page protocol's record, which a test holds to
 // this table row for row.
-const std::array<CommandRow, 11> kCommands{{
+const std::array<CommandRow, 13> kCommands{{
     {protocol::kPackageInfo, CommandThread::window, kNoArgs, run_package_info},
     {protocol::kCloseWindow, CommandThread::window, kNoArgs, run_close_window},
     {protocol::kMinimizeWindow, CommandThread::window, kNoArgs, run_minimize_window},
@@ -110,6 +126,8 @@ const std::array<CommandRow, 11> kCommands{{
     {protocol::kCaptureScreenshot, CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
     // The elevation prompt is system UI: it runs on a task's thread.
     {protocol::kRestartElevated, CommandThread::task, kNoArgs, run_restart_elevated},
+    {protocol::kEndOperation, CommandThread::window, kNoArgs, run_end_operation},
+    {protocol::kWaitForGameFolder, CommandThread::task, kWaitForGameFolderArgs, run_wait_for_game_folder},
 }};
 
 std::string_view type_name(ArgType type) { return type == ArgType::string ? "a string" : "a boolean"; }

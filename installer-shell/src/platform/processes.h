@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
+
 namespace installer::platform {
 
 // One argument after the program. A verbatim argument is appended to the
@@ -66,15 +68,31 @@ class ChildProcess {
   // pidfd on Linux), never on other children of the shell.
   std::expected<std::optional<std::uint32_t>, std::string> wait_exit_code(std::chrono::milliseconds limit);
 
+  // Ends the child and, for a child started with own_tree, every process
+  // it started since: its process group on POSIX, its job object on Windows
+  // (where the system gave it one). Does not wait; the exit is seen by the
+  // calls above. A child that has ended already is no error.
+  std::expected<void, std::string> end_tree();
+
  private:
   std::unique_ptr<Native> native_;
+};
+
+// How a child is started beyond its program and arguments.
+struct ChildStart {
+  // The child holds this lock too, for as long as it lives.
+  const FileLock* lock = nullptr;
+  // The child and what it starts form a tree of their own that end_tree
+  // ends whole (a process group on POSIX, a job object on Windows).
+  bool own_tree = false;
 };
 
 // Starts `program` (a path, not searched in PATH) with the arguments,
 // inheriting environment, current folder and standard handles, without a
 // window. Fails with the system text of the start failure.
 std::expected<ChildProcess, std::string> start_hidden(const std::string& program,
-                                                      std::span<const ProgramArgument> arguments);
+                                                      std::span<const ProgramArgument> arguments,
+                                                      const ChildStart& start = {});
 
 std::uint32_t current_process_id();
 

@@ -15,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/game_folder_lock.h"
 #include "engine/job_files.h"
 #include "engine/run_operation.h"
+#include "kernel/close_and_minimize_window.h"
+#include "kernel/end_operation.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
@@ -450,6 +453,108 @@ TEST(EngineJob, RefusedParametersCreateNoFolder) {
     EXPECT_EQ(result.error(), kInvalidParameters);
   }
   EXPECT_EQ(job_folders(), folders_before);
+}
+
+// The engine falls silent twice: after its first line, and after the
+// second it writes once the offer was made. The offer comes with each
+// silence; the player's end ends it, leaves its job folder and lets the
+// window close again.
+TEST(EngineJob, ASilentEngineIsOfferedToBeEndedAndEndsLeavingItsFolder) {
+  GameFolder game;
+  game.write_script(
+      "write progress utf16 copy\\t1\\t3\\n\nwait-file seen-2\n"
+      "write progress utf16 copy\\t2\\t3\\n\nwait-file seen-4\n"
+      // Never there: silent from here on, for a minute, then no result.
+      "wait-file never\nwait-file never\n");
+  const auto folders_before = job_folders();
+  Session session;
+  session.options.engine = platform::path_text(scripted_engine());
+  RecordingEvents sink(game.path());
+  EXPECT_EQ(end_operation(session).value(), Json(false)) << "nothing runs: nothing to end";
+
+  CommandAnswer answer;
+  std::thread operation([&] {
+    answer = run_operation(
+        session, sink, {"install", game.text(), "", true},
+        [](platform::EventSink& events, EngineRequest request) {
+          request.pacing = JobPacing{std::chrono::milliseconds(20), std::chrono::milliseconds(300)};
+          return run_engine_job(events, request);
+        },
+        system_services(nullptr).processes);
+  });
+  for (int i = 0; i < 2000 && sink.size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const Json silent_first = silent_progress_json({"copy", 1, 3});
+  const Json silent_second = silent_progress_json({"copy", 2, 3});
+  EXPECT_EQ(sink.lines(),
+            (std::vector<std::string>{progress("copy", 1, 3), "installer-progress " + silent_first.dump(),
+                                      progress("copy", 2, 3), "installer-progress " + silent_second.dump()}));
+  EXPECT_TRUE(session.busy.load());
+  EXPECT_FALSE(close_request_allowed(session)) << "closing stays refused while the engine is not ended";
+
+  EXPECT_EQ(end_operation(session).value(), Json(true));
+  operation.join();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["status"], "error");
+  EXPECT_EQ((*answer)["changes"], "unknown");
+  EXPECT_EQ((*answer)["message"], std::string(kEngineEnded));
+  EXPECT_EQ((*answer)["path"], game.text());
+  EXPECT_FALSE(session.busy.load());
+  EXPECT_TRUE(close_request_allowed(session));
+  EXPECT_EQ(end_operation(session).value(), Json(false)) << "ended already";
+  EXPECT_EQ(sink.size(), 4u) << "nothing more after the end";
+
+  std::set<std::string> left;
+  for (const auto& name : job_folders()) {
+    if (!folders_before.contains(name)) left.insert(name);
+  }
+  ASSERT_EQ(left.size(), 1u);
+  const fs::path folder = platform::temporary_folder().value() / platform::to_path(*left.begin());
+  EXPECT_EQ(entries(folder), (std::set<std::string>{"progress.log", "request.ini"}));
+  fs::remove_all(folder);
+}
+
+// A shell ended while its engine works (SIGKILL; TerminateProcess on
+// Windows): the engine keeps the game folder, so another shell's operation
+// starts no engine of its own until that one has ended.
+TEST(EngineJob, AnEndedShellsEngineKeepsTheGameFolderUntilItEnds) {
+  GameFolder game;
+  game.write_script("clock started\nwait-file go\n" + kSuccess + "exit 0\n");
+  auto runner = platform::start_hidden(
+      platform::path_text(fs::current_path() / OPERATION_RUNNER),
+      std::vector<platform::ProgramArgument>{{platform::path_text(scripted_engine())}, {game.text()}});
+  ASSERT_TRUE(runner) << runner.error();
+  for (int i = 0; i < 2000 && !fs::exists(game.path() / "started"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(game.path() / "started")) << "the first shell's engine never started";
+  // The task manager's "End task" on the shell alone.
+  ASSERT_TRUE(runner->end_tree());
+  const auto runner_code = runner->wait_exit_code(std::chrono::seconds(60));
+  ASSERT_TRUE(runner_code && runner_code->has_value()) << "the first shell has ended";
+  fs::remove(game.path() / "started");
+
+  Session session;
+  session.options.engine = platform::path_text(scripted_engine());
+  RecordingEvents sink;
+  const auto pace = [](platform::EventSink& events, EngineRequest request) {
+    request.pacing = JobPacing{std::chrono::milliseconds(20)};
+    return run_engine_job(events, request);
+  };
+  const auto busy =
+      run_operation(session, sink, {"install", game.text(), "", false}, pace, system_services(nullptr).processes);
+  ASSERT_TRUE(busy) << busy.error();
+  EXPECT_EQ((*busy)["status"], std::string(kStatusBusy));
+  EXPECT_FALSE(fs::exists(game.path() / "started")) << "a second engine started on the folder";
+
+  // The first engine ends: the folder is free, and this shell's own
+  // operation runs.
+  std::ofstream(game.path() / "go");
+  ASSERT_TRUE(wait_for_free_game_folder(game.text(), {}, std::chrono::milliseconds(20)));
+  const auto ran =
+      run_operation(session, sink, {"install", game.text(), "", false}, pace, system_services(nullptr).processes);
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ((*ran)["status"], "success");
+  EXPECT_TRUE(fs::exists(game.path() / "started"));
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <fstream>
 #include <map>
 
+#include "engine/game_folder_lock.h"
 #include "engine/running_game.h"
+#include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/temp_files.h"
 #include "support/event_sinks.h"
 #include "support/test_folder.h"
 
@@ -325,6 +328,54 @@ TEST(RunOperationRunningGame, AProcessListThatCannotBeReadStopsTheOperationWithI
   EXPECT_EQ(answer.error(), std::string(kRunningGameCheckFailed) + "Access is denied. (0x80070005)");
   EXPECT_TRUE(job.requests.empty());
   EXPECT_FALSE(session.busy.load());
+}
+
+TEST(RunOperationGameFolderLock, AnotherOperationOnTheFolderMeansWaitingAndNoJob) {
+  test_support::TestFolder game("run-operation-locked");
+  const std::string folder = platform::path_text(game.path());
+  Session session;
+  session.options.engine = "engine";
+  FakeJob job{result_with("success", folder)};
+  NoEvents events;
+  {
+    // Another shell's engine holds the folder.
+    auto elsewhere = take_game_folder_lock(folder);
+    ASSERT_TRUE(elsewhere && elsewhere->has_value());
+    for (const char* operation : {"install", "uninstall"}) {
+      const auto answer =
+          run_operation(session, events, {operation, folder, "", false}, job.runner(session), no_processes());
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ((*answer)["status"], std::string(kStatusBusy)) << operation;
+      EXPECT_EQ((*answer)["message"], std::string(kGameFolderBusy));
+      EXPECT_EQ((*answer)["changes"], "none");
+      EXPECT_EQ((*answer)["path"], folder);
+    }
+    EXPECT_TRUE(job.requests.empty()) << "no engine starts while another holds the folder";
+    EXPECT_FALSE(session.busy.load());
+  }
+
+  // Once it is free the job runs, holding the lock (for its engine to hold
+  // too) and the Session's engine watch.
+  bool held_while_running = false;
+  const auto answer = run_operation(
+      session, events, {"install", folder, "", false},
+      [&](platform::EventSink&, const EngineRequest& request) -> std::expected<EngineResult, std::string> {
+        EXPECT_NE(request.lock, nullptr);
+        EXPECT_EQ(request.watch, &session.engine_watch);
+        const auto other = take_game_folder_lock(folder);
+        held_while_running = other && !other->has_value();
+        return result_with("success", folder);
+      },
+      no_processes());
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["status"], "success");
+  EXPECT_TRUE(held_while_running);
+  const auto lock_file =
+      platform::temporary_folder().value() / platform::to_path(game_folder_lock_name(*platform::final_path(folder)));
+  EXPECT_FALSE(std::filesystem::exists(lock_file)) << "the lock file goes with the job";
+  auto after = take_game_folder_lock(folder);
+  ASSERT_TRUE(after && after->has_value()) << "let go once the job has ended";
+  (*after)->remove();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/operation_watch.h"
+
 #include <stdexcept>
 
 namespace installer {
@@ -102,4 +104,22 @@ TEST(SessionLock, HolderThatFailsPoisonsItForLaterTakers) {
 }
 
 }  // namespace
+// The offer to end a silent engine: only a silent engine may be ended, and
+// a progress line seen first withdraws the offer.
+TEST(OperationWatch, OnlyASilentEngineIsEnded) {
+  OperationWatch watch;
+  EXPECT_FALSE(watch.request_end()) << "a working engine is not ended";
+  EXPECT_TRUE(watch.fall_silent());
+  EXPECT_FALSE(watch.fall_silent()) << "the offer is made once";
+  EXPECT_TRUE(watch.hear_progress());
+  EXPECT_FALSE(watch.request_end()) << "the line came first: the offer is withdrawn";
+  EXPECT_TRUE(watch.fall_silent());
+  EXPECT_TRUE(watch.request_end());
+  EXPECT_TRUE(watch.ending());
+  EXPECT_FALSE(watch.hear_progress()) << "a line after the answer does not undo the end";
+  EXPECT_TRUE(watch.ending());
+  watch.start();
+  EXPECT_FALSE(watch.ending()) << "a new job starts working";
+}
+
 }  // namespace installer

@@ -82,10 +82,11 @@ TEST(PageProtocol, TheProgressEventSendsExactlyTheRecordedMembers) {
   const Json report = ProgressReport{"copying", 3, 9}.to_json();
   EXPECT_EQ(member_names(report), required);
 
-  // With the page's job token the event carries every recorded member.
+  // A silent engine's report with the page's job token carries every
+  // recorded member.
   Recorder recorder;
   JobTaggedEvents tagged(recorder, "install-1");
-  tagged.emit(page_protocol::kProgressEvent, report);
+  tagged.emit(page_protocol::kProgressEvent, silent_progress_json(ProgressReport{"copying", 3, 9}));
   EXPECT_EQ(recorder.name, "installer-progress");
   EXPECT_EQ(member_names(recorder.sent), all);
   for (const auto& member : page_protocol::kProgressMembers) {

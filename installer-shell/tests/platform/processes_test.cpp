@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/process_list.h"
 #include "platform/processes.h"
 #include "support/test_folder.h"
 
@@ -136,6 +138,112 @@ TEST(StartHiddenExit, WaitEndsWithTheChildsExit) {
   ASSERT_TRUE(ended) << ended.error();
   EXPECT_EQ(*ended, std::optional<std::uint32_t>(5));
   EXPECT_EQ(child->wait_exit_code(std::chrono::seconds(60)).value_or(std::nullopt), std::optional<std::uint32_t>(5));
+}
+
+// The process id a probe started with "gate-pid" wrote, once it is there
+// (20 s at most).
+std::optional<std::uint32_t> recorded_pid(const std::filesystem::path& record) {
+  const auto pid_file = std::filesystem::path(record).concat(".pid");
+  for (int i = 0; i < 2000; ++i) {
+    const auto text = read_file(pid_file);
+    if (text && !text->empty()) return static_cast<std::uint32_t>(std::stoul(*text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
+
+// True once the process has gone (20 s at most); an ended process whose
+// entry is still kept for its parent has no image any more.
+bool process_ends(std::uint32_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    if (!process_image_path(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool lock_is_free(const std::filesystem::path& path) {
+  const auto lock = try_lock_file(path);
+  return lock && lock->has_value();
+}
+
+TEST(FileLock, IsHeldOnceUntilLetGo) {
+  ScratchFolder folder("file-lock-test");
+  const auto path = folder.path() / "game.lock";
+  auto first = try_lock_file(path);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first->has_value());
+  const auto second = try_lock_file(path);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_FALSE(second->has_value()) << "a held lock is not taken a second time";
+  first->reset();
+  EXPECT_TRUE(lock_is_free(path)) << "let go, the lock can be taken again";
+
+  // Removed by its holder, the file goes; the next holder makes it anew.
+  auto removed = try_lock_file(path);
+  ASSERT_TRUE(removed && removed->has_value());
+  (*removed)->remove();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  auto anew = try_lock_file(path);
+  ASSERT_TRUE(anew && anew->has_value());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(lock_is_free(path));
+  (*anew)->remove();
+}
+
+TEST(FileLock, AChildStartedWithItHoldsItUntilItEnds) {
+  ScratchFolder folder("file-lock-test");
+  const auto path = folder.path() / "game.lock";
+  const auto record = folder.path() / "record.txt";
+  std::optional<ChildProcess> child;
+  {
+    auto lock = try_lock_file(path);
+    ASSERT_TRUE(lock && lock->has_value());
+    auto started = start_hidden(probe_program(), gated_probe_arguments(record, 0), ChildStart{.lock = &**lock});
+    ASSERT_TRUE(started) << started.error();
+    child.emplace(std::move(*started));
+  }
+  // This process has let go: the child alone holds it now.
+  EXPECT_FALSE(lock_is_free(path));
+  open_gate(record);
+  EXPECT_EQ(wait_for_exit(*child), 0u);
+  EXPECT_TRUE(lock_is_free(path)) << "the lock goes with the child";
+}
+
+TEST(FileLock, AChildStartedWithoutItDoesNotHoldIt) {
+  ScratchFolder folder("file-lock-test");
+  const auto path = folder.path() / "game.lock";
+  const auto record = folder.path() / "record.txt";
+  auto lock = try_lock_file(path);
+  ASSERT_TRUE(lock && lock->has_value());
+  auto child = start_hidden(probe_program(), gated_probe_arguments(record, 0));
+  ASSERT_TRUE(child) << child.error();
+  lock->reset();
+  EXPECT_TRUE(lock_is_free(path)) << "only a child given the lock holds it";
+  open_gate(record);
+  EXPECT_EQ(wait_for_exit(*child), 0u);
+}
+
+TEST(EndTree, EndsTheChildAndWhatItStarted) {
+  ScratchFolder folder("processes-test");
+  const auto record = folder.path() / "record.txt";
+  const std::vector<ProgramArgument> arguments{{path_text(record)}, {"0"}, {"tree"}};
+  auto child = start_hidden(probe_program(), arguments, ChildStart{.own_tree = true});
+  ASSERT_TRUE(child) << child.error();
+  const auto grandchild = recorded_pid(std::filesystem::path(record).concat(".child"));
+  ASSERT_TRUE(grandchild) << "the probe's own child never started";
+  ASSERT_TRUE(process_image_path(*grandchild)) << "the grandchild runs";
+
+  const auto ended = child->end_tree();
+  ASSERT_TRUE(ended) << ended.error();
+  const auto code = child->wait_exit_code(std::chrono::seconds(60));
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_TRUE(code->has_value()) << "the child has ended";
+  EXPECT_TRUE(process_ends(*grandchild)) << "the grandchild has ended with it";
+  // Neither wrote its record: both were ended while waiting at their gates.
+  EXPECT_FALSE(std::filesystem::exists(record));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(record).concat(".child")));
+  EXPECT_TRUE(child->end_tree()) << "ending an ended tree is no error";
 }
 
 TEST(StartHiddenFailure, MissingProgramGivesSystemText) {

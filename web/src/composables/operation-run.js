@@ -3,14 +3,14 @@
 // administrator rights that a refusal may ask for.
 import { failureText, invoke, operationFailedText } from '../bridge.js';
 import { commands } from '../protocol.js';
-import { refusedBeforeChanges } from '../rules.js';
+import { busyStatus, refusedBeforeChanges } from '../rules.js';
 import { showFailure } from './page-state.js';
 
 export const changedFolderText = 'Папка игры изменилась. Подтвердите удаление заново.';
 
 // `dialogs` is the page's dialogs and focus; `shell` its small commands;
 // `elements` holds the refs of progressArea and detailLine.
-export function useOperationRun(state, { inShell, captureMode, dialogs, shell, elements }) {
+export function useOperationRun(state, { inShell, captureMode, dialogs, shell, inspection, elements }) {
   function requestOperation(isRemoval) {
     if (captureMode || state.running.value || state.checking.value || !state.folderValid.value) return;
     state.currentOperation.value = isRemoval ? 'uninstall' : 'install';
@@ -23,7 +23,8 @@ export function useOperationRun(state, { inShell, captureMode, dialogs, shell, e
   }
 
   function onPrimary() {
-    if (state.elevationNeeded.value) restartElevated();
+    if (state.running.value && state.silent.value) endOperation();
+    else if (state.elevationNeeded.value) restartElevated();
     else if (state.incomplete.value) startOperation();
     else requestOperation(state.removalOnly.value);
   }
@@ -34,11 +35,13 @@ export function useOperationRun(state, { inShell, captureMode, dialogs, shell, e
       state.errorText.value = changedFolderText;
       return;
     }
-    if (state.running.value || !state.folderValid.value) return;
+    if (state.running.value || state.waiting.value || !state.folderValid.value) return;
     if (state.currentOperation.value === 'install' && !state.termsAccepted.value && state.foundVersion.value === '') {
       return;
     }
     state.running.value = true;
+    state.silent.value = false;
+    state.ending.value = false;
     state.errorText.value = '';
     state.elevationNeeded.value = false;
     state.progress.value = { phase: 'checking', completed: 0, total: 0 };
@@ -53,7 +56,9 @@ export function useOperationRun(state, { inShell, captureMode, dialogs, shell, e
         job: state.jobs.start(state.currentOperation.value),
       });
       state.unrestorable.value = Number(result?.unrestorableCount) || 0;
-      if (result?.status === 'success') {
+      if (result?.status === busyStatus) {
+        waitForFolder(result?.path ?? state.gamePath.value);
+      } else if (result?.status === 'success') {
         state.finished.value = true;
         state.incomplete.value = false;
       } else {
@@ -67,10 +72,42 @@ export function useOperationRun(state, { inShell, captureMode, dialogs, shell, e
       state.incomplete.value = !refusedBeforeChanges(text);
     } finally {
       state.running.value = false;
+      state.silent.value = false;
+      state.ending.value = false;
     }
     // The completion view takes the focus itself; a failure is read out from
     // the detail line.
     if (!state.finished.value) dialogs.focusLater(elements.detailLine);
+  }
+
+  // Another installer's operation works on this game: wait until it has
+  // ended, then show what it left in the folder.
+  async function waitForFolder(path) {
+    state.waiting.value = true;
+    state.progress.value = { phase: '', completed: 0, total: 0 };
+    try {
+      await invoke(commands.wait_for_game_folder, { path });
+    } catch (failure) {
+      showFailure(state, failureText(failure));
+      return;
+    } finally {
+      state.waiting.value = false;
+    }
+    if (!state.tornDown) await inspection.inspectFolder(false);
+  }
+
+  // The player's answer to the offer to end a silent engine. The shell ends
+  // it only while it is still silent; the run then answers as failed.
+  async function endOperation() {
+    if (!inShell || state.ending.value) return;
+    state.ending.value = true;
+    try {
+      const ended = await invoke(commands.end_operation);
+      if (ended !== true) state.ending.value = false;
+    } catch (failure) {
+      state.ending.value = false;
+      state.errorText.value = failureText(failure);
+    }
   }
 
   // The shell starts itself again with administrator rights (the system asks
@@ -90,5 +127,5 @@ export function useOperationRun(state, { inShell, captureMode, dialogs, shell, e
     }
   }
 
-  return { requestOperation, onPrimary, startOperation, restartElevated };
+  return { requestOperation, onPrimary, startOperation, restartElevated, endOperation };
 }

@@ -14,6 +14,13 @@ export function createPageState() {
     termsAccepted: ref(true),
     backupEnabled: ref(true),
     running: ref(false),
+    // The engine has written no progress for the shell's limit: the page
+    // offers to end it; `ending` once the player has asked.
+    silent: ref(false),
+    ending: ref(false),
+    // Another installation or removal works on this game: the page waits
+    // for it to end, then inspects the folder again.
+    waiting: ref(false),
     launching: ref(false),
     launched: ref(false),
     // The last refusal asked for administrator rights: the primary button
@@ -38,13 +45,15 @@ export function createPageState() {
     // Set once the page is torn down: nothing started before may touch it.
     tornDown: false,
   };
-  state.jobs = createProgressJobs(state.progress);
+  state.jobs = createProgressJobs(state.progress, state.silent);
   return state;
 }
 
 // Each engine job the page starts gets a token the shell echoes in its
 // progress events; only the events of the newest job move the bar.
-export function createProgressJobs(progress) {
+// A silent engine's event only raises the offer to end it; any other event
+// of the job withdraws it.
+export function createProgressJobs(progress, silent = { value: false }) {
   let count = 0;
   let current = '';
   return {
@@ -59,7 +68,13 @@ export function createProgressJobs(progress) {
       current = '';
     },
     follow(payload) {
-      if (payload !== null && typeof payload === 'object' && payload.job === current) progress.value = payload;
+      if (payload === null || typeof payload !== 'object' || payload.job !== current) return;
+      if (payload.silent === true) {
+        silent.value = true;
+        return;
+      }
+      silent.value = false;
+      progress.value = payload;
     },
   };
 }

@@ -44,6 +44,9 @@ export function usePageView(state) {
     launched: state.launched.value,
     elevationNeeded: state.elevationNeeded.value,
     restarting: state.restarting.value,
+    silent: state.silent.value,
+    ending: state.ending.value,
+    waiting: state.waiting.value,
     foundVersion: state.foundVersion.value,
     missingCount: state.missingCount.value,
     phase: state.progress.value?.phase,
@@ -57,18 +60,23 @@ export function usePageView(state) {
   // package (its folder may still have to be found); the other settings stay
   // locked there. Each control is disabled on its own, so the gender hint,
   // which changes nothing, can always be focused.
-  const folderLocked = computed(() => state.running.value || state.incomplete.value);
+  const folderLocked = computed(() => state.running.value || state.incomplete.value || state.waiting.value);
   const settingsDisabled = computed(() => folderLocked.value || state.removalOnly.value);
   const operationBlocked = computed(
     () =>
       state.running.value ||
+      state.waiting.value ||
       !state.folderValid.value ||
       (!state.removalOnly.value && !state.termsAccepted.value && state.foundVersion.value === ''),
   );
-  // Offered as the restart, the button waits only for the system's prompt.
-  const primaryDisabled = computed(() =>
-    state.elevationNeeded.value ? state.restarting.value || state.running.value : operationBlocked.value,
-  );
+  // Offered as the restart, the button waits only for the system's prompt;
+  // offered to end a silent engine, only for the end itself.
+  const endOffered = computed(() => state.running.value && state.silent.value);
+  const primaryDisabled = computed(() => {
+    if (endOffered.value) return state.ending.value;
+    if (state.elevationNeeded.value) return state.restarting.value || state.running.value;
+    return operationBlocked.value;
+  });
 
   const removal = state.removal;
   return {
@@ -89,8 +97,11 @@ export function usePageView(state) {
     folderLocked,
     settingsDisabled,
     primaryDisabled,
-    removeDisabled: computed(() => state.running.value || state.incomplete.value || !state.folderValid.value),
-    consentDisabled: computed(() => state.running.value || state.incomplete.value),
+    endOffered,
+    removeDisabled: computed(
+      () => state.running.value || state.incomplete.value || state.waiting.value || !state.folderValid.value,
+    ),
+    consentDisabled: computed(() => state.running.value || state.incomplete.value || state.waiting.value),
     showRemoveAction: computed(() => state.foundVersion.value !== '' && !state.removalOnly.value),
     showConsent: computed(() => state.foundVersion.value === '' && !state.removalOnly.value),
     installation: computed(() => state.currentOperation.value === 'install'),

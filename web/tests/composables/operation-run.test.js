@@ -5,6 +5,7 @@ import { changedFolderText, useOperationRun } from '../../src/composables/operat
 import { createPageState } from '../../src/composables/page-state.js';
 import { useShellCommands } from '../../src/composables/shell-commands.js';
 import { held, installFakeBridge, removeFakeBridge, settle } from '../support/fake-bridge.js';
+import { firstMatch, primaryLabelRows, statusDetailRows, statusTitleRows, waitingText } from '../../src/rules.js';
 
 afterEach(removeFakeBridge);
 
@@ -21,7 +22,7 @@ function fakeDialog() {
 }
 const focusable = () => ({ focus: vi.fn() });
 
-function setUp(answers, { captureMode = false, inShell = true } = {}) {
+function setUp(answers, { captureMode = false, inShell = true, inspection = { inspectFolder: vi.fn(async () => {}) } } = {}) {
   const bridge = installFakeBridge(answers);
   const state = createPageState();
   state.packageInfo.value = { mode: 'install', genders: ['masculine', 'feminine'] };
@@ -38,8 +39,8 @@ function setUp(answers, { captureMode = false, inShell = true } = {}) {
   };
   const dialogs = useDialogsAndFocus(elements);
   const shell = useShellCommands(state, { inShell, resultCopy: ref(null) });
-  const run = useOperationRun(state, { inShell, captureMode, dialogs, shell, elements });
-  return { bridge, state, elements, run };
+  const run = useOperationRun(state, { inShell, captureMode, dialogs, shell, inspection, elements });
+  return { bridge, state, elements, run, inspection };
 }
 
 describe('installing', () => {
@@ -195,5 +196,126 @@ describe('restarting with administrator rights', () => {
     const outside = setUp({}, { inShell: false });
     await outside.run.restartElevated();
     expect(outside.bridge.calls).toEqual([]);
+  });
+});
+
+// The texts the page shows for the state (the rows read plain values).
+function texts(state) {
+  const plain = {
+    running: state.running.value,
+    silent: state.silent.value,
+    ending: state.ending.value,
+    waiting: state.waiting.value,
+    removal: state.removal.value,
+    errorText: state.errorText.value,
+    incomplete: state.incomplete.value,
+    folderValid: state.folderValid.value,
+    foundVersion: state.foundVersion.value,
+    missingCount: state.missingCount.value,
+    phase: state.progress.value?.phase,
+  };
+  return [statusTitleRows, primaryLabelRows, statusDetailRows].map((rows) => firstMatch(rows, plain));
+}
+
+describe('another installer on the same game', () => {
+  test('the page waits for it, then inspects the folder again; no operation of its own runs', async () => {
+    const free = held();
+    const { bridge, state, run, inspection } = setUp({
+      run_operation: { status: 'busy', message: waitingText, changes: 'none', path: 'C:\\Games\\Bay' },
+      wait_for_game_folder: () => free.promise,
+    });
+    run.onPrimary();
+    await settle();
+    expect(bridge.names()).toEqual(['run_operation', 'wait_for_game_folder']);
+    expect(bridge.calls[1][1]).toEqual({ path: 'C:\\Games\\Bay' });
+    expect(bridge.faults).toEqual([]);
+    expect([state.waiting.value, state.running.value, state.incomplete.value, state.errorText.value]).toEqual([true, false, false, '']);
+    expect(texts(state)).toEqual(['Ждем другую операцию', 'Ожидаем', waitingText]);
+    // Nothing else starts while it waits.
+    run.onPrimary();
+    await settle();
+    expect(bridge.names()).toEqual(['run_operation', 'wait_for_game_folder']);
+    expect(inspection.inspectFolder).not.toHaveBeenCalled();
+
+    free.resolve(null);
+    await settle();
+    expect(state.waiting.value).toBe(false);
+    expect(inspection.inspectFolder).toHaveBeenCalledWith(false);
+  });
+
+  test('a failed wait shows its text and inspects nothing', async () => {
+    const { state, run, inspection } = setUp({
+      run_operation: { status: 'busy', changes: 'none' },
+      wait_for_game_folder: () => Promise.reject('Отказано в доступе (os error 13)'),
+    });
+    run.onPrimary();
+    await settle();
+    expect([state.waiting.value, state.errorText.value]).toEqual([false, 'Отказано в доступе (os error 13)']);
+    expect(inspection.inspectFolder).not.toHaveBeenCalled();
+  });
+});
+
+describe('a silent engine', () => {
+  const silentEvent = (job) => ({ phase: 'copy', completed: 1, total: 4, silent: true, job });
+
+  test('is offered to be ended; a progress line withdraws the offer', async () => {
+    const run_ = held();
+    const { bridge, state, run } = setUp({ run_operation: () => run_.promise });
+    run.onPrimary();
+    await settle();
+    state.jobs.follow({ phase: 'copy', completed: 1, total: 4, job: 'install-1' });
+    expect(texts(state)[0]).toBe('Устанавливаем перевод');
+    state.jobs.follow(silentEvent('install-1'));
+    expect(state.silent.value).toBe(true);
+    expect(state.progress.value).toEqual({ phase: 'copy', completed: 1, total: 4, job: 'install-1' });
+    expect(texts(state)).toEqual([
+      'Установка не отвечает',
+      'Прервать установку',
+      'Движок несколько минут не сообщает о ходе работы. Можно подождать еще или прервать его, а затем повторить операцию.',
+    ]);
+    // Another job's silence is not this one's.
+    state.jobs.follow({ phase: 'copy', completed: 2, total: 4, job: 'inspect-9' });
+    expect(state.silent.value).toBe(true);
+    state.jobs.follow({ phase: 'copy', completed: 2, total: 4, job: 'install-1' });
+    expect(state.silent.value).toBe(false);
+    expect(texts(state)[1]).toBe('Идет установка');
+    run.onPrimary();
+    await settle();
+    expect(bridge.names()).toEqual(['run_operation']);
+    run_.resolve({ status: 'success' });
+    await settle();
+  });
+
+  test('ended by the player, the run answers as failed with unknown changes and offers the retry', async () => {
+    const run_ = held();
+    const { bridge, state, run } = setUp({ run_operation: () => run_.promise, end_operation: true });
+    run.onPrimary();
+    await settle();
+    state.jobs.follow(silentEvent('install-1'));
+    run.onPrimary();
+    await settle();
+    expect(bridge.names()).toEqual(['run_operation', 'end_operation']);
+    expect(bridge.faults).toEqual([]);
+    expect(state.ending.value).toBe(true);
+    expect(texts(state)[1]).toBe('Прерываем…');
+    const message = 'Операция остановлена: движок не отвечал. Часть файлов игры могла измениться — повторите операцию.';
+    run_.resolve({ status: 'error', message, changes: 'unknown' });
+    await settle();
+    expect([state.running.value, state.silent.value, state.ending.value, state.incomplete.value]).toEqual([false, false, false, true]);
+    expect(texts(state)).toEqual(['Установка не завершена', 'Повторить установку', message]);
+  });
+
+  test('an end the shell refuses (the engine spoke first) leaves the run going', async () => {
+    const run_ = held();
+    const { state, run } = setUp({ run_operation: () => run_.promise, end_operation: false });
+    run.onPrimary();
+    await settle();
+    state.jobs.follow(silentEvent('install-1'));
+    run.onPrimary();
+    await settle();
+    expect([state.running.value, state.ending.value]).toEqual([true, false]);
+    run_.resolve({ status: 'success' });
+    await settle();
+    expect(state.finished.value).toBe(true);
   });
 });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/linux/posix.file_lock.h"
 #include "platform/linux/posix.handle.h"
 #include "platform/processes.h"
 
@@ -27,7 +28,8 @@ namespace installer::platform {
 // child; where the system has none, the wait sleeps out its limit.
 class ChildProcess::Native {
  public:
-  explicit Native(pid_t pid) : pid_(pid), pidfd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+  Native(pid_t pid, bool own_group)
+      : pid_(pid), own_group_(own_group), pidfd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
   Native(const Native&) = delete;
   Native& operator=(const Native&) = delete;
   ~Native() {
@@ -73,8 +75,18 @@ class ChildProcess::Native {
     return poll();
   }
 
+  // The group keeps the child's pid as its id; until the child is reaped
+  // no other group can take that id, so the signal reaches only its tree.
+  std::expected<void, std::string> end_tree() {
+    if (exit_code_ || pid_ <= 0) return {};
+    const pid_t target = own_group_ ? -pid_ : pid_;
+    if (::kill(target, SIGKILL) == 0 || errno == ESRCH) return {};
+    return std::unexpected(system_error_text(errno));
+  }
+
  private:
   pid_t pid_;
+  bool own_group_;
   FileDescriptor pidfd_;
   std::optional<std::uint32_t> exit_code_;
 };
@@ -90,8 +102,47 @@ std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::wait_exit
   return native_->wait(limit);
 }
 
+std::expected<void, std::string> ChildProcess::end_tree() { return native_->end_tree(); }
+
+namespace {
+
+// posix_spawn's attributes and file actions, released however the start
+// ends.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawnattr_init(&attributes_);
+    ::posix_spawn_file_actions_init(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+
+  // A group of its own, with the child's pid as its id.
+  int own_group() {
+    const int rc = ::posix_spawnattr_setpgroup(&attributes_, 0);
+    return rc != 0 ? rc : ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
+  }
+  // A descriptor duplicated onto itself stays open across the exec: the
+  // close-on-exec mark is cleared in the child alone.
+  int keep_open(int descriptor) { return ::posix_spawn_file_actions_adddup2(&actions_, descriptor, descriptor); }
+
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+  posix_spawn_file_actions_t actions_{};
+};
+
+}  // namespace
+
 std::expected<ChildProcess, std::string> start_hidden(const std::string& program,
-                                                      std::span<const ProgramArgument> arguments) {
+                                                      std::span<const ProgramArgument> arguments,
+                                                      const ChildStart& start) {
   std::vector<std::string> texts;
   texts.reserve(arguments.size() + 1);
   texts.push_back(program);
@@ -100,12 +151,21 @@ std::expected<ChildProcess, std::string> start_hidden(const std::string& program
   for (std::string& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  SpawnSetup setup;
+  if (start.own_tree) {
+    if (const int rc = setup.own_group(); rc != 0) return std::unexpected(system_error_text(rc));
+  }
+  if (start.lock != nullptr) {
+    if (const int rc = setup.keep_open(start.lock->native().descriptor()); rc != 0) {
+      return std::unexpected(system_error_text(rc));
+    }
+  }
   pid_t pid = 0;
   // glibc reports a failed exec (missing file, not executable) as the
   // result of posix_spawn itself.
-  const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int rc = ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
   if (rc != 0) return std::unexpected(system_error_text(rc));
-  return ChildProcess(std::make_unique<ChildProcess::Native>(pid));
+  return ChildProcess(std::make_unique<ChildProcess::Native>(pid, start.own_tree));
 }
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
