@@ -23,25 +23,6 @@ std::filesystem::path entry_path(const std::filesystem::path& folder, std::strin
   return (folder / platform::to_path(name)).make_preferred();
 }
 
-// Hashes `count` bytes from `offset` into `hash`, handing each piece to
-// `take` (which may refuse it with a sentence).
-std::expected<void, std::string> stream(const platform::FileReader& program, std::uint64_t offset, std::uint64_t count,
-                                        platform::Sha256& hash,
-                                        const std::function<std::expected<void, std::string>(std::string_view)>& take) {
-  while (count > 0) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, kPiece));
-    auto bytes = program.read_at(offset, piece);
-    if (!bytes) return std::unexpected(read_failed(bytes.error()));
-    hash.update(*bytes);
-    if (take) {
-      if (auto taken = take(*bytes); !taken) return taken;
-    }
-    offset += piece;
-    count -= piece;
-  }
-  return {};
-}
-
 struct PayloadReader {
   const platform::FileReader& program;
   const payload::Trailer& trailer;
@@ -55,11 +36,21 @@ struct PayloadReader {
     done += count;
     return bytes;
   }
+  // Reads, hashes and hands on `count` bytes in pieces; `take` may refuse
+  // a piece with a sentence. What was read stays counted either way, so
+  // the rest can still be hashed.
   std::expected<void, std::string> copy(std::uint64_t count,
                                         const std::function<std::expected<void, std::string>(std::string_view)>& take) {
-    auto copied = stream(program, trailer.payload_offset + done, count, hash, take);
-    if (copied) done += count;
-    return copied;
+    while (count > 0) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, kPiece));
+      auto bytes = read(piece);
+      if (!bytes) return std::unexpected(bytes.error());
+      count -= piece;
+      if (take) {
+        if (auto taken = take(*bytes); !taken) return taken;
+      }
+    }
+    return {};
   }
   // True when the whole payload hashes to the trailer's digest; the bytes
   // not yet read are read for it.
@@ -119,7 +110,9 @@ std::expected<void, std::string> write_entries(PayloadReader& reader, const payl
         return std::unexpected(payload::entry_sentence(payload::kTwicePrefix, entry.name, payload::kTwiceSuffix));
       }
     }
-    auto file = platform::NewFile::create(entry_path(folder, entry.name), entry.executable);
+    // The engine is run whatever the index says of it.
+    const bool executable = entry.executable || entry.name == index.engine;
+    auto file = platform::NewFile::create(entry_path(folder, entry.name), executable);
     if (!file) return std::unexpected(write_failed(file.error()));
     auto copied = reader.copy(entry.size, [&file](std::string_view bytes) -> std::expected<void, std::string> {
       if (auto written = file->write(bytes); !written) return std::unexpected(write_failed(written.error()));
@@ -183,9 +176,7 @@ UnpackedPayload::~UnpackedPayload() {
   if (!folder_.empty()) (void)platform::remove_folder_tree(folder_);
 }
 
-std::filesystem::path UnpackedPayload::package_folder() const {
-  return entry_path(folder_, payload::kPackageFolder);
-}
+std::filesystem::path UnpackedPayload::package_folder() const { return entry_path(folder_, payload::kPackageFolder); }
 
 std::filesystem::path UnpackedPayload::engine() const { return entry_path(folder_, index_.engine); }
 
@@ -240,7 +231,8 @@ std::string pack_failed(const std::filesystem::path& path, const std::string& te
 
 bool is_program(const std::filesystem::path& path) {
   auto head = platform::read_file_head(path, 4);
-  return head && (head->starts_with("MZ") || head->starts_with("\x7F" "ELF"));
+  return head && (head->starts_with("MZ") || head->starts_with("\x7F"
+                                                               "ELF"));
 }
 
 struct Source {
@@ -279,11 +271,12 @@ std::expected<void, std::string> write_pack(platform::NewFile& output, const Pac
   index.engine = sources.back().name;
   if (request.loader) index.loader = std::string(platform::path_text(request.loader->filename()));
   // The entries' order: the package, the loader, the engine last.
-  if (auto problem = payload::decode_index(payload::encode_index(index), [&index] {
-        std::uint64_t total = 0;
-        for (const auto& entry : index.entries) total += entry.size;
-        return total;
-      }());
+  if (auto problem = payload::decode_index(payload::encode_index(index),
+                                           [&index] {
+                                             std::uint64_t total = 0;
+                                             for (const auto& entry : index.entries) total += entry.size;
+                                             return total;
+                                           }());
       !problem) {
     return std::unexpected(problem.error());
   }

@@ -79,7 +79,7 @@ std::string disk_full_sentence(const std::string& system_text);
 struct PackRequest {
   std::filesystem::path package_folder;
   std::filesystem::path engine;
-  std::filesystem::path shell;                 // the program to pack into
+  std::filesystem::path shell;                  // the program to pack into
   std::optional<std::filesystem::path> loader;  // WebView2Loader.dll for a Windows program
   std::filesystem::path output;
   std::string mode = "install";

@@ -53,7 +53,8 @@ int run_pack(const RunOptions& options) {
   if (is_windows_program(request.shell)) {
     request.loader = request.shell.parent_path() / platform::to_path(kWebViewLoaderName);
     if (!platform::read_file_head(*request.loader, 2)) {
-      streams.error(platform::path_text(*request.loader) + ": нет файла WebView2Loader.dll рядом с программой установщика\n");
+      streams.error(platform::path_text(*request.loader) +
+                    ": нет файла WebView2Loader.dll рядом с программой установщика\n");
       return 1;
     }
   }

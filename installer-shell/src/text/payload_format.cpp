@@ -18,7 +18,8 @@ std::optional<std::uint64_t> get_le(std::string_view data, std::uint64_t at, int
   if (at > data.size() || data.size() - at < static_cast<std::uint64_t>(bytes)) return std::nullopt;
   std::uint64_t value = 0;
   for (int i = bytes - 1; i >= 0; --i) {
-    value = (value << 8U) | static_cast<unsigned char>(data[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)]);
+    value =
+        (value << 8U) | static_cast<unsigned char>(data[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)]);
   }
   return value;
 }
@@ -211,7 +212,8 @@ std::expected<Index, std::string> decode_index(std::string_view json, std::uint6
 std::optional<std::uint64_t> program_image_end(std::string_view head) {
   if (head.starts_with("MZ")) {
     const auto pe = get_le(head, 0x3C, 4);
-    if (!pe || *pe > head.size() || head.substr(static_cast<std::size_t>(*pe)).substr(0, 4) != std::string_view("PE\0\0", 4)) {
+    if (!pe || *pe > head.size() ||
+        head.substr(static_cast<std::size_t>(*pe)).substr(0, 4) != std::string_view("PE\0\0", 4)) {
       return std::nullopt;
     }
     const std::uint64_t coff = *pe + 4;
@@ -235,7 +237,8 @@ std::optional<std::uint64_t> program_image_end(std::string_view head) {
     }
     return end;
   }
-  if (head.starts_with("\x7F" "ELF")) {
+  if (head.starts_with("\x7F"
+                       "ELF")) {
     // 64-bit little-endian programs only, as built here.
     if (head.size() < 64 || head[4] != 2 || head[5] != 1) return std::nullopt;
     const std::uint64_t program_headers = *get_le(head, 0x20, 8);

@@ -46,8 +46,7 @@ using Digest = std::array<std::uint8_t, 32>;
 
 // The problems a payload can have, one sentence each, as the player reads
 // them.
-inline constexpr std::string_view kCutShort =
-    "Файл установщика скачан не полностью: скачайте его ещё раз";
+inline constexpr std::string_view kCutShort = "Файл установщика скачан не полностью: скачайте его ещё раз";
 inline constexpr std::string_view kAltered =
     "Файл установщика повреждён или изменён после сборки: скачайте его ещё раз";
 inline constexpr std::string_view kNewerFormat =
@@ -68,6 +67,7 @@ struct Trailer {
   std::uint64_t payload_offset = 0;
   std::uint64_t payload_size = 0;
   Digest sha256{};
+  friend bool operator==(const Trailer&, const Trailer&) = default;
 };
 
 // The 64 bytes of a trailer.
