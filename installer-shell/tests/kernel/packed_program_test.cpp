@@ -29,9 +29,12 @@ constexpr std::uint32_t kProcess = 4242;
 std::string fake_shell() {
   std::string shell(0x2000, '\0');
   const auto put = [&shell](std::size_t at, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) shell[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+      shell[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
   };
-  shell.replace(0, 4, "\x7F" "ELF");
+  shell.replace(0, 4,
+                "\x7F"
+                "ELF");
   shell[4] = 2;
   shell[5] = 1;
   put(0x20, 0x40, 8);
@@ -111,9 +114,7 @@ struct PackedRun {
     return unpack_payload(*reader, **trailer, temporary, kProcess);
   }
   // Nothing but the program and the (empty) temporary folder.
-  bool left_nothing() const {
-    return listing(place.path()) == std::vector<std::string>{"program", "tmp"};
-  }
+  bool left_nothing() const { return listing(place.path()) == std::vector<std::string>{"program", "tmp"}; }
 };
 
 std::string file_entry(const std::string& name, std::size_t size, const std::string& type = "file") {
@@ -132,10 +133,12 @@ TEST(PackedProgram, APlainShellCarriesNoPayload) {
 }
 
 TEST(PackedProgram, UnpacksIntoAPrivateFolderOfItsOwnThatGoesWithIt) {
-  const std::string data = "{}" "pic" "ok";
-  PackedRun run(crafted_program({index_of(file_entry("package/package.json", 2) + "," +
-                                    file_entry("package/sub/art.webp", 3)),
-                           data}));
+  const std::string data =
+      "{}"
+      "pic"
+      "ok";
+  PackedRun run(crafted_program(
+      {index_of(file_entry("package/package.json", 2) + "," + file_entry("package/sub/art.webp", 3)), data}));
   fs::path folder;
   {
     auto unpacked = run.unpack();
@@ -161,7 +164,9 @@ TEST(PackedProgram, UnpacksIntoAPrivateFolderOfItsOwnThatGoesWithIt) {
 }
 
 TEST(PackedProgram, NeverUnpacksIntoAnExistingFolder) {
-  PackedRun run(crafted_program({index_of(file_entry("package/a", 1)), "a" "ok"}));
+  PackedRun run(crafted_program({index_of(file_entry("package/a", 1)),
+                                 "a"
+                                 "ok"}));
   auto trailer = run.find();
   ASSERT_TRUE(trailer && *trailer);
   const fs::path taken = run.temporary / (unpack_folder_prefix(**trailer) + "4242-0");
@@ -175,7 +180,9 @@ TEST(PackedProgram, NeverUnpacksIntoAnExistingFolder) {
 TEST(PackedProgram, EachBadPayloadGetsOneSentenceAndWritesNothing) {
   using namespace payload;
   const std::string good_index = index_of(file_entry("package/a", 1));
-  const std::string good_data = "a" "ok";
+  const std::string good_data =
+      "a"
+      "ok";
   payload::Digest wrong{};
   struct Case {
     std::string what;
@@ -183,7 +190,8 @@ TEST(PackedProgram, EachBadPayloadGetsOneSentenceAndWritesNothing) {
     std::string sentence;
   } cases[] = {
       {"wrong hash", crafted_program({good_index, good_data, wrong}), std::string(kAltered)},
-      {"one byte changed", [&] {
+      {"one byte changed",
+       [&] {
          std::string program = crafted_program({good_index, good_data});
          program[0x2000 + 4 + good_index.size()] ^= 1;
          return program;
@@ -192,7 +200,8 @@ TEST(PackedProgram, EachBadPayloadGetsOneSentenceAndWritesNothing) {
       {"newer format", crafted_program({good_index, good_data, std::nullopt, kFormatVersion + 1}),
        std::string(kNewerFormat)},
       {"cut short", crafted_program({good_index, good_data}).substr(0, 0x2000 + 10), std::string(kCutShort)},
-      {"cut by one byte", [&] {
+      {"cut by one byte",
+       [&] {
          std::string program = crafted_program({good_index, good_data});
          program.pop_back();
          return program;
@@ -214,7 +223,8 @@ TEST(PackedProgram, EachBadPayloadGetsOneSentenceAndWritesNothing) {
        entry_sentence(kTwicePrefix, "package/a", kTwiceSuffix)},
       {"larger than the payload", crafted_program({index_of(file_entry("package/a", 100)), good_data}),
        entry_sentence(kTooLargePrefix, "package/a", kTooLargeSuffix)},
-      {"index longer than the payload", [&] {
+      {"index longer than the payload",
+       [&] {
          std::string program = crafted_program({good_index, good_data});
          // The index's length, made huge; the hash then no longer matches.
          program[0x2000 + 3] = '\x7F';
@@ -231,7 +241,9 @@ TEST(PackedProgram, EachBadPayloadGetsOneSentenceAndWritesNothing) {
 }
 
 TEST(PackedProgram, RemovesOnlyTheFoldersDeadRunsOfThisProgramLeft) {
-  PackedRun run(crafted_program({index_of(file_entry("package/a", 1)), "a" "ok"}));
+  PackedRun run(crafted_program({index_of(file_entry("package/a", 1)),
+                                 "a"
+                                 "ok"}));
   auto trailer = run.find();
   ASSERT_TRUE(trailer && *trailer);
   const std::string prefix = unpack_folder_prefix(**trailer);
@@ -243,12 +255,15 @@ TEST(PackedProgram, RemovesOnlyTheFoldersDeadRunsOfThisProgramLeft) {
 #ifndef _WIN32
   fs::create_directory_symlink(run.place.path() / "outside", run.temporary / (prefix + "101-0"));
 #endif
-  const int removed = remove_leftover_unpack_folders(run.temporary, **trailer,
-                                                     [](std::uint32_t id) { return id == 200; });
+  const int removed =
+      remove_leftover_unpack_folders(run.temporary, **trailer, [](std::uint32_t id) { return id == 200; });
   EXPECT_EQ(removed, 1);
-  std::vector<std::string> expected = {
-      "lumetra-installer-unpack-0123456789abcdef-100-0", "lumetra-installer-unpack-0123456789abcdef-100-0/a",
-      prefix + "100", prefix + "100/a", prefix + "200-3", prefix + "200-3/a"};
+  std::vector<std::string> expected = {"lumetra-installer-unpack-0123456789abcdef-100-0",
+                                       "lumetra-installer-unpack-0123456789abcdef-100-0/a",
+                                       prefix + "100",
+                                       prefix + "100/a",
+                                       prefix + "200-3",
+                                       prefix + "200-3/a"};
 #ifndef _WIN32
   expected.push_back(prefix + "101-0");
 #endif
@@ -265,7 +280,9 @@ TEST(PackedProgram, PacksAFolderThatUnpacksByteForByte) {
   write(package / "translation" / "data" / "текст.txt", "перевод");
   write(package / "worker-uninstall.exe", "MZ worker");
   write(package / "empty", "");
-  write(author.path() / "engine.bin", "\x7F" "ELF engine");
+  write(author.path() / "engine.bin",
+        "\x7F"
+        "ELF engine");
   write(author.path() / "shell", fake_shell());
   PackRequest request;
   request.package_folder = package;
@@ -294,7 +311,9 @@ TEST(PackedProgram, PacksAFolderThatUnpacksByteForByte) {
     }
   }
   EXPECT_EQ(unpacked->engine().filename(), "engine.bin");
-  EXPECT_EQ(bytes_of(unpacked->engine()), "\x7F" "ELF engine");
+  EXPECT_EQ(bytes_of(unpacked->engine()),
+            "\x7F"
+            "ELF engine");
 #ifndef _WIN32
   // Programs stay runnable: the engine and the removal worker.
   EXPECT_EQ(fs::status(unpacked->package_folder() / "worker-uninstall.exe").permissions(), fs::perms::owner_all);
@@ -316,8 +335,8 @@ TEST(PackedProgram, RefusesToPackALinkAndLeavesNoOutput) {
   request.output = author.path() / "out.bin";
   // A name the player's system could not unpack.
   write(package / "aux.txt", "x");
-  EXPECT_EQ(write_packed_program(request),
-            std::unexpected(payload::entry_sentence(payload::kEscapesPrefix, "package/aux.txt", payload::kEscapesSuffix)));
+  EXPECT_EQ(write_packed_program(request), std::unexpected(payload::entry_sentence(
+                                               payload::kEscapesPrefix, "package/aux.txt", payload::kEscapesSuffix)));
   fs::remove(package / "aux.txt");
 #ifndef _WIN32
   fs::create_symlink("/etc/passwd", package / "link");
@@ -340,7 +359,8 @@ TEST(PackedProgram, AFullDiskGetsItsSentenceAndTheFolderGoes) {
   }
   const auto unpacked = run.unpack();
   ASSERT_FALSE(unpacked.has_value());
-  EXPECT_TRUE(unpacked.error().starts_with("На диске не хватает места, чтобы распаковать установщик")) << unpacked.error();
+  EXPECT_TRUE(unpacked.error().starts_with("На диске не хватает места, чтобы распаковать установщик"))
+      << unpacked.error();
   EXPECT_TRUE(listing(run.temporary).empty());
   ::umount(run.temporary.c_str());
 }

@@ -81,10 +81,33 @@ TEST(PayloadEntryNames, OnlyPlainRelativeNamesUnpack) {
                                 "WebView2Loader.dll", "a/.hidden", "package/con1.txt", "a..b"}) {
     EXPECT_EQ(entry_name_problem(good), std::nullopt) << good;
   }
-  for (std::string_view bad : {"", "/etc/passwd", "../outside", "package/../../outside", "package/..", "./a", "a//b",
-                               "a/", "C:/Windows/x.dll", "C:x", "package\\..\\x", "\\\\server\\share\\x", "a/b:stream",
-                               "package/CON", "package/nul.txt", "package/Com1.log", "package/lpt9", "a/b.", "a/b ",
-                               "a\tb", "a\x7F", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b"}) {
+  for (std::string_view bad : {"",
+                               "/etc/passwd",
+                               "../outside",
+                               "package/../../outside",
+                               "package/..",
+                               "./a",
+                               "a//b",
+                               "a/",
+                               "C:/Windows/x.dll",
+                               "C:x",
+                               "package\\..\\x",
+                               "\\\\server\\share\\x",
+                               "a/b:stream",
+                               "package/CON",
+                               "package/nul.txt",
+                               "package/Com1.log",
+                               "package/lpt9",
+                               "a/b.",
+                               "a/b ",
+                               "a\tb",
+                               "a\x7F",
+                               "a*b",
+                               "a?b",
+                               "a\"b",
+                               "a<b",
+                               "a>b",
+                               "a|b"}) {
     EXPECT_EQ(entry_name_problem(bad), named(kEscapesPrefix, bad, kEscapesSuffix)) << bad;
   }
 }
@@ -129,7 +152,8 @@ TEST(PayloadIndex, EachBadEntryGetsItsSentence) {
     std::string sentence;
   } cases[] = {
       {index_json(file("../evil", 1) + "," + kEngine), 11, named(kEscapesPrefix, "../evil", kEscapesSuffix)},
-      {index_json(file("/etc/cron.d/x", 1) + "," + kEngine), 11, named(kEscapesPrefix, "/etc/cron.d/x", kEscapesSuffix)},
+      {index_json(file("/etc/cron.d/x", 1) + "," + kEngine), 11,
+       named(kEscapesPrefix, "/etc/cron.d/x", kEscapesSuffix)},
       {index_json(file("C:/x.dll", 1) + "," + kEngine), 11, named(kEscapesPrefix, "C:/x.dll", kEscapesSuffix)},
       {index_json(R"({"name":"package/l","size":0,"type":"link","target":"/etc"},)" + kEngine), 10,
        named(kLinkPrefix, "package/l", kLinkSuffix)},
@@ -143,7 +167,8 @@ TEST(PayloadIndex, EachBadEntryGetsItsSentence) {
        named(kTwicePrefix, "package/a/b", kTwiceSuffix)},
       {index_json(file("package/a/b", 1) + "," + file("package/a", 1) + "," + kEngine), 12,
        named(kTwicePrefix, "package/a", kTwiceSuffix)},
-      {index_json(file("package/big", 1000) + "," + kEngine), 11, named(kTooLargePrefix, "package/big", kTooLargeSuffix)},
+      {index_json(file("package/big", 1000) + "," + kEngine), 11,
+       named(kTooLargePrefix, "package/big", kTooLargeSuffix)},
       {index_json(file("package/huge", -1) + "," + kEngine), 11, std::string(kIndexDamaged)},
       {index_json(R"({"name":"package/n","size":18446744073709551615,"type":"file"},)" + kEngine), 11,
        named(kTooLargePrefix, "package/n", kTooLargeSuffix)},
@@ -174,11 +199,14 @@ TEST(PayloadSentences, NameTheEntryWithoutItsControlCharacters) {
 // header table (3 entries of 64 bytes) starts at `sections`.
 std::string elf_head(std::uint64_t sections) {
   std::string head(0x40 + 56, '\0');
-  head.replace(0, 4, "\x7F" "ELF");
+  head.replace(0, 4,
+               "\x7F"
+               "ELF");
   head[4] = 2;
   head[5] = 1;
   const auto put = [&head](std::size_t at, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+      head[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
   };
   put(0x20, 0x40, 8);  // program headers right after the header
   put(0x28, sections, 8);
@@ -196,7 +224,8 @@ std::string elf_head(std::uint64_t sections) {
 std::string pe_head(std::uint32_t symbols, std::uint32_t signature) {
   std::string head(0x400, '\0');
   const auto put = [&head](std::size_t at, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+      head[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
   };
   head.replace(0, 2, "MZ");
   put(0x3C, 0x80, 4);
@@ -208,8 +237,8 @@ std::string pe_head(std::uint32_t symbols, std::uint32_t signature) {
   put(coff + 16, 240, 2);  // optional header size
   const std::size_t optional = coff + 20;
   put(optional, 0x20B, 2);
-  put(optional + 60, 0x200, 4);   // headers
-  put(optional + 108, 16, 4);     // data directories
+  put(optional + 60, 0x200, 4);  // headers
+  put(optional + 108, 16, 4);    // data directories
   put(optional + 112 + 32, signature == 0 ? 0 : 0x800, 4);
   put(optional + 112 + 36, signature, 4);
   const std::size_t table = optional + 240;

@@ -32,8 +32,7 @@ std::expected<FileReader, std::string> FileReader::open(const std::filesystem::p
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::unexpected(system_error_text(ERROR_ACCESS_DENIED));
   }
-  const std::uint64_t size =
-      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32U) | information.nFileSizeLow;
+  const std::uint64_t size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32U) | information.nFileSizeLow;
   return FileReader(std::make_unique<Handle>(Handle{std::move(file)}), size);
 }
 
@@ -76,8 +75,8 @@ NewFile::~NewFile() = default;
 
 std::expected<NewFile, WriteError> NewFile::create(const std::filesystem::path& path, bool /*executable*/) {
   // CREATE_NEW: an existing file, or a link in its place, fails.
-  KernelHandle file(::CreateFileW(call_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  KernelHandle file(
+      ::CreateFileW(call_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::unexpected(write_error(::GetLastError()));
   return NewFile(std::make_unique<Handle>(Handle{std::move(file)}));
 }

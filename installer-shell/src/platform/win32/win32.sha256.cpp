@@ -45,8 +45,8 @@ void Sha256::update(std::string_view bytes) {
   // BCryptHashData takes at most a ULONG's worth at a time.
   while (!bytes.empty() && state_->status >= 0) {
     const auto piece = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 1U << 30U));
-    state_->status = ::BCryptHashData(
-        state_->hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), piece, 0);
+    state_->status =
+        ::BCryptHashData(state_->hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), piece, 0);
     bytes.remove_prefix(piece);
   }
 }
