@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
+#include <thread>
 #include <utility>
 
 #include "platform/directories.h"
@@ -23,42 +25,39 @@ std::filesystem::path entry_path(const std::filesystem::path& folder, std::strin
   return (folder / platform::to_path(name)).make_preferred();
 }
 
+// The payload's SHA-256, read in pieces into one reused buffer.
+std::expected<payload::Digest, std::string> payload_digest(const platform::FileReader& program,
+                                                           const payload::Trailer& trailer) {
+  platform::Sha256 hash;
+  std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(trailer.payload_size, kPiece)), '\0');
+  for (std::uint64_t done = 0; done < trailer.payload_size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(trailer.payload_size - done, kPiece));
+    const std::span<char> bytes(buffer.data(), piece);
+    if (auto read = program.read_into(trailer.payload_offset + done, bytes); !read) {
+      return std::unexpected(read_failed(read.error()));
+    }
+    hash.update({bytes.data(), bytes.size()});
+    done += piece;
+  }
+  return hash.finish();
+}
+
+// The payload's bytes from its start, read in order.
 struct PayloadReader {
   const platform::FileReader& program;
   const payload::Trailer& trailer;
-  platform::Sha256 hash;
-  std::uint64_t done = 0;  // payload bytes read and hashed so far
+  std::uint64_t done = 0;
 
   std::expected<std::string, std::string> read(std::uint64_t count) {
     auto bytes = program.read_at(trailer.payload_offset + done, static_cast<std::size_t>(count));
     if (!bytes) return std::unexpected(read_failed(bytes.error()));
-    hash.update(*bytes);
     done += count;
     return bytes;
   }
-  // Reads, hashes and hands on `count` bytes in pieces; `take` may refuse
-  // a piece with a sentence. What was read stays counted either way, so
-  // the rest can still be hashed.
-  std::expected<void, std::string> copy(std::uint64_t count,
-                                        const std::function<std::expected<void, std::string>(std::string_view)>& take) {
-    while (count > 0) {
-      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, kPiece));
-      auto bytes = read(piece);
-      if (!bytes) return std::unexpected(bytes.error());
-      count -= piece;
-      if (take) {
-        if (auto taken = take(*bytes); !taken) return taken;
-      }
-    }
-    return {};
-  }
-  // True when the whole payload hashes to the trailer's digest; the bytes
-  // not yet read are read for it.
-  std::expected<bool, std::string> matches() {
-    if (auto rest = copy(trailer.payload_size - done, {}); !rest) return std::unexpected(rest.error());
-    auto digest = hash.finish();
-    if (!digest) return std::unexpected(digest.error());
-    return *digest == trailer.sha256;
+  std::expected<void, platform::WriteError> copy_to(platform::NewFile& file, std::uint64_t count) {
+    auto copied = file.copy_from(program, trailer.payload_offset + done, count);
+    done += count;
+    return copied;
   }
 };
 
@@ -114,11 +113,7 @@ std::expected<void, std::string> write_entries(PayloadReader& reader, const payl
     const bool executable = entry.executable || entry.name == index.engine;
     auto file = platform::NewFile::create(entry_path(folder, entry.name), executable);
     if (!file) return std::unexpected(write_failed(file.error()));
-    auto copied = reader.copy(entry.size, [&file](std::string_view bytes) -> std::expected<void, std::string> {
-      if (auto written = file->write(bytes); !written) return std::unexpected(write_failed(written.error()));
-      return {};
-    });
-    if (!copied) return copied;
+    if (auto copied = reader.copy_to(*file, entry.size); !copied) return std::unexpected(write_failed(copied.error()));
     if (auto closed = file->close(); !closed) return std::unexpected(write_failed(closed.error()));
   }
   return {};
@@ -193,11 +188,18 @@ std::expected<UnpackedPayload, std::string> unpack_payload(const platform::FileR
   if (!folder) return std::unexpected(folder.error());
   // Owned from here: every way out below removes it unless it is handed on.
   UnpackedPayload unpacked(*folder, {});
-  PayloadReader reader{program, trailer, {}};
-  auto index = read_and_write(reader, *folder);
-  auto matches = reader.matches();
-  if (!matches) return std::unexpected(matches.error());
-  if (!*matches) return std::unexpected(std::string(payload::kAltered));
+  // The whole payload is hashed beside the unpacking, each reading the
+  // program on its own, so the check costs the unpack no time of its own;
+  // nothing is run before both have ended and the hash matched.
+  std::expected<payload::Digest, std::string> digest = std::unexpected(std::string());
+  std::expected<payload::Index, std::string> index = std::unexpected(std::string());
+  {
+    std::jthread hashing([&] { digest = payload_digest(program, trailer); });
+    PayloadReader reader{program, trailer};
+    index = read_and_write(reader, *folder);
+  }
+  if (!digest) return std::unexpected(digest.error());
+  if (*digest != trailer.sha256) return std::unexpected(std::string(payload::kAltered));
   if (!index) return std::unexpected(index.error());
   unpacked.index_ = std::move(*index);
   return unpacked;

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,11 @@ class FileReader {
   std::uint64_t size() const { return size_; }
   // Exactly `count` bytes from `offset`; an error when the file ends first.
   std::expected<std::string, std::string> read_at(std::uint64_t offset, std::size_t count) const;
+  // The same into `bytes`, filled whole.
+  std::expected<void, std::string> read_into(std::uint64_t offset, std::span<char> bytes) const;
 
   struct Handle;
+  const Handle& handle() const { return *handle_; }
 
  private:
   FileReader(std::unique_ptr<Handle> handle, std::uint64_t size);
@@ -48,6 +52,10 @@ class NewFile {
   ~NewFile();
 
   std::expected<void, WriteError> write(std::string_view bytes);
+  // Appends `count` bytes of `source` from `offset`, inside the system
+  // where it can (Linux: copy_file_range), so no byte passes through the
+  // program. A source that ends first is an error.
+  std::expected<void, WriteError> copy_from(const FileReader& source, std::uint64_t offset, std::uint64_t count);
   // Closes the file; write errors the system keeps until then come back here.
   std::expected<void, WriteError> close();
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_streams.h"
@@ -33,9 +34,15 @@ std::expected<FileReader, std::string> FileReader::open(const std::filesystem::p
 
 std::expected<std::string, std::string> FileReader::read_at(std::uint64_t offset, std::size_t count) const {
   std::string bytes(count, '\0');
+  if (auto read = read_into(offset, bytes); !read) return std::unexpected(read.error());
+  return bytes;
+}
+
+std::expected<void, std::string> FileReader::read_into(std::uint64_t offset, std::span<char> bytes) const {
   std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(handle_->fd.get(), bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+  while (got < bytes.size()) {
+    const ssize_t n =
+        ::pread(handle_->fd.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(system_error_text(errno));
@@ -43,7 +50,7 @@ std::expected<std::string, std::string> FileReader::read_at(std::uint64_t offset
     if (n == 0) return std::unexpected(system_error_text(EIO));  // the file ends before the bytes asked for
     got += static_cast<std::size_t>(n);
   }
-  return bytes;
+  return {};
 }
 
 namespace {
@@ -78,6 +85,37 @@ std::expected<void, WriteError> NewFile::write(std::string_view bytes) {
       return std::unexpected(write_error(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::expected<void, WriteError> NewFile::copy_from(const FileReader& source, std::uint64_t offset,
+                                                   std::uint64_t count) {
+  auto from = static_cast<off_t>(offset);
+  while (count > 0) {
+    const ssize_t n = ::copy_file_range(source.handle().fd.get(), &from, handle_->fd.get(), nullptr,
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(count, 1U << 30U)), 0);
+    if (n > 0) {
+      count -= static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return std::unexpected(write_error(EIO));  // the source ended first
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+      return std::unexpected(write_error(errno));
+    }
+    // A pair of file systems the call does not join: through a buffer.
+    std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1U << 20U)), '\0');
+    while (count > 0) {
+      const std::span<char> piece(buffer.data(),
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size())));
+      if (auto read = source.read_into(static_cast<std::uint64_t>(from), piece); !read) {
+        return std::unexpected(WriteError{read.error(), false});
+      }
+      if (auto written = write({piece.data(), piece.size()}); !written) return written;
+      from += static_cast<off_t>(piece.size());
+      count -= piece.size();
+    }
   }
   return {};
 }

@@ -38,14 +38,19 @@ std::expected<FileReader, std::string> FileReader::open(const std::filesystem::p
 
 std::expected<std::string, std::string> FileReader::read_at(std::uint64_t offset, std::size_t count) const {
   std::string bytes(count, '\0');
+  if (auto read = read_into(offset, bytes); !read) return std::unexpected(read.error());
+  return bytes;
+}
+
+std::expected<void, std::string> FileReader::read_into(std::uint64_t offset, std::span<char> bytes) const {
   std::size_t got = 0;
-  while (got < count) {
+  while (got < bytes.size()) {
     OVERLAPPED at{};
     const std::uint64_t position = offset + got;
     at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFU);
     at.OffsetHigh = static_cast<DWORD>(position >> 32U);
     DWORD read = 0;
-    const auto piece = static_cast<DWORD>(std::min<std::size_t>(count - got, 1U << 20U));
+    const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1U << 20U));
     if (!::ReadFile(handle_->file.get(), bytes.data() + got, piece, &read, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) return std::unexpected(system_error_text(ERROR_HANDLE_EOF));
       return std::unexpected(last_error_text());
@@ -53,7 +58,7 @@ std::expected<std::string, std::string> FileReader::read_at(std::uint64_t offset
     if (read == 0) return std::unexpected(system_error_text(ERROR_HANDLE_EOF));
     got += read;
   }
-  return bytes;
+  return {};
 }
 
 namespace {
@@ -89,6 +94,19 @@ std::expected<void, WriteError> NewFile::write(std::string_view bytes) {
       return std::unexpected(write_error(::GetLastError()));
     }
     bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+std::expected<void, WriteError> NewFile::copy_from(const FileReader& source, std::uint64_t offset,
+                                                   std::uint64_t count) {
+  std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1U << 20U)), '\0');
+  while (count > 0) {
+    const std::span<char> piece(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size())));
+    if (auto read = source.read_into(offset, piece); !read) return std::unexpected(WriteError{read.error(), false});
+    if (auto written = write({piece.data(), piece.size()}); !written) return written;
+    offset += piece.size();
+    count -= piece.size();
   }
   return {};
 }
