@@ -29,9 +29,12 @@ constexpr std::size_t kFileBytes = std::size_t{1} << 20;  // 200 files of 1 MiB
 std::string fake_shell() {
   std::string shell(0x2000, '\0');
   const auto put = [&shell](std::size_t at, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) shell[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+      shell[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
   };
-  shell.replace(0, 4, "\x7F" "ELF");
+  shell.replace(0, 4,
+                "\x7F"
+                "ELF");
   shell[4] = 2;
   shell[5] = 1;
   put(0x20, 0x40, 8);
@@ -115,7 +118,8 @@ void BM_PackedOpenAgainstOneCopy(benchmark::State& state) {
   state.counters["copy_ms"] = copy_total / runs * 1000;
   state.counters["unpack_ms"] = unpack_total / runs * 1000;
   state.counters["unpack_over_copy"] = unpack_total / copy_total;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles * static_cast<std::int64_t>(kFileBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles *
+                          static_cast<std::int64_t>(kFileBytes));
 }
 BENCHMARK(BM_PackedOpenAgainstOneCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view head = bytes.substr(0, kProgramHeadSize);
   const std::uint64_t end = signature_start(head, size).value_or(size);
   FUZZ_CHECK(end <= size);
-  const std::uint64_t image_end = std::min(program_image_end(head).value_or(end), end);
+  std::optional<std::uint64_t> image_end = program_image_end(head);
+  if (image_end) image_end = std::min(*image_end, end);
   const std::string_view last = end >= kTrailerSize ? bytes.substr(end - kTrailerSize, kTrailerSize) : "";
   const auto trailer = decode_trailer(last, end, image_end);
   if (!trailer) {
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!*trailer) return 0;
   const Trailer& found = **trailer;
-  FUZZ_CHECK(found.payload_offset >= image_end && found.payload_size >= 4);
+  FUZZ_CHECK(found.payload_offset >= image_end.value_or(0) && found.payload_size >= 4);
   FUZZ_CHECK(found.payload_offset + found.payload_size + kTrailerSize <= end);
   const std::string_view payload = bytes.substr(found.payload_offset, found.payload_size);
   const std::uint32_t length = decode_index_length(payload);

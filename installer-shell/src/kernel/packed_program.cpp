@@ -150,7 +150,8 @@ std::expected<std::optional<payload::Trailer>, std::string> find_payload(const p
   // A program whose image cannot be measured carries a payload only if it
   // ends in a trailer.
   const std::uint64_t end = payload::signature_start(*head, size).value_or(size);
-  const std::uint64_t image_end = std::min(payload::program_image_end(*head).value_or(end), end);
+  std::optional<std::uint64_t> image_end = payload::program_image_end(*head);
+  if (image_end) image_end = std::min(*image_end, end);
   if (end < payload::kTrailerSize) return payload::decode_trailer({}, end, image_end);
   auto last = program.read_at(end - payload::kTrailerSize, payload::kTrailerSize);
   if (!last) return std::unexpected(read_failed(last.error()));

@@ -66,8 +66,8 @@ std::string encode_trailer(const Trailer& trailer) {
 }
 
 std::expected<std::optional<Trailer>, std::string> decode_trailer(std::string_view last_bytes, std::uint64_t end,
-                                                                  std::uint64_t image_end) {
-  const bool has_overlay = end > image_end;
+                                                                  std::optional<std::uint64_t> image_end) {
+  const bool has_overlay = image_end && end > *image_end;
   if (last_bytes.size() != kTrailerSize || !last_bytes.starts_with(kTrailerMagic) || end < kTrailerSize) {
     // Bytes after the program's image that end in no trailer: the end of
     // a packed program is missing.
@@ -84,7 +84,7 @@ std::expected<std::optional<Trailer>, std::string> decode_trailer(std::string_vi
     trailer.sha256[i] = static_cast<std::uint8_t>(last_bytes[32 + i]);
   }
   const std::uint64_t trailer_start = end - kTrailerSize;
-  const bool fits = trailer.payload_offset >= image_end && trailer.payload_offset <= trailer_start &&
+  const bool fits = trailer.payload_offset >= image_end.value_or(0) && trailer.payload_offset <= trailer_start &&
                     trailer.payload_size <= trailer_start - trailer.payload_offset &&
                     trailer_start - trailer.payload_offset - trailer.payload_size < 8 && trailer.payload_size >= 4;
   if (trailer.version == 0 || reserved != 0 || !fits) return std::unexpected(std::string(kAltered));

@@ -74,12 +74,14 @@ struct Trailer {
 std::string encode_trailer(const Trailer& trailer);
 
 // The trailer in the last kTrailerSize bytes of a program whose own bytes
-// end at `end`: nullopt when those bytes are no trailer (a program that
-// carries no payload); kNewerFormat for a later version; kCutShort when
-// the payload it names does not lie between `image_end` (where the
-// program's image ends) and the trailer.
+// end at `end` and whose image ends at `image_end` (nullopt when its
+// headers do not tell): nullopt when those bytes are no trailer and
+// nothing follows the image (a program that carries no payload);
+// kCutShort when something follows the image but no trailer ends it;
+// kNewerFormat for a later version; kAltered when the payload it names
+// does not lie between the image and the trailer.
 std::expected<std::optional<Trailer>, std::string> decode_trailer(std::string_view last_bytes, std::uint64_t end,
-                                                                  std::uint64_t image_end);
+                                                                  std::optional<std::uint64_t> image_end);
 
 struct Entry {
   std::string name;  // relative, "/"-separated, checked by entry_name_problem

@@ -41,6 +41,12 @@ TEST(PayloadTrailer, TellsAPlainProgramFromACutOrForeignOne) {
   // Bytes after the image but no trailer at the end: cut short.
   EXPECT_EQ(decode_trailer(no_trailer, 9000, 4096), std::unexpected(std::string(kCutShort)));
   EXPECT_EQ(decode_trailer("", 10, 4), std::unexpected(std::string(kCutShort)));
+  // A program whose headers do not tell where its image ends (an
+  // unstripped Windows program) carries a payload only with a trailer.
+  const auto unknown = decode_trailer(no_trailer, 9000, std::nullopt);
+  EXPECT_TRUE(unknown.has_value() && !unknown->has_value());
+  const auto found = decode_trailer(encode_trailer(sample_trailer()), 1504 + kTrailerSize, std::nullopt);
+  EXPECT_TRUE(found.has_value() && found->has_value());
 
   std::string newer = encode_trailer(sample_trailer());
   newer[8] = 2;
