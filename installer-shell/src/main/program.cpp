@@ -74,8 +74,9 @@ std::expected<std::optional<OwnPayload>, std::string> own_payload() {
   if (!reader) return std::nullopt;
   auto trailer = find_payload(*reader);
   if (!trailer) return std::unexpected(trailer.error());
-  if (!*trailer) return std::nullopt;
-  return OwnPayload{*program, std::move(*reader), **trailer};
+  const std::optional<payload::Trailer>& found = *trailer;
+  if (!found) return std::nullopt;
+  return OwnPayload{*program, std::move(*reader), *found};
 }
 
 // Unpacks the payload into a folder of its own, first removing what runs
@@ -122,8 +123,9 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
   if (options.check_package) return run_package_check(*options.check_package, options);
   const RunKind kind = options.kind;
 
-  auto packed = own_payload();
-  if (!packed) return startup_failure(packed.error(), options);
+  auto own = own_payload();
+  if (!own) return startup_failure(own.error(), options);
+  const std::optional<OwnPayload>& packed = *own;
 
   // One window per package: a second start hands over to the first and
   // ends before any window or web view is made (a packed program: before
@@ -131,8 +133,8 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
   // draw unseen and are not counted; without a way to claim, the shell runs.
   std::unique_ptr<PackageClaim> instance;
   if (kind != RunKind::screenshot) {
-    std::string key = *packed && !option_value(args, "--assets") ? instance_key(platform::path_text((*packed)->program))
-                                                                 : instance_key(options.assets_folder);
+    std::string key = packed && !option_value(args, "--assets") ? instance_key(platform::path_text(packed->program))
+                                                                : instance_key(options.assets_folder);
     auto claimed = platform::claim_instance(key);
     if (claimed && !*claimed) return 0;
     if (claimed) instance = std::make_unique<PackageClaim>(std::move(key), std::move(*claimed));
@@ -142,8 +144,8 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
   // host, the dispatcher's tasks), so it is removed after all of them.
   std::optional<UnpackedPayload> unpacked;
   platform::HostOptions made_with = host_options(options);
-  if (*packed) {
-    auto unpacking = unpack_own_payload(**packed);
+  if (packed) {
+    auto unpacking = unpack_own_payload(*packed);
     if (!unpacking) return startup_failure(unpacking.error(), options);
     unpacked.emplace(std::move(*unpacking));
     take_unpacked(*unpacked, args, options);

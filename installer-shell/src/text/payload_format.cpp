@@ -75,11 +75,11 @@ std::expected<std::optional<Trailer>, std::string> decode_trailer(std::string_vi
     return std::nullopt;
   }
   Trailer trailer;
-  trailer.version = static_cast<std::uint32_t>(*get_le(last_bytes, 8, 4));
+  trailer.version = static_cast<std::uint32_t>(get_le(last_bytes, 8, 4).value_or(0));
   if (trailer.version > kFormatVersion) return std::unexpected(std::string(kNewerFormat));
-  const std::uint64_t reserved = *get_le(last_bytes, 12, 4);
-  trailer.payload_offset = *get_le(last_bytes, 16, 8);
-  trailer.payload_size = *get_le(last_bytes, 24, 8);
+  const std::uint64_t reserved = get_le(last_bytes, 12, 4).value_or(0);
+  trailer.payload_offset = get_le(last_bytes, 16, 8).value_or(0);
+  trailer.payload_size = get_le(last_bytes, 24, 8).value_or(0);
   for (std::size_t i = 0; i < trailer.sha256.size(); ++i) {
     trailer.sha256[i] = static_cast<std::uint8_t>(last_bytes[32 + i]);
   }
@@ -273,8 +273,10 @@ std::optional<std::uint64_t> signature_start(std::string_view head, std::uint64_
   const std::uint64_t directories = optional_header + (*magic == 0x20B ? 112 : 96);
   const auto count = get_le(head, directories - 4, 4);
   if (!count || *count < 5) return std::nullopt;
-  const auto offset = get_le(head, directories + 4 * 8, 4);
-  const auto size = get_le(head, directories + 4 * 8 + 4, 4);
+  // Each directory is 8 bytes: an address and a size.
+  constexpr std::uint64_t kCertificateTable = 4 * std::uint64_t{8};
+  const auto offset = get_le(head, directories + kCertificateTable, 4);
+  const auto size = get_le(head, directories + kCertificateTable + 4, 4);
   if (!offset || !size || *offset == 0 || *size == 0 || *offset + *size != file_size) return std::nullopt;
   return *offset;
 }

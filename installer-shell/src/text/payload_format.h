@@ -129,7 +129,7 @@ std::optional<std::uint64_t> program_image_end(std::string_view head);
 std::optional<std::uint64_t> signature_start(std::string_view head, std::uint64_t file_size);
 
 // How many header bytes program_image_end and signature_start need at most.
-inline constexpr std::size_t kProgramHeadSize = 64U * 1024U;
+inline constexpr std::size_t kProgramHeadSize = std::size_t{64} * 1024;
 
 // "{prefix}{name}{suffix}", the name's control characters shown as "?".
 std::string entry_sentence(std::string_view prefix, std::string_view name, std::string_view suffix);

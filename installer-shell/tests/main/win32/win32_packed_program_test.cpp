@@ -62,7 +62,8 @@ TEST_F(PackedProgramOnStandInRuntime, OpensItsWindowOnItsOwnPackageWithNoArgumen
     WebView& view = *lab.webview;
     while_open = unpack_folders();
     loader_unpacked = fs::exists(installer::platform::to_path(loader_folder) / "WebView2Loader.dll");
-    const installer::Json call{{"kind", "invoke"}, {"id", 1}, {"command", "package_info"}, {"args", installer::Json::object()}};
+    const installer::Json call{
+        {"kind", "invoke"}, {"id", 1}, {"command", "package_info"}, {"args", installer::Json::object()}};
     view.message(kPage, wide_of(call.dump()));
     lab.pump_until(
         [&] {
@@ -78,20 +79,19 @@ TEST_F(PackedProgramOnStandInRuntime, OpensItsWindowOnItsOwnPackageWithNoArgumen
   const UINT_PTR guard = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
 
   // No arguments but the program: what a double-click gives.
-  const int code = installer::run_program({"russian-translation-setup.exe"},
-                                          [&](const installer::platform::HostOptions& options) {
-                                            loader_folder = options.loader_folder;
-                                            // The stand-in runtime takes the loader's version
-                                            // comparison from the working folder: there, the
-                                            // loader the payload brought.
-                                            SetCurrentDirectoryW(wide_of(loader_folder).c_str());
-                                            auto host = installer::platform::create_web_view_host(
-                                                options, lab.runtime(), kOldest);
-                                            // Out again: a folder that is some process's working
-                                            // folder cannot be removed.
-                                            SetCurrentDirectoryW(started_in);
-                                            return host;
-                                          });
+  const int code =
+      installer::run_program({"russian-translation-setup.exe"}, [&](const installer::platform::HostOptions& options) {
+        loader_folder = options.loader_folder;
+        // The stand-in runtime takes the loader's version
+        // comparison from the working folder: there, the
+        // loader the payload brought.
+        SetCurrentDirectoryW(wide_of(loader_folder).c_str());
+        auto host = installer::platform::create_web_view_host(options, lab.runtime(), kOldest);
+        // Out again: a folder that is some process's working
+        // folder cannot be removed.
+        SetCurrentDirectoryW(started_in);
+        return host;
+      });
   KillTimer(nullptr, guard);
   KillTimer(nullptr, ready);
   g_when_ready = nullptr;
