@@ -178,3 +178,20 @@ test('a download cut short says so in a dialog and unpacks nothing', { skip }, a
   assert.equal(stderr, 'Файл установщика скачан не полностью: скачайте его ещё раз\n');
   assert.deepEqual(readdirSync(temporary), []);
 });
+
+test('a second start of the packed program hands over before it unpacks', { skip }, async (t) => {
+  const temporary = scratchFolder('installer-e2e-tmp-');
+  const first = await startPacked(t, temporary);
+  assert.equal((await first.invoke('package_info')).ok, true);
+  assert.equal(unpacked(temporary).length, 1);
+  const second = spawnSync(packedSample(), [], {
+    env: { ...process.env, DISPLAY: first.display, TMPDIR: temporary },
+    encoding: 'utf8',
+    timeout: 30000,
+  });
+  assert.equal(second.status, 0, second.stderr);
+  assert.equal(unpacked(temporary).length, 1, 'the second start unpacked nothing');
+  await first.closeWindow();
+  assert.equal(await first.exitStatus(10000), 0);
+  assert.deepEqual(readdirSync(temporary), []);
+});
