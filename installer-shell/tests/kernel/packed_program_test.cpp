@@ -60,7 +60,7 @@ void write(const fs::path& path, std::string_view bytes) {
 std::vector<std::string> listing(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.push_back(entry.path().lexically_relative(folder).generic_string());
+    names.push_back(platform::path_text(entry.path().lexically_relative(folder).generic_u8string()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -277,7 +277,7 @@ TEST(PackedProgram, PacksAFolderThatUnpacksByteForByte) {
   const fs::path package = author.path() / "package";
   write(package / "package.json", R"({"title":"T"})");
   write(package / "art.webp", std::string(3000, '\x01'));
-  write(package / "translation" / "data" / "текст.txt", "перевод");
+  write(package / "translation" / "data" / platform::to_path("текст.txt"), "перевод");
   write(package / "worker-uninstall.exe", "MZ worker");
   write(package / "empty", "");
   write(author.path() / "engine.bin",
@@ -288,7 +288,7 @@ TEST(PackedProgram, PacksAFolderThatUnpacksByteForByte) {
   request.package_folder = package;
   request.engine = author.path() / "engine.bin";
   request.shell = author.path() / "shell";
-  request.output = author.path() / "out" / "Русификатор";
+  request.output = author.path() / "out" / platform::to_path("Русификатор");
   request.mode = "uninstall";
   request.title = "Заголовок";
   fs::create_directories(request.output.parent_path());
@@ -333,17 +333,22 @@ TEST(PackedProgram, RefusesToPackALinkAndLeavesNoOutput) {
   request.engine = author.path() / "engine.bin";
   request.shell = author.path() / "shell";
   request.output = author.path() / "out.bin";
-  // A name the player's system could not unpack.
+#ifndef _WIN32
+  // A name a Windows player's system could not unpack (on Windows itself
+  // no such file can be made).
   write(package / "aux.txt", "x");
   EXPECT_EQ(write_packed_program(request), std::unexpected(payload::entry_sentence(
                                                payload::kEscapesPrefix, "package/aux.txt", payload::kEscapesSuffix)));
   fs::remove(package / "aux.txt");
-#ifndef _WIN32
   fs::create_symlink("/etc/passwd", package / "link");
   const auto packed = write_packed_program(request);
   ASSERT_FALSE(packed.has_value());
   EXPECT_NE(packed.error().find("ссылки не упаковываются"), std::string::npos) << packed.error();
+  fs::remove(package / "link");
 #endif
+  // An engine that is not there: found only once the output is begun.
+  request.engine = author.path() / "missing";
+  EXPECT_FALSE(write_packed_program(request).has_value());
   EXPECT_FALSE(fs::exists(request.output));
   EXPECT_FALSE(fs::exists(author.path() / "out.bin.part"));
 }
