@@ -21,8 +21,8 @@ using installer::test_support::TestFolder;
 std::wstring access_list(const std::filesystem::path& folder) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   PACL list = nullptr;
-  if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
-                            nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
     return L"<unreadable>";
   }
   LPWSTR text = nullptr;
