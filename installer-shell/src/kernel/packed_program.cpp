@@ -273,14 +273,12 @@ std::expected<void, std::string> write_pack(platform::NewFile& output, const Pac
   }
   index.engine = sources.back().name;
   if (request.loader) index.loader = std::string(platform::path_text(request.loader->filename()));
-  // The entries' order: the package, the loader, the engine last.
-  if (auto problem = payload::decode_index(payload::encode_index(index),
-                                           [&index] {
-                                             std::uint64_t total = 0;
-                                             for (const auto& entry : index.entries) total += entry.size;
-                                             return total;
-                                           }());
-      !problem) {
+  // The index is held to the reader's own rules before a byte is written,
+  // so nothing is packed that a player's program would refuse (a name
+  // Windows cannot hold, two names of one spelling).
+  std::uint64_t data_size = 0;
+  for (const auto& entry : index.entries) data_size += entry.size;
+  if (auto problem = payload::decode_index(payload::encode_index(index), data_size); !problem) {
     return std::unexpected(problem.error());
   }
 
