@@ -111,7 +111,9 @@ std::expected<void, std::string> write_entries(PayloadReader& reader, const payl
     }
     // The engine is run whatever the index says of it.
     const bool executable = entry.executable || entry.name == index.engine;
-    auto file = platform::NewFile::create(entry_path(folder, entry.name), executable);
+    auto file =
+        platform::NewFile::create(entry_path(folder, entry.name), executable ? platform::NewFileAccess::owner_program
+                                                                             : platform::NewFileAccess::owner_data);
     if (!file) return std::unexpected(write_failed(file.error()));
     if (auto copied = reader.copy_to(*file, entry.size); !copied) return std::unexpected(write_failed(copied.error()));
     if (auto closed = file->close(); !closed) return std::unexpected(write_failed(closed.error()));
@@ -348,7 +350,8 @@ std::expected<void, std::string> write_packed_program(const PackRequest& request
   std::filesystem::path partial = request.output;
   partial += ".part";
   (void)platform::delete_file(partial);
-  auto output = platform::NewFile::create(partial, true);
+  // The player's program: others may read and run it (the umask aside).
+  auto output = platform::NewFile::create(partial, platform::NewFileAccess::shared_program);
   if (!output) return std::unexpected(pack_failed(partial, output.error().text));
   auto written = write_pack(*output, request, sources);
   if (!written) {

@@ -41,12 +41,15 @@ struct WriteError {
   bool disk_full = false;  // no room left on the disk (or over the account's quota)
 };
 
-// A file created new (never an existing file or a link in its place),
-// readable and writable by its owner only, and runnable by them when
-// `executable` (POSIX; Windows files take their folder's rights).
+// Who may do what with a new file (POSIX modes; Windows files take their
+// folder's rights): its owner alone reads and writes it, and may run it;
+// or, for a program others are to run, everyone may read and run it.
+enum class NewFileAccess { owner_data, owner_program, shared_program };
+
+// A file created new (never an existing file or a link in its place).
 class NewFile {
  public:
-  static std::expected<NewFile, WriteError> create(const std::filesystem::path& path, bool executable);
+  static std::expected<NewFile, WriteError> create(const std::filesystem::path& path, NewFileAccess access);
   NewFile(NewFile&&) noexcept;
   NewFile& operator=(NewFile&&) noexcept;
   ~NewFile();

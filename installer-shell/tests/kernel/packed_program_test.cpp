@@ -295,6 +295,11 @@ TEST(PackedProgram, PacksAFolderThatUnpacksByteForByte) {
   const auto packed_ok = write_packed_program(request);
   ASSERT_TRUE(packed_ok.has_value()) << packed_ok.error();
   EXPECT_EQ(listing(request.output.parent_path()), std::vector<std::string>{"Русификатор"});
+#ifndef _WIN32
+  // The player's program: the umask aside, anyone may read and run it.
+  EXPECT_EQ(fs::status(request.output).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_EQ(fs::status(request.output).permissions() & fs::perms::others_write, fs::perms::none);
+#endif
 
   const std::string packed = bytes_of(request.output);
   EXPECT_TRUE(packed.starts_with(fake_shell()));

@@ -38,7 +38,7 @@ TEST(Sha256, PiecesHashAsTheWhole) {
 TEST(FileStreams, ReadWhatWasWrittenAtAnyOffset) {
   TestFolder folder("file-streams");
   const auto path = folder.path() / "data";
-  auto file = NewFile::create(path, false);
+  auto file = NewFile::create(path, NewFileAccess::owner_data);
   ASSERT_TRUE(file.has_value()) << file.error().text;
   ASSERT_TRUE(file->write("hello, ").has_value());
   ASSERT_TRUE(file->write("world").has_value());
@@ -57,13 +57,13 @@ TEST(FileStreams, ANewFileIsNeverAnExistingOne) {
   TestFolder folder("file-streams");
   const auto existing = folder.path() / "existing";
   ASSERT_TRUE(write_file(existing, "keep").has_value());
-  EXPECT_FALSE(NewFile::create(existing, false).has_value());
+  EXPECT_FALSE(NewFile::create(existing, NewFileAccess::owner_data).has_value());
   EXPECT_EQ(read_file(existing), "keep");
 #ifndef _WIN32
   // Nor a link in its place, even one to nothing.
   const auto target = folder.path() / "target";
   std::filesystem::create_symlink(target, folder.path() / "link");
-  EXPECT_FALSE(NewFile::create(folder.path() / "link", false).has_value());
+  EXPECT_FALSE(NewFile::create(folder.path() / "link", NewFileAccess::owner_data).has_value());
   EXPECT_FALSE(std::filesystem::exists(target));
 #endif
 }

@@ -68,11 +68,11 @@ NewFile::NewFile(NewFile&&) noexcept = default;
 NewFile& NewFile::operator=(NewFile&&) noexcept = default;
 NewFile::~NewFile() = default;
 
-std::expected<NewFile, WriteError> NewFile::create(const std::filesystem::path& path, bool executable) {
+std::expected<NewFile, WriteError> NewFile::create(const std::filesystem::path& path, NewFileAccess access) {
+  const mode_t mode = access == NewFileAccess::owner_data ? 0600 : access == NewFileAccess::owner_program ? 0700 : 0755;
   // O_EXCL with O_CREAT: an existing file, or a link in its place (even
   // one to nothing), fails rather than being written through.
-  FileDescriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, executable ? 0700 : 0600));
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd) return std::unexpected(write_error(errno));
   return NewFile(std::make_unique<Handle>(Handle{std::move(fd)}));
 }

@@ -78,7 +78,7 @@ NewFile::NewFile(NewFile&&) noexcept = default;
 NewFile& NewFile::operator=(NewFile&&) noexcept = default;
 NewFile::~NewFile() = default;
 
-std::expected<NewFile, WriteError> NewFile::create(const std::filesystem::path& path, bool /*executable*/) {
+std::expected<NewFile, WriteError> NewFile::create(const std::filesystem::path& path, NewFileAccess /*access*/) {
   // CREATE_NEW: an existing file, or a link in its place, fails.
   KernelHandle file(
       ::CreateFileW(call_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
