@@ -3,7 +3,8 @@
 // package and engine (packed_program_test.sh), then started with no
 // arguments. It finds its payload, unpacks it into a folder of its own in
 // the temporary folder, loads the loader from there, opens its window on
-// the sample package, and removes the folder when the window closes.
+// the sample package, and removes the folder when the window closes; its
+// restart with administrator rights starts the same packed file again.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "main/program.h"
+#include "platform/elevation.h"
 #include "platform/files.h"
+#include "platform/program_arguments.h"
 #include "platform/temp_files.h"
 #include "webview_stand_ins.h"
 
@@ -105,6 +108,41 @@ TEST_F(PackedProgramOnStandInRuntime, OpensItsWindowOnItsOwnPackageWithNoArgumen
   EXPECT_NE(answer.find("data:image/webp;base64,UklGR"), std::string::npos) << answer.substr(0, 300);
   EXPECT_TRUE(lab.failure_dialogs.empty());
   EXPECT_EQ(unpack_folders(), before) << "the unpack folder is gone with the window";
+}
+
+}  // namespace
+}  // namespace standin
+
+namespace standin {
+namespace {
+
+std::string file_text(const fs::path& path) {
+  const auto bytes = installer::platform::read_file(path);
+  return bytes ? *bytes : std::string();
+}
+
+// The restart with administrator rights starts this same packed file (with
+// its own command line: none), which unpacks afresh and runs again. Wine's
+// "runas" starts it at once. The first run restarts; the successor, seeing
+// the first run's note, records which program it is and how its own run
+// of the test above went.
+TEST(PackedProgramRestart, StartsTheSamePackedFileWhichUnpacksAfresh) {
+  const auto own = installer::platform::own_program_file();
+  ASSERT_TRUE(own.has_value()) << own.error();
+  const fs::path first = own->parent_path() / "restart-first.txt";
+  const fs::path record = own->parent_path() / "restart-record.txt";
+  if (fs::exists(first)) {
+    const auto* tests = ::testing::UnitTest::GetInstance();
+    installer::platform::write_file(
+        record, installer::platform::path_text(*own) + "\n" + std::to_string(tests->failed_test_count()) + " failed\n");
+    return;
+  }
+  installer::platform::write_file(first, "first\n");
+  const auto restarted = installer::platform::restart_elevated();
+  ASSERT_TRUE(restarted.has_value()) << restarted.error();
+  for (int i = 0; i < 900 && file_text(record).find(" failed\n") == std::string::npos; ++i) Sleep(100);
+  EXPECT_EQ(file_text(record), installer::platform::path_text(*own) + "\n0 failed\n")
+      << "the successor's run of the packed program";
 }
 
 }  // namespace
