@@ -6,6 +6,7 @@ program="$2"
 listing=$(cmake -E tar tf "$zip") || { echo "cannot read $zip"; exit 1; }
 status=0
 for entry in \
+  lumetra-installer-windows/russian-translation-setup.exe \
   lumetra-installer-windows/lumetra-installer.exe \
   lumetra-installer-windows/WebView2Loader.dll \
   lumetra-installer-windows/engine/lumetra-sample-engine.exe \
@@ -28,6 +29,12 @@ cmp "$work/lumetra-installer-windows/lumetra-installer.exe" "$program" || { echo
 for exe in lumetra-installer.exe engine/lumetra-sample-engine.exe package/worker-uninstall.exe sample-game/bin/Game.exe; do
   head -c 2 "$work/lumetra-installer-windows/$exe" | grep -q MZ || { echo "not a Windows program: $exe"; status=1; }
 done
+# The packed sample: the very program, then its payload, ending in a trailer.
+setup="$work/lumetra-installer-windows/russian-translation-setup.exe"
+size=$(wc -c < "$program")
+cmp -n "$size" "$setup" "$program" || { echo "the packed sample does not begin with the program"; status=1; }
+[ "$(wc -c < "$setup")" -gt "$size" ] || { echo "the packed sample carries no payload"; status=1; }
+tail -c 64 "$setup" | head -c 8 | grep -q LMTPAYLD || { echo "the packed sample ends in no trailer"; status=1; }
 rm -rf "$work"
 [ $status -eq 0 ] && echo "package: $(wc -c < "$zip") bytes, $(printf '%s\n' "$listing" | wc -l) entries"
 exit $status

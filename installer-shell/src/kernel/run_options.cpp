@@ -33,6 +33,9 @@ RunOptions read_run_options(const std::vector<std::string>& args) {
   options.automation = has_flag(args, "--automation");
   options.check_package = option_value(args, "--check-package");
   options.json_report = has_flag(args, "--json");
+  options.pack = option_value(args, "--pack");
+  options.output = option_value(args, "--output");
+  options.shell = option_value(args, "--shell");
   return options;
 }
 

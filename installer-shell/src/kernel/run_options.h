@@ -31,6 +31,12 @@ struct RunOptions {
   // end, with no window; "--json" prints them as one JSON document.
   std::optional<std::string> check_package;
   bool json_report = false;
+  // "--pack": pack this package folder, "--engine" and the program named
+  // by "--shell" (else this one) into the one program "--output" names,
+  // with no window.
+  std::optional<std::string> pack;
+  std::optional<std::string> output;
+  std::optional<std::string> shell;
 };
 
 // The value of one option: the argument right after the first argument equal

@@ -1,19 +1,28 @@
 #include "main/program.h"
 
+#include <algorithm>
 #include <expected>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "kernel/packed_program.h"
 #include "kernel/session.h"
 #include "main/command_dispatch.h"
+#include "main/pack_command.h"
 #include "main/package_check.h"
 #include "main/package_claim.h"
 #include "main/window_setup.h"
 #include "platform/console.h"
 #include "platform/directories.h"
+#include "platform/error_dialog.h"
+#include "platform/files.h"
+#include "platform/process_list.h"
+#include "platform/processes.h"
+#include "platform/program_arguments.h"
 #include "platform/single_instance.h"
+#include "platform/temp_files.h"
 #include "platform/web_view_host.h"
 
 namespace installer {
@@ -39,7 +48,7 @@ int run_package_check(const std::string& folder, const RunOptions& options) {
 }  // namespace
 
 platform::HostOptions host_options(const RunOptions& options) {
-  return {options.automation, options.kind == RunKind::screenshot};
+  return {options.automation, options.kind == RunKind::screenshot, {}};
 }
 
 namespace {
@@ -50,25 +59,100 @@ std::string instance_key(const std::string& assets_folder) {
   return platform::final_path(assets_folder).value_or(assets_folder);
 }
 
+// The program's own payload, when it is a packed installer.
+struct OwnPayload {
+  std::filesystem::path program;
+  platform::FileReader reader;
+  payload::Trailer trailer;
+};
+
+std::expected<std::optional<OwnPayload>, std::string> own_payload() {
+  auto program = platform::own_program_file();
+  // A program that cannot find itself runs as a plain shell.
+  if (!program) return std::nullopt;
+  auto reader = platform::FileReader::open(*program);
+  if (!reader) return std::nullopt;
+  auto trailer = find_payload(*reader);
+  if (!trailer) return std::unexpected(trailer.error());
+  const std::optional<payload::Trailer>& found = *trailer;
+  if (!found) return std::nullopt;
+  return OwnPayload{*program, std::move(*reader), *found};
+}
+
+// Unpacks the payload into a folder of its own, first removing what runs
+// of this program that were killed left behind.
+std::expected<UnpackedPayload, std::string> unpack_own_payload(const OwnPayload& own) {
+  auto temporary = platform::temporary_folder();
+  if (!temporary) return std::unexpected(temporary.error());
+  const std::uint32_t self = platform::current_process_id();
+  const auto processes = platform::list_processes();
+  (void)remove_leftover_unpack_folders(*temporary, own.trailer, [&](std::uint32_t id) {
+    // Without the list every folder counts as in use.
+    if (!processes) return true;
+    if (id == self) return false;
+    return std::any_of(processes->begin(), processes->end(),
+                       [id](const platform::ProcessEntry& entry) { return entry.id == id; });
+  });
+  return unpack_payload(own.reader, own.trailer, *temporary, self);
+}
+
+// The unpacked package, engine and run record stand where the command
+// line gave none: what the player types still wins.
+void take_unpacked(const UnpackedPayload& unpacked, const std::vector<std::string>& args, RunOptions& options) {
+  if (!option_value(args, "--assets")) options.assets_folder = platform::path_text(unpacked.package_folder());
+  if (!option_value(args, "--engine") && !options.screenshot_target) {
+    options.engine = platform::path_text(unpacked.engine());
+  }
+  if (!option_value(args, "--mode")) options.mode = unpacked.index().mode;
+  if (!option_value(args, "--title") && unpacked.index().title) options.title = unpacked.index().title;
+}
+
+// A failure before the window: one line on standard error and, for a
+// player who has no console, the same in a dialog.
+int startup_failure(const std::string& text, const RunOptions& options) {
+  std::cerr << text << std::endl;
+  if (options.kind != RunKind::screenshot) platform::show_startup_failure(text);
+  return 1;
+}
+
 }  // namespace
 
 int run_program(const std::vector<std::string>& args, const WebViewHostFactory& create_host) {
-  const RunOptions options = read_run_options(args);
+  RunOptions options = read_run_options(args);
+  if (options.pack) return run_pack(options);
   if (options.check_package) return run_package_check(*options.check_package, options);
   const RunKind kind = options.kind;
-  Session session;
-  fill_session(options, session);
+
+  auto own = own_payload();
+  if (!own) return startup_failure(own.error(), options);
+  const std::optional<OwnPayload>& packed = *own;
 
   // One window per package: a second start hands over to the first and
-  // ends before any window or web view is made. Screenshot runs draw
-  // unseen and are not counted; without a way to claim, the shell runs.
+  // ends before any window or web view is made (a packed program: before
+  // it unpacks, the program's own file being the package). Screenshot runs
+  // draw unseen and are not counted; without a way to claim, the shell runs.
   std::unique_ptr<PackageClaim> instance;
   if (kind != RunKind::screenshot) {
-    std::string key = instance_key(session.options.assets_folder);
+    std::string key = packed && !option_value(args, "--assets") ? instance_key(platform::path_text(packed->program))
+                                                                : instance_key(options.assets_folder);
     auto claimed = platform::claim_instance(key);
     if (claimed && !*claimed) return 0;
     if (claimed) instance = std::make_unique<PackageClaim>(std::move(key), std::move(*claimed));
   }
+
+  // Declared before everything that may use its files (the session, the
+  // host, the dispatcher's tasks), so it is removed after all of them.
+  std::optional<UnpackedPayload> unpacked;
+  platform::HostOptions made_with = host_options(options);
+  if (packed) {
+    auto unpacking = unpack_own_payload(*packed);
+    if (!unpacking) return startup_failure(unpacking.error(), options);
+    unpacked.emplace(std::move(*unpacking));
+    take_unpacked(*unpacked, args, options);
+    if (auto loader = unpacked->loader_folder()) made_with.loader_folder = platform::path_text(*loader);
+  }
+  Session session;
+  fill_session(options, session);
 
   // The screenshot run's web view needs its own data folder; without it
   // the run stops before any window (or display) is asked for.
@@ -77,7 +161,7 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
     std::cerr << data_folder.error() << std::endl;
     return 1;
   }
-  auto host = create_host(host_options(options));
+  auto host = create_host(made_with);
   if (!host) {
     std::cerr << "Не удалось открыть установщик: " << host.error() << std::endl;
     return 1;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace installer::platform {
 
@@ -63,6 +64,19 @@ struct FileTail {
 // nothing; how much is taken into memory is the caller's choice of start.
 std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path& path,
                                                     const std::function<std::uint64_t(const FileState&)>& choose_start);
+
+// Moves a file to `to`, replacing a file there.
+std::expected<void, std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// What a folder holds, walked to its depth: every entry's path relative to
+// the folder ("/"-separated, UTF-8) and what it is itself (a link is a
+// link, never followed), in name order within each folder.
+enum class TreeEntryKind { folder, file, link, other };
+struct TreeEntry {
+  std::string name;
+  TreeEntryKind kind = TreeEntryKind::other;
+};
+std::expected<std::vector<TreeEntry>, std::string> list_tree(const std::filesystem::path& folder);
 
 // Creates or truncates the file and writes all bytes.
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes);

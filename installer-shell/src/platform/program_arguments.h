@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,9 @@ std::expected<std::vector<std::string>, std::string> program_arguments(int argc,
 // process's own UTF-16 command line; one holding an unpaired surrogate
 // fails with "invalid utf-16: lone surrogate found".
 std::expected<std::vector<std::string>, std::string> program_arguments();
+
+// The full path of the running program's own file (Linux: /proc/self/exe;
+// Windows: the module's file name), or the system text.
+std::expected<std::filesystem::path, std::string> own_program_file();
 
 }  // namespace installer::platform

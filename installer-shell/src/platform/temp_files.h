@@ -25,6 +25,17 @@ enum class DirectoryCreation { created, already_exists };
 // that name is reported as already_exists, not as an error.
 std::expected<DirectoryCreation, std::string> create_directory(const std::filesystem::path& path);
 
+// Creates exactly one directory level that only this run's account may
+// change: POSIX mode 0700; on Windows a protected list granting the
+// account (in an elevated run, the administrators instead) and the
+// system alone, inherited by what is made inside. An existing entry is
+// already_exists, never taken over.
+std::expected<DirectoryCreation, std::string> create_private_directory(const std::filesystem::path& path);
+
+// Removes a folder and everything in it; links inside are removed
+// themselves, never followed. True when the folder is gone.
+bool remove_folder_tree(const std::filesystem::path& path);
+
 // Deletes a file, a read-only one too.
 std::expected<void, std::string> delete_file(const std::filesystem::path& path);
 

@@ -57,6 +57,9 @@ class WebViewHost {
 struct HostOptions {
   bool automation = false;      // a WebDriver session may drive the page
   bool screenshot_run = false;  // nobody reads a dialog: failures are lines only
+  // Windows: the folder WebView2Loader.dll is loaded from (a packed
+  // program's unpack folder); empty for the program's own folder.
+  std::string loader_folder;
 };
 
 // Builds the host (e.g. connects to the display).

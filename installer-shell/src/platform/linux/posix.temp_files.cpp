@@ -23,6 +23,11 @@ std::expected<DirectoryCreation, std::string> create_directory(const std::filesy
   return std::unexpected(system_error_text(errno));
 }
 
+// The same mode as every folder made here: the owner's alone.
+std::expected<DirectoryCreation, std::string> create_private_directory(const std::filesystem::path& path) {
+  return platform::create_directory(path);
+}
+
 // A file's own mode does not guard its deletion on POSIX; the folder's does.
 std::expected<void, std::string> delete_file(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) == 0) return {};

@@ -27,4 +27,18 @@ std::expected<std::vector<std::string>, std::string> program_arguments() {
   return texts;
 }
 
+std::expected<std::filesystem::path, std::string> own_program_file() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::unexpected(last_error_text());
+    if (length < path.size()) {
+      path.resize(length);
+      return std::filesystem::path(path);
+    }
+    if (path.size() >= 32768) return std::unexpected(last_error_text());
+    path.resize(path.size() * 2);
+  }
+}
+
 }  // namespace installer::platform

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <sddl.h>
 
 #include <string>
 
@@ -43,6 +44,64 @@ std::expected<std::filesystem::path, std::string> temporary_folder() {
 std::expected<DirectoryCreation, std::string> create_directory(const std::filesystem::path& path) {
   if (::CreateDirectoryW(call_path(path).c_str(), nullptr)) return DirectoryCreation::created;
   const DWORD error = ::GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return DirectoryCreation::already_exists;
+  return std::unexpected(system_error_text(static_cast<int>(error)));
+}
+
+namespace {
+
+// The account's own SID as text ("S-1-5-21-…").
+std::expected<std::wstring, std::string> own_account_sid() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::unexpected(last_error_text());
+  const KernelHandle token(raw);
+  DWORD size = 0;
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+    return std::unexpected(last_error_text());
+  }
+  const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+  LPWSTR text = nullptr;
+  if (!::ConvertSidToStringSidW(user->User.Sid, &text)) return std::unexpected(last_error_text());
+  std::wstring sid(text);
+  ::LocalFree(text);
+  return sid;
+}
+
+bool token_elevated() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const KernelHandle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  return elevation.TokenIsElevated != 0;
+}
+
+}  // namespace
+
+std::expected<DirectoryCreation, std::string> create_private_directory(const std::filesystem::path& path) {
+  // A protected list (P: nothing inherited from the temporary folder):
+  // full control for the account, or in an elevated run for the
+  // administrators, and for the system; inherited by files and folders
+  // made inside (OICI).
+  std::wstring trustee = L"BA";
+  if (!token_elevated()) {
+    auto sid = own_account_sid();
+    if (!sid) return std::unexpected(sid.error());
+    trustee = *sid;
+  }
+  const std::wstring sddl = L"D:P(A;OICI;FA;;;" + trustee + L")(A;OICI;FA;;;SY)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    return std::unexpected(last_error_text());
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  const BOOL made = ::CreateDirectoryW(call_path(path).c_str(), &attributes);
+  const DWORD error = ::GetLastError();
+  ::LocalFree(descriptor);
+  if (made) return DirectoryCreation::created;
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return DirectoryCreation::already_exists;
   return std::unexpected(system_error_text(static_cast<int>(error)));
 }

@@ -540,7 +540,7 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
 }
 
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options) {
-  auto runtime = loader_runtime(program_folder());
+  auto runtime = loader_runtime(options.loader_folder.empty() ? program_folder() : wide(options.loader_folder));
   if (!runtime) {
     // Typically the program alone, started from inside its archive.
     if (!options.screenshot_run) show_missing_loader_dialog();

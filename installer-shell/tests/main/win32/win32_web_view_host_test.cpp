@@ -31,7 +31,7 @@ namespace {
 // The host's options for a run with these arguments: the test's runs are
 // screenshot runs exactly when they name a picture.
 installer::platform::HostOptions host_options_for(const std::vector<std::string>& args) {
-  return {false, std::ranges::find(args, "--screenshot") != args.end()};
+  return {false, std::ranges::find(args, "--screenshot") != args.end(), {}};
 }
 
 using installer::platform::ComPtr;
