@@ -6,7 +6,7 @@ import { scratchFolder, buildDir } from './shell_session.mjs';
 
 export const samples = join(buildDir, 'samples');
 export const samplePackage = join(samples, 'package');
-export const sampleEngine = join(samples, 'engine/lumetra-sample-engine');
+export const sampleEngine = join(samples, 'engine/lumetra-engine');
 
 // The `skip` option of tests that need built samples: false when every
 // path exists, otherwise the reason to skip. Under CI=true a missing sample
