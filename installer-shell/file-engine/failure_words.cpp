@@ -29,18 +29,22 @@ std::string fault_words(const FileError& error, std::string_view relative) {
              " занят другой программой. Закройте игру и ее лаунчер (Steam, EGS, GOG Galaxy) и попробуйте еще раз";
     case Fault::read_only:
       return "Файл " + file + " доступен только для чтения. Снимите в его свойствах отметку «Только чтение»";
-    case Fault::no_space: return "На диске не хватило места для файла " + file + ". Освободите место на диске";
+    case Fault::no_space:
+      return "На диске не хватило места для файла " + file + ". Освободите место на диске";
     case Fault::no_rights:
-      return "Нет прав на изменение файла " + file + ": нужны права администратора или разрешение на запись в папку игры";
-    case Fault::missing: return "Файл " + file + " не найден";
-    case Fault::other: break;
+      return "Нет прав на изменение файла " + file +
+             ": нужны права администратора или разрешение на запись в папку игры";
+    case Fault::missing:
+      return "Файл " + file + " не найден";
+    case Fault::other:
+      break;
   }
   return "Не удалось изменить файл " + file + ": " + error.detail;
 }
 
 std::string no_space_words(std::uint64_t needed, std::uint64_t available) {
-  return "На диске с игрой не хватает места для перевода: нужно еще " + size_words(needed - available) +
-         " (свободно " + size_words(available) + ", нужно " + size_words(needed) + "). Освободите место на диске";
+  return "На диске с игрой не хватает места для перевода: нужно еще " + size_words(needed - available) + " (свободно " +
+         size_words(available) + ", нужно " + size_words(needed) + "). Освободите место на диске";
 }
 
 }  // namespace file_engine

@@ -99,13 +99,26 @@ std::optional<Record> read_record(const std::vector<Entry>& entries) {
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
     switch (entry.kind) {
-      case EntryKind::begin: break;
-      case EntryKind::folder: record.created_folders.push_back(entry.first); break;
-      case EntryKind::add: record.added.push_back(entry.first); break;
-      case EntryKind::replace: record.replaced.push_back(entry.first); break;
-      case EntryKind::replace_without_copy: record.replaced_without_copy.push_back(entry.first); break;
-      case EntryKind::complete: record.complete = true; break;
-      case EntryKind::removing: record.removing = true; break;
+      case EntryKind::begin:
+        break;
+      case EntryKind::folder:
+        record.created_folders.push_back(entry.first);
+        break;
+      case EntryKind::add:
+        record.added.push_back(entry.first);
+        break;
+      case EntryKind::replace:
+        record.replaced.push_back(entry.first);
+        break;
+      case EntryKind::replace_without_copy:
+        record.replaced_without_copy.push_back(entry.first);
+        break;
+      case EntryKind::complete:
+        record.complete = true;
+        break;
+      case EntryKind::removing:
+        record.removing = true;
+        break;
     }
   }
   return record;

@@ -22,15 +22,21 @@ constexpr std::size_t kChunk = std::size_t{4} << 20U;
 FileError error_of(int code) {
   switch (code) {
     case EBUSY:
-    case ETXTBSY: return {Fault::locked, {}};
-    case EROFS: return {Fault::read_only, {}};
+    case ETXTBSY:
+      return {Fault::locked, {}};
+    case EROFS:
+      return {Fault::read_only, {}};
     case ENOSPC:
-    case EDQUOT: return {Fault::no_space, {}};
+    case EDQUOT:
+      return {Fault::no_space, {}};
     case EACCES:
-    case EPERM: return {Fault::no_rights, {}};
+    case EPERM:
+      return {Fault::no_rights, {}};
     case ENOENT:
-    case ENOTDIR: return {Fault::missing, {}};
-    default: return {Fault::other, std::strerror(code)};
+    case ENOTDIR:
+      return {Fault::missing, {}};
+    default:
+      return {Fault::other, std::strerror(code)};
   }
 }
 
@@ -84,8 +90,7 @@ Done copy_descriptor(int in, int out, const CopyObserver& observer) {
       if (buffer.empty()) buffer.resize(std::size_t{1} << 20U);
       moved = ::read(in, buffer.data(), buffer.size());
       if (moved > 0) {
-        if (auto written = write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(moved)));
-            !written) {
+        if (auto written = write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(moved))); !written) {
           return written;
         }
       }

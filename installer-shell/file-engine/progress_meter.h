@@ -16,8 +16,9 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 class ProgressMeter {
  public:
-  ProgressMeter(const ProgressLine& line, std::string phase, std::uint64_t total,
-                Clock clock = [] { return std::chrono::steady_clock::now(); });
+  ProgressMeter(
+      const ProgressLine& line, std::string phase, std::uint64_t total,
+      Clock clock = [] { return std::chrono::steady_clock::now(); });
   // Work done and finished with.
   void add(std::uint64_t amount);
   // Work under way beyond what was added: the bytes of the file being copied.

@@ -301,6 +301,7 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
       return std::unexpected(Failed{copied.error(), file.relative});
     }
     progress.add(file.size + kFileWeight);
+    std::this_thread::sleep_for(work.step_delay);
   }
   if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) return flushed;
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -308,7 +309,6 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
         !moved) {
       return moved;
     }
-    std::this_thread::sleep_for(work.step_delay);
   }
   return {};
 }

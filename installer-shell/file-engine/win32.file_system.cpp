@@ -27,9 +27,9 @@ std::wstring native(const fs::path& path) {
 
 std::string system_text(DWORD code) {
   wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::u16string text;
   if (length != 0 && buffer != nullptr) text.assign(reinterpret_cast<const char16_t*>(buffer), length);
   if (buffer != nullptr) LocalFree(buffer);
@@ -41,15 +41,21 @@ FileError error_of(DWORD code) {
   switch (code) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE: return {Fault::locked, {}};
-    case ERROR_WRITE_PROTECT: return {Fault::read_only, {}};
+    case ERROR_USER_MAPPED_FILE:
+      return {Fault::locked, {}};
+    case ERROR_WRITE_PROTECT:
+      return {Fault::read_only, {}};
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return {Fault::no_space, {}};
+    case ERROR_HANDLE_DISK_FULL:
+      return {Fault::no_space, {}};
     case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD: return {Fault::no_rights, {}};
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return {Fault::no_rights, {}};
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return {Fault::missing, {}};
-    default: return {Fault::other, system_text(code)};
+    case ERROR_PATH_NOT_FOUND:
+      return {Fault::missing, {}};
+    default:
+      return {Fault::other, system_text(code)};
   }
 }
 
@@ -146,8 +152,8 @@ Done AppendFile::flush() {
 }
 
 Done copy_flushed(const fs::path& from, const fs::path& to, const CopyObserver& observer) {
-  Handle in(CreateFileW(native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  Handle in(CreateFileW(native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in.valid()) return last_error();
   crash_point();
   Handle out = create_new(to);
@@ -182,8 +188,7 @@ Done link_file(const fs::path& existing, const fs::path& link) {
 
 Done move_over(const fs::path& from, const fs::path& to) {
   crash_point();
-  if (MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
-      0) {
+  if (MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
     return last_error_at(to);
   }
   return {};
@@ -226,8 +231,8 @@ Done check_replaceable(const fs::path& path) {
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return std::unexpected(FileError{Fault::read_only, {}});
   // Opened for writing and deleting with no sharing: refused while any
   // other program holds the file, as the replacement would be.
-  Handle probe(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
+  Handle probe(
+      CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!probe.valid()) return last_error_at(path);
   return {};
 }

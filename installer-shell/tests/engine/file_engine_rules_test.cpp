@@ -85,18 +85,25 @@ TEST(Journal, FieldsHoldNoLineOrFieldBreaks) {
 
 TEST(FailureWords, SizesReadAsAPlayerReadsThem) {
   const std::vector<std::pair<std::uint64_t, std::string>> cases{
-      {0, "0 байт"},           {1023, "1023 байт"},        {1024, "1 КБ"},
-      {1536, "1,5 КБ"},        {1025, "1,1 КБ"},           {std::uint64_t{5} << 20U, "5 МБ"},
-      {(std::uint64_t{3} << 30U) / 2, "1,5 ГБ"}, {std::uint64_t{2} << 40U, "2 ТБ"},
+      {0, "0 байт"},
+      {1023, "1023 байт"},
+      {1024, "1 КБ"},
+      {1536, "1,5 КБ"},
+      {1025, "1,1 КБ"},
+      {std::uint64_t{5} << 20U, "5 МБ"},
+      {(std::uint64_t{3} << 30U) / 2, "1,5 ГБ"},
+      {std::uint64_t{2} << 40U, "2 ТБ"},
   };
   for (const auto& [bytes, words] : cases) EXPECT_EQ(size_words(bytes), words) << bytes;
 }
 
 TEST(FailureWords, EveryFaultNamesTheFileAndItsCause) {
   const std::vector<std::pair<Fault, std::string>> cases{
-      {Fault::locked, "Файл «data/ui.txt» занят другой программой. Закройте игру и ее лаунчер (Steam, EGS, GOG Galaxy) "
-                      "и попробуйте еще раз"},
-      {Fault::read_only, "Файл «data/ui.txt» доступен только для чтения. Снимите в его свойствах отметку «Только чтение»"},
+      {Fault::locked,
+       "Файл «data/ui.txt» занят другой программой. Закройте игру и ее лаунчер (Steam, EGS, GOG Galaxy) "
+       "и попробуйте еще раз"},
+      {Fault::read_only,
+       "Файл «data/ui.txt» доступен только для чтения. Снимите в его свойствах отметку «Только чтение»"},
       {Fault::no_space, "На диске не хватило места для файла «data/ui.txt». Освободите место на диске"},
       {Fault::no_rights,
        "Нет прав на изменение файла «data/ui.txt»: нужны права администратора или разрешение на запись в папку игры"},
@@ -121,8 +128,7 @@ struct Line {
 // The meter on a clock the test moves by hand.
 class Meter {
  public:
-  Meter(std::uint64_t total)
-      : meter_(record_, "copy", total, [this] { return now_; }) {}
+  Meter(std::uint64_t total) : meter_(record_, "copy", total, [this] { return now_; }) {}
   void wait(int ms) { now_ += std::chrono::milliseconds(ms); }
   ProgressMeter& operator*() { return meter_; }
   std::vector<Line> lines;
@@ -137,7 +143,7 @@ class Meter {
 
 TEST(ProgressMeter, ALargeFileMovesTheBarWhileItIsCopied) {
   Meter meter(1000);
-  (*meter).add(10);   // a small file, within 40 ms of the first line: not written
+  (*meter).add(10);  // a small file, within 40 ms of the first line: not written
   meter.wait(50);
   (*meter).show(300);  // a third of the way into a large file
   meter.wait(50);
@@ -147,11 +153,10 @@ TEST(ProgressMeter, ALargeFileMovesTheBarWhileItIsCopied) {
   meter.wait(50);
   (*meter).add(990);
   (*meter).finish();
-  EXPECT_EQ(meter.lines, (std::vector<Line>{{"copy", 0, 1000},
-                                            {"copy", 310, 1000},
-                                            {"copy", 610, 1000},
-                                            {"copy", 1000, 1000},
-                                            {"copy", 1000, 1000}}));
+  EXPECT_EQ(
+      meter.lines,
+      (std::vector<Line>{
+          {"copy", 0, 1000}, {"copy", 310, 1000}, {"copy", 610, 1000}, {"copy", 1000, 1000}, {"copy", 1000, 1000}}));
 }
 
 TEST(ProgressMeter, TotalsBeyondThirtyTwoBitsAreScaled) {

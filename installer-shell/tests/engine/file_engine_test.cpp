@@ -21,7 +21,7 @@
 #include "support/test_folder.h"
 
 #if defined(_WIN32)
-#include <share.h>
+#include <windows.h>
 #endif
 
 namespace installer {
@@ -44,9 +44,28 @@ Tree tree(const fs::path& folder) {
   Tree files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = platform::path_text(fs::relative(entry.path(), folder).generic_u8string());
-    files[name] = entry.is_regular_file() ? platform::read_file(entry.path()).value() : std::string("<folder>");
+    if (!entry.is_regular_file()) {
+      files[name] = "<folder>";
+      continue;
+    }
+    const auto bytes = platform::read_file(entry.path());
+    EXPECT_TRUE(bytes) << name << ": " << bytes.error();
+    files[name] = bytes.value_or("");
   }
   return files;
+}
+
+// Equal trees, or the first file in which they differ.
+testing::AssertionResult same_tree(const Tree& actual, const Tree& expected) {
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end()) return testing::AssertionFailure() << name << " is missing";
+    if (found->second != bytes) return testing::AssertionFailure() << name << " differs";
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.contains(name)) return testing::AssertionFailure() << name << " is extra";
+  }
+  return testing::AssertionSuccess();
 }
 
 void put(const fs::path& file, const std::string& bytes) {
@@ -147,14 +166,14 @@ class FileEngine : public ::testing::Test {
       const auto translated = translation_.find(name);
       if (found->second != bytes && found->second != earlier_[name]) {
         ASSERT_NE(translated, translation_.end()) << when << ": " << name << " changed";
-        ASSERT_EQ(found->second, translated->second) << when << ": " << name << " is half-written";
+        ASSERT_TRUE(found->second == translated->second) << when << ": " << name << " is half-written";
       }
     }
     for (const auto& [name, bytes] : now) {
       if (name.starts_with(".RUSIK") || pristine_.contains(name) || bytes == "<folder>") continue;
       const auto translated = translation_.find(name);
       ASSERT_NE(translated, translation_.end()) << when << ": " << name << " appeared";
-      ASSERT_EQ(bytes, translated->second) << when << ": " << name << " is half-written";
+      ASSERT_TRUE(bytes == translated->second) << when << ": " << name << " is half-written";
     }
   }
 
@@ -186,7 +205,7 @@ class FileEngine : public ::testing::Test {
       }
     }
     run("uninstall");
-    ASSERT_EQ(tree(game_), pristine_) << when;
+    ASSERT_TRUE(same_tree(tree(game_), pristine_)) << when;
   }
 
   void reset_game(const Tree& to) {
@@ -218,14 +237,14 @@ TEST_F(FileEngine, InstallsAndRemovesInACyrillicFolderByteForByte) {
   ASSERT_EQ(installed.status, "success") << installed.message;
   EXPECT_EQ(installed.path, platform::path_text(game_));
   const Tree now = tree(game_);
-  for (const auto& [name, bytes] : translation_) EXPECT_EQ(now.at(name), bytes) << name;
+  for (const auto& [name, bytes] : translation_) EXPECT_TRUE(now.at(name) == bytes) << name;
   const EngineResult inspected = run("inspect");
   EXPECT_EQ(inspected.installed_version, "2.0");
   EXPECT_EQ(inspected.warning, "");
   EXPECT_EQ(inspected.missing_files, 0U);
   const EngineResult removed = run("uninstall");
   EXPECT_EQ(removed.status, "success") << removed.message;
-  EXPECT_EQ(tree(game_), pristine_);
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
 }
 
 TEST_F(FileEngine, KilledAtAnyPointOfAnInstallTheNextRemovalRestoresTheFolder) {
@@ -252,10 +271,10 @@ TEST_F(FileEngine, KilledAtAnyPointTheNextInstallCompletes) {
     const EngineResult installed = run("install", "feminine");
     ASSERT_EQ(installed.status, "success") << when << ": " << installed.message;
     const Tree now = tree(game_);
-    for (const auto& [name, bytes] : translation_) ASSERT_EQ(now.at(name), bytes) << when << ": " << name;
+    for (const auto& [name, bytes] : translation_) ASSERT_TRUE(now.at(name) == bytes) << when << ": " << name;
     EXPECT_EQ(run("inspect").warning, "") << when;
     run("uninstall");
-    ASSERT_EQ(tree(game_), pristine_) << when;
+    ASSERT_TRUE(same_tree(tree(game_), pristine_)) << when;
     reset_game(masculine);
   }
   EXPECT_GT(n, 10);
@@ -298,7 +317,7 @@ TEST_F(FileEngine, AReadOnlyFileIsToldAndNothingChanges) {
   const EngineResult result = run("install", "feminine");
   expect_told(result, "data/text/ui.txt", "только для чтения");
   EXPECT_EQ(result.changes, "none");
-  EXPECT_EQ(tree(game_), pristine_);
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
 }
 
@@ -306,13 +325,13 @@ TEST_F(FileEngine, AReadOnlyFileIsToldAndNothingChanges) {
 // Another program holds the file with no sharing, as a running game does.
 TEST_F(FileEngine, AFileHeldByAnotherProgramIsToldAndNothingChanges) {
   const fs::path file = game_ / "data/text/dialogues.txt";
-  FILE* held = _wfsopen(file.c_str(), L"rb", _SH_DENYRW);
-  ASSERT_NE(held, nullptr);
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const EngineResult result = run("install", "feminine");
-  std::fclose(held);
+  CloseHandle(held);
   expect_told(result, "data/text/dialogues.txt", "занят другой программой. Закройте игру и ее лаунчер");
   EXPECT_EQ(result.changes, "none");
-  EXPECT_EQ(tree(game_), pristine_);
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
 }
 #else
 // A file no one may change, not even the superuser (the immutable flag of
@@ -328,7 +347,7 @@ TEST_F(FileEngine, AFileWithoutRightsIsToldAndTheFolderStaysRestorable) {
   EXPECT_NE(result.changes, "none");
   expect_whole_files("after the refusal");
   run("uninstall");
-  EXPECT_EQ(tree(game_), pristine_);
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
 }
 
 // A game on a disk too small for the translation (a 4 MiB tmpfs, mounted
@@ -353,7 +372,7 @@ TEST_F(FileEngine, AFullDiskIsToldWithTheRoomNeededAndNothingChanges) {
   EXPECT_EQ(result->status, "error");
   EXPECT_NE(result->message.find("не хватает места для перевода: нужно еще "), std::string::npos) << result->message;
   EXPECT_EQ(result->changes, "none");
-  EXPECT_EQ(after, before);
+  EXPECT_TRUE(same_tree(after, before));
 }
 #endif
 
