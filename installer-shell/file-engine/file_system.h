@@ -53,8 +53,14 @@ class AppendFile {
   std::intptr_t handle_;
 };
 
-// Copies `from` into a new file `to` (replacing one there) and flushes it.
-Done copy_flushed(const std::filesystem::path& from, const std::filesystem::path& to, const CopyObserver& observer);
+// When a written file reaches the disk: before the call returns, or with
+// the next flush_volume of its volume (on Windows, which has no flush of a
+// whole volume for a player's account, before the call returns too).
+enum class Durability { now, with_volume };
+
+// Copies `from` into a new file `to` (replacing one there).
+Done copy_durably(const std::filesystem::path& from, const std::filesystem::path& to, Durability durability,
+                  const CopyObserver& observer);
 // Writes `bytes` as the whole of `to` and flushes it.
 Done write_flushed(const std::filesystem::path& to, std::string_view bytes);
 // A second name for the file's data, on the same volume; fails elsewhere.

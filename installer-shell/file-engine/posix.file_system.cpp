@@ -103,9 +103,9 @@ Done copy_descriptor(int in, int out, const CopyObserver& observer) {
   }
 }
 
-Done finish(Descriptor& out) {
+Done finish(Descriptor& out, Durability durability) {
   crash_point();
-  if (::fdatasync(out.get()) != 0) return last_error();
+  if (durability == Durability::now && ::fdatasync(out.get()) != 0) return last_error();
   if (!out.close()) return last_error();
   return {};
 }
@@ -146,14 +146,14 @@ Done AppendFile::flush() {
   return {};
 }
 
-Done copy_flushed(const fs::path& from, const fs::path& to, const CopyObserver& observer) {
+Done copy_durably(const fs::path& from, const fs::path& to, Durability durability, const CopyObserver& observer) {
   Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid()) return last_error();
   crash_point();
   Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!out.valid()) return last_error();
   if (auto copied = copy_descriptor(in.get(), out.get(), observer); !copied) return copied;
-  return finish(out);
+  return finish(out, durability);
 }
 
 Done write_flushed(const fs::path& to, std::string_view bytes) {
@@ -161,7 +161,7 @@ Done write_flushed(const fs::path& to, std::string_view bytes) {
   Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!out.valid()) return last_error();
   if (auto written = write_all(out.get(), bytes); !written) return written;
-  return finish(out);
+  return finish(out, Durability::now);
 }
 
 Done link_file(const fs::path& existing, const fs::path& link) {

@@ -126,6 +126,11 @@ class Journal {
   AppendFile file_;
 };
 
+// The test option's pause after a file; nothing at all without it.
+void pause(const Work& work) {
+  if (work.step_delay.count() > 0) std::this_thread::sleep_for(work.step_delay);
+}
+
 bool has_validation_files(const Package& package, const fs::path& game) {
   if (package.validation_files.empty()) return false;
   return std::all_of(package.validation_files.begin(), package.validation_files.end(), [&](const std::string& file) {
@@ -184,7 +189,7 @@ Step restore_files(const Work& work, const Record& record) {
       if (auto removed = about(remove_file(*path), file); !removed) return removed;
     }
     progress.add(1);
-    std::this_thread::sleep_for(work.step_delay);
+    pause(work);
   }
   for (const std::string& file : record.replaced) {
     const auto path = inside(game, file);
@@ -194,7 +199,7 @@ Step restore_files(const Work& work, const Record& record) {
       if (auto moved = about(move_over(*copy, *path), file); !moved) return moved;
     }
     progress.add(1);
-    std::this_thread::sleep_for(work.step_delay);
+    pause(work);
   }
   // Folders the installation created, deepest first, if nothing else is in them.
   std::vector<std::string> folders = record.created_folders;
@@ -290,18 +295,21 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
       // allows; elsewhere it is copied, under a name of its own first.
       if (!link_file(file.target, copy)) {
         const fs::path part = staging(game) / ("original-" + std::to_string(i));
-        if (auto copied = about(copy_flushed(file.target, part, nullptr), file.relative); !copied) return copied;
+        if (auto copied = about(copy_durably(file.target, part, Durability::with_volume, nullptr), file.relative);
+            !copied)
+          return copied;
         if (auto moved = about(move_over(part, copy), kRecoveryFolder); !moved) return moved;
       }
     }
     const fs::path staged = staging(game) / std::to_string(i);
-    const auto copied = copy_flushed(file.source, staged, [&](std::uint64_t bytes) { progress.show(bytes); });
+    const auto copied =
+        copy_durably(file.source, staged, Durability::with_volume, [&](std::uint64_t bytes) { progress.show(bytes); });
     if (!copied) {
       // The disk that lacks room is the game's; name the file it was for.
       return std::unexpected(Failed{copied.error(), file.relative});
     }
     progress.add(file.size + kFileWeight);
-    std::this_thread::sleep_for(work.step_delay);
+    pause(work);
   }
   if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) return flushed;
   for (std::size_t i = 0; i < batch.size(); ++i) {

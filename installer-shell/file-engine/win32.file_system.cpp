@@ -151,7 +151,7 @@ Done AppendFile::flush() {
   return {};
 }
 
-Done copy_flushed(const fs::path& from, const fs::path& to, const CopyObserver& observer) {
+Done copy_durably(const fs::path& from, const fs::path& to, Durability /*durability*/, const CopyObserver& observer) {
   Handle in(CreateFileW(native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in.valid()) return last_error();
