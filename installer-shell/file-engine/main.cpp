@@ -67,12 +67,17 @@ int run(const std::vector<std::string>& args) {
     write_result(job, {{"status", "error"}, {"message", "Не удалось прочитать задание"}, {"changes", "none"}});
     return 1;
   }
-  const auto package = find_package(program_folder(args.empty() ? std::string() : args[0]));
+  auto package = find_package(program_folder(args.empty() ? std::string() : args[0]));
+  // A removal reads everything it needs from the game folder's journal, so
+  // a removal worker kept apart from its package still works.
+  if (!package && request->operation == "uninstall") package = Package{};
   if (!package) {
     write_result(job, {{"status", "error"}, {"message", "Не найдены файлы перевода"}, {"changes", "none"}});
     return 1;
   }
   Outcome outcome;
+  // Faults of the file calls come back as values; what still throws (a
+  // package folder that cannot be listed, memory) ends the job here.
   try {
     outcome = run_request(*request, job, *package);
   } catch (const std::exception& error) {

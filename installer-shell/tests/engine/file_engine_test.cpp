@@ -247,6 +247,20 @@ TEST_F(FileEngine, InstallsAndRemovesInACyrillicFolderByteForByte) {
   EXPECT_TRUE(same_tree(tree(game_), pristine_));
 }
 
+// The journal holds all a removal needs: a worker copied away from its
+// package removes the translation all the same.
+TEST_F(FileEngine, ARemovalWorkerApartFromItsPackageRestoresTheFolder) {
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  const fs::path alone = root_.path() / "alone";
+  fs::create_directories(alone);
+  const fs::path worker = alone / "worker-uninstall.exe";
+  fs::copy_file(platform::to_path(engine_), worker);
+  const auto removed = job(platform::path_text(worker), "uninstall");
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(removed->status, "success") << removed->message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
 TEST_F(FileEngine, KilledAtAnyPointOfAnInstallTheNextRemovalRestoresTheFolder) {
   int n = 1;
   for (; n < 400 && crashed_at(n, "install", "feminine"); n += kCrashStride) {
