@@ -95,9 +95,12 @@ JournalText decode_journal(std::string_view bytes) {
 
 std::optional<Record> read_record(const std::vector<Entry>& entries) {
   if (entries.empty() || entries.front().kind != EntryKind::begin) return std::nullopt;
-  Record record{entries.front().first, entries.front().second, false, false, {}, {}, {}, {}};
+  Record record{entries.front().first, entries.front().second, false, false, {}, {}, {}, {}, {}};
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
+    const bool file = entry.kind == EntryKind::add || entry.kind == EntryKind::replace ||
+                      entry.kind == EntryKind::replace_without_copy;
+    if (file && !entry.second.empty()) record.digests[entry.first] = entry.second;
     switch (entry.kind) {
       case EntryKind::begin:
         break;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,9 @@ namespace file_engine {
 enum class EntryKind {
   begin,                 // an installation starts: version, gender
   folder,                // a folder about to be created in the game folder
-  add,                   // a file about to be added
-  replace,               // a game file about to be replaced, its original kept in backup/
-  replace_without_copy,  // a game file about to be replaced with no copy
+  add,                   // a file about to be added; second: its SHA-256 when the package lists it
+  replace,               // a game file about to be replaced, its original kept in backup/ (second: as add)
+  replace_without_copy,  // a game file about to be replaced with no copy (second: as add)
   complete,              // the installation finished
   removing,              // a removal started
 };
@@ -60,6 +61,8 @@ struct Record {
   std::vector<std::string> added;
   std::vector<std::string> replaced;
   std::vector<std::string> replaced_without_copy;
+  // The SHA-256 of the installed files the package's list names, by path.
+  std::map<std::string, std::string> digests;
 };
 
 std::optional<Record> read_record(const std::vector<Entry>& entries);

@@ -14,6 +14,7 @@
 #include "job_folder.h"
 #include "journal.h"
 #include "progress_meter.h"
+#include "text/sha256.h"
 
 namespace file_engine {
 namespace {
@@ -165,16 +166,47 @@ std::map<std::string, fs::path> translation_files(const Package& package, const 
   return files;
 }
 
+std::string file_sha256(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  installer::Sha256 hash;
+  std::string buffer(std::size_t{1} << 20U, '\0');
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  return hash.hex();
+}
+
+// Installed files no longer there, and those the package's list names
+// whose content a game update has changed since.
 std::uint32_t count_missing(const fs::path& game, const Record& record) {
   std::uint32_t missing = 0;
   for (const auto* list : {&record.added, &record.replaced, &record.replaced_without_copy}) {
     for (const std::string& file : *list) {
       const auto path = inside(game, file);
       std::error_code error;
-      if (!path || !fs::is_regular_file(*path, error)) ++missing;
+      if (!path || !fs::is_regular_file(*path, error)) {
+        ++missing;
+      } else if (const auto digest = record.digests.find(file);
+                 digest != record.digests.end() && file_sha256(*path) != digest->second) {
+        ++missing;
+      }
     }
   }
   return missing;
+}
+
+// The package's list of its files with their SHA-256, by the path below
+// "translation/"; empty when the package carries none.
+std::expected<std::map<std::string, std::string>, std::string> listed_digests(const Package& package) {
+  const fs::path list = package.folder / "translation" / "files.sha256";
+  std::error_code error;
+  if (!fs::is_regular_file(list, error)) return std::map<std::string, std::string>{};
+  const auto files = installer::parse_file_list(read_text(list));
+  if (!files) return std::unexpected("Список файлов перевода translation/files.sha256 поврежден: " + files.error());
+  std::map<std::string, std::string> digests;
+  for (const auto& file : *files) digests[file.path] = file.sha256;
+  return digests;
 }
 
 // Puts back what an installation changed: added files go, kept originals
@@ -231,6 +263,7 @@ struct Planned {
   EntryKind action = EntryKind::add;
   bool carried = false;  // an earlier installation already replaced it without a copy
   std::vector<std::string> new_folders;
+  std::string sha256;  // from the package's list, when it names the file
 };
 
 struct Plan {
@@ -239,13 +272,18 @@ struct Plan {
   std::uint64_t replaced_bytes = 0;
 };
 
-std::expected<Plan, std::string> make_plan(const fs::path& game, const std::map<std::string, fs::path>& files,
+std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& package,
+                                           const std::map<std::string, fs::path>& files,
                                            const std::set<std::string>& carried, bool backup) {
+  const auto digests = listed_digests(package);
+  if (!digests) return std::unexpected(digests.error());
   Plan plan;
   std::set<std::string> folders_planned;
   for (const auto& [relative, source] : files) {
     if (!fits_in_entry(relative)) return std::unexpected("В пакете есть файл с недопустимым именем «" + relative + "»");
-    Planned file{relative, source, game / utf8_path(relative), 0, EntryKind::add, carried.contains(relative), {}};
+    Planned file{relative, source, game / utf8_path(relative), 0, EntryKind::add, carried.contains(relative), {}, {}};
+    const auto digest = digests->find(generic_utf8(fs::relative(source, package.folder / "translation")));
+    if (digest != digests->end()) file.sha256 = digest->second;
     std::error_code error;
     file.size = fs::file_size(source, error);
     if (error) return std::unexpected("Не удалось прочитать файл перевода «" + relative + "»");
@@ -278,7 +316,7 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
   std::vector<Entry> entries;
   for (const Planned* file : batch) {
     for (const std::string& folder : file->new_folders) entries.push_back({EntryKind::folder, folder, {}});
-    if (!file->carried) entries.push_back({file->action, file->relative, {}});
+    if (!file->carried) entries.push_back({file->action, file->relative, file->sha256});
   }
   if (auto written = journal.write(entries); !written) return written;
 
@@ -410,7 +448,7 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
   const std::vector<std::string> carried_list =
       previous ? previous->record.replaced_without_copy : std::vector<std::string>{};
   const std::set<std::string> carried(carried_list.begin(), carried_list.end());
-  auto plan = make_plan(game, files, carried, backup);
+  auto plan = make_plan(game, work.package, files, carried, backup);
   if (!plan) return failure(game, plan.error() + ". Файлы игры не изменены", false);
   // Room for the translation's files; originals kept by a second name take none.
   const std::uint64_t needed = backup ? plan->bytes : plan->bytes - std::min(plan->bytes, plan->replaced_bytes);
@@ -432,7 +470,7 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
   if (previous) {
     changed = true;
     if (auto restored = restore_files(work, previous->record); !restored) return stopped(restored.error());
-    plan = make_plan(game, files, carried, backup);
+    plan = make_plan(game, work.package, files, carried, backup);
     if (!plan) return failure(game, plan.error(), changed);
   } else {
     // What an unrecorded run left behind is of no use.

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "support/event_sinks.h"
 #include "support/test_folder.h"
+#include "text/sha256.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -244,6 +245,35 @@ TEST_F(FileEngine, InstallsAndRemovesInACyrillicFolderByteForByte) {
   EXPECT_EQ(inspected.missing_files, 0U);
   const EngineResult removed = run("uninstall");
   EXPECT_EQ(removed.status, "success") << removed.message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
+// With the package's list of SHA-256, a file a game update changed counts
+// as missing, as one it deleted does, so the page offers to reinstall.
+TEST_F(FileEngine, InspectionCountsChangedFilesWhenThePackageListsItsFiles) {
+  std::string list;
+  for (const char* file :
+       {"common/data/text/ui.txt", "common/data/text/new/credits.txt", "feminine/data/text/dialogues.txt"}) {
+    list += sha256_hex(platform::read_file(root_.path() / "package/translation" / file).value()) + "  " + file + "\n";
+  }
+  put(root_.path() / "package/translation/files.sha256", list);
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  EXPECT_EQ(run("inspect").missing_files, 0U);
+  put(game_ / "data/text/ui.txt", "Interface 1.1\n");  // changed by an update
+  EXPECT_EQ(run("inspect").missing_files, 1U);
+  fs::remove(game_ / "data/text/new/credits.txt");
+  EXPECT_EQ(run("inspect").missing_files, 2U);
+  // A file the list does not name (the font) is counted only when it is gone.
+  put(game_ / u8(u8"data/шрифты/main.fnt"), "patched");
+  EXPECT_EQ(run("inspect").missing_files, 2U);
+}
+
+TEST_F(FileEngine, ADamagedListOfFilesStopsTheInstallBeforeAnyChange) {
+  put(root_.path() / "package/translation/files.sha256", "not a digest  common/data/text/ui.txt\n");
+  const EngineResult result = run("install", "feminine");
+  EXPECT_EQ(result.status, "error");
+  EXPECT_EQ(result.changes, "none");
+  EXPECT_NE(result.message.find("translation/files.sha256 поврежден: строка 1"), std::string::npos) << result.message;
   EXPECT_TRUE(same_tree(tree(game_), pristine_));
 }
 
