@@ -101,7 +101,8 @@ std::string Sha256::hex() {
   update(tail);
   std::string text;
   for (const std::uint32_t word : state_) {
-    for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789abcdef"[(word >> static_cast<unsigned>(shift)) & 0xFU];
+    for (int shift = 28; shift >= 0; shift -= 4)
+      text += "0123456789abcdef"[(word >> static_cast<unsigned>(shift)) & 0xFU];
   }
   return text;
 }

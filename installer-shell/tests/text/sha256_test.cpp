@@ -32,8 +32,8 @@ TEST(Sha256, MatchesTheStandardsVectors) {
 
 TEST(FileList, ReadsTheLinesSha256sumWrites) {
   const std::string digest(64, 'a');
-  const auto files = parse_file_list(digest + "  common/data/ui.txt\r\n\n" + std::string(64, 'B') +
-                                     " *feminine/data/диалоги.txt\n");
+  const auto files =
+      parse_file_list(digest + "  common/data/ui.txt\r\n\n" + std::string(64, 'B') + " *feminine/data/диалоги.txt\n");
   ASSERT_TRUE(files) << files.error();
   EXPECT_EQ(*files, (std::vector<ListedFile>{{digest, "common/data/ui.txt"},
                                              {std::string(64, 'b'), "feminine/data/диалоги.txt"}}));
