@@ -133,9 +133,19 @@ std::expected<std::vector<ListedFile>, std::string> parse_file_list(std::string_
     }
     const std::string path(line.substr(66));
     if (!is_listed_path(path)) {
-      return std::unexpected(place + "путь «" + path + "» должен вести внутрь папки translation, через «/»");
+      std::string problem = place;
+      problem += "путь «";
+      problem += path;
+      problem += "» должен вести внутрь папки translation, через «/»";
+      return std::unexpected(problem);
     }
-    if (!seen.insert(path).second) return std::unexpected(place + "файл «" + path + "» указан второй раз");
+    if (!seen.insert(path).second) {
+      std::string problem = place;
+      problem += "файл «";
+      problem += path;
+      problem += "» указан второй раз";
+      return std::unexpected(problem);
+    }
     std::string digest(line.substr(0, 64));
     for (char& c : digest) c = lower(c);
     files.push_back({std::move(digest), path});
