@@ -1,6 +1,7 @@
 // Crash points for the fault-injection tests: only the engine's test build
 // (LUMETRA_ENGINE_CRASH_POINTS) reads LUMETRA_ENGINE_CRASH_AT and ends
 // itself at that file operation, as a killed process would end.
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -25,7 +26,7 @@ long long crash_limit() {
 
 void crash_point() {
   static const long long limit = crash_limit();
-  static long long count = 0;
+  static std::atomic<long long> count{0};
   if (limit > 0 && ++count == limit) std::_Exit(86);
 }
 #else

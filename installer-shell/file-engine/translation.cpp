@@ -1,9 +1,11 @@
 #include "translation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <expected>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -160,7 +162,7 @@ std::map<std::string, fs::path> translation_files(const Package& package, const 
     if (!fs::is_directory(layer, error)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(layer)) {
       if (!entry.is_regular_file()) continue;
-      files[generic_utf8(fs::relative(entry.path(), layer))] = entry.path();
+      files[generic_utf8(entry.path().lexically_relative(layer))] = entry.path();
     }
   }
   return files;
@@ -278,11 +280,11 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
   const auto digests = listed_digests(package);
   if (!digests) return std::unexpected(digests.error());
   Plan plan;
-  std::set<std::string> folders_planned;
+  std::set<std::string> folders_seen;  // looked at once each
   for (const auto& [relative, source] : files) {
     if (!fits_in_entry(relative)) return std::unexpected("В пакете есть файл с недопустимым именем «" + relative + "»");
     Planned file{relative, source, game / utf8_path(relative), 0, EntryKind::add, carried.contains(relative), {}, {}};
-    const auto digest = digests->find(generic_utf8(fs::relative(source, package.folder / "translation")));
+    const auto digest = digests->find(generic_utf8(source.lexically_relative(package.folder / "translation")));
     if (digest != digests->end()) file.sha256 = digest->second;
     std::error_code error;
     file.size = fs::file_size(source, error);
@@ -299,7 +301,9 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
       for (const auto& part : utf8_path(relative).parent_path()) {
         folder /= part;
         const std::string name = generic_utf8(folder);
-        if (!fs::exists(game / folder, error) && folders_planned.insert(name).second) file.new_folders.push_back(name);
+        if (folders_seen.insert(name).second && !fs::exists(game / folder, error)) {
+          file.new_folders.push_back(name);
+        }
       }
     }
     plan.bytes += file.size;
@@ -328,9 +332,9 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
     if (file.action == EntryKind::replace) {
       const fs::path copy = backup_path(game, file.relative);
       if (auto made = about(make_folders(copy.parent_path()), kRecoveryFolder); !made) return made;
-      if (auto removed = about(remove_file(copy), kRecoveryFolder); !removed) return removed;
       // The original keeps its data under a second name where the volume
-      // allows; elsewhere it is copied, under a name of its own first.
+      // allows; elsewhere (or when a name is in the way) it is copied,
+      // under a name of its own first.
       if (!link_file(file.target, copy)) {
         const fs::path part = staging(game) / ("original-" + std::to_string(i));
         if (auto copied = about(copy_durably(file.target, part, Durability::with_volume, nullptr), file.relative);
