@@ -13,10 +13,13 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/engine_job.h"
 #include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/temp_files.h"
 #include "support/event_sinks.h"
 #include "support/test_folder.h"
 #include "text/sha256.h"
@@ -99,6 +102,7 @@ void set_variable(const char* name, const std::string& value) {
 class FileEngine : public ::testing::Test {
  protected:
   void SetUp() override {
+    jobs_before_ = job_folders();
     const fs::path engines = root_.path() / "engine";
     fs::create_directories(engines);
     fs::copy_file(fs::current_path() / FILE_ENGINE, engines / fs::path(FILE_ENGINE).filename());
@@ -129,7 +133,23 @@ class FileEngine : public ::testing::Test {
     put(game_ / "data/settings.cfg", "volume=5\n");
     pristine_ = tree(game_);
   }
-  void TearDown() override { set_variable("LUMETRA_ENGINE_CRASH_AT", ""); }
+  void TearDown() override {
+    set_variable("LUMETRA_ENGINE_CRASH_AT", "");
+    // Every crashed job leaves its folder; this test's are of no further use.
+    std::error_code ignored;
+    for (const auto& folder : job_folders()) {
+      if (!jobs_before_.contains(folder)) fs::remove_all(folder, ignored);
+    }
+  }
+
+  static std::set<fs::path> job_folders() {
+    std::set<fs::path> folders;
+    const std::string prefix = "lumetra-installer-" + std::to_string(platform::current_process_id()) + "-";
+    for (const auto& entry : fs::directory_iterator(platform::temporary_folder().value())) {
+      if (platform::path_text(entry.path().filename()).starts_with(prefix)) folders.insert(entry.path());
+    }
+    return folders;
+  }
 
   std::expected<EngineResult, std::string> job(const std::string& engine, const std::string& operation,
                                                const std::string& gender = "", bool backup = true) {
@@ -225,6 +245,7 @@ class FileEngine : public ::testing::Test {
   // Larger than the engine's copy chunk (4 MiB on Linux, 1 MiB on Windows),
   // so crash points fall inside it.
   const std::size_t large_size_ = std::size_t{9} << 20U;
+  std::set<fs::path> jobs_before_;
   std::string engine_;
   std::string crash_engine_;
   Tree translation_;
