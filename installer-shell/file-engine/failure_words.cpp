@@ -32,8 +32,7 @@ std::string fault_words(const FileError& error, std::string_view relative) {
     case Fault::no_space:
       return "На диске не хватило места для файла " + file + ". Освободите место на диске";
     case Fault::no_rights:
-      return "Нет прав на изменение файла " + file +
-             ": нужны права администратора или разрешение на запись в папку игры";
+      return "Нет прав на изменение файла " + file + ": нужны права администратора";
     case Fault::missing:
       return "Файл " + file + " не найден";
     case Fault::other:

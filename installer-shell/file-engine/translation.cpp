@@ -462,12 +462,10 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
 
   bool changed = false;
   const auto stopped = [&](const Failed& failed) {
-    return failure(
-        game,
-        failed_words(failed) + (changed ? ". Перевод установлен не полностью: сведения для восстановления сохранены в "
-                                          "папке игры, повторите установку или удалите перевод"
-                                        : ". Файлы игры не изменены"),
-        changed);
+    return failure(game,
+                   failed_words(failed) + (changed ? ". Повторите установку или удалите перевод: файлы игры сохранены"
+                                                   : ". Файлы игры не изменены"),
+                   changed);
   };
   // A new installation over an old one starts from the original files,
   // and is planned again on them (the old one's folders may be gone).
@@ -511,11 +509,7 @@ Outcome uninstall(const Work& work) {
     return failure(game, "Перевод в этой папке не установлен", false);
   }
   const auto stopped = [&](const Failed& failed) {
-    return failure(game,
-                   failed_words(failed) +
-                       ". Перевод удален не полностью: сведения для восстановления сохранены в папке игры, "
-                       "повторите удаление",
-                   true);
+    return failure(game, failed_words(failed) + ". Повторите удаление: файлы игры сохранены", true);
   };
   if (!journal->record.removing) {
     auto open = Journal::resume(game, journal->valid_bytes);

@@ -105,8 +105,7 @@ TEST(FailureWords, EveryFaultNamesTheFileAndItsCause) {
       {Fault::read_only,
        "Файл «data/ui.txt» доступен только для чтения. Снимите в его свойствах отметку «Только чтение»"},
       {Fault::no_space, "На диске не хватило места для файла «data/ui.txt». Освободите место на диске"},
-      {Fault::no_rights,
-       "Нет прав на изменение файла «data/ui.txt»: нужны права администратора или разрешение на запись в папку игры"},
+      {Fault::no_rights, "Нет прав на изменение файла «data/ui.txt»: нужны права администратора"},
       {Fault::missing, "Файл «data/ui.txt» не найден"},
       {Fault::other, "Не удалось изменить файл «data/ui.txt»: Input/output error"},
   };
