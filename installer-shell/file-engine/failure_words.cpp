@@ -25,8 +25,7 @@ std::string fault_words(const FileError& error, std::string_view relative) {
   const std::string file = "«" + std::string(relative) + "»";
   switch (error.fault) {
     case Fault::locked:
-      return "Файл " + file +
-             " занят другой программой. Закройте игру и ее лаунчер (Steam, EGS, GOG Galaxy) и попробуйте еще раз";
+      return "Файл " + file + " занят другой программой. Закройте игру и ее лаунчер и попробуйте еще раз";
     case Fault::read_only:
       return "Файл " + file + " доступен только для чтения. Снимите в его свойствах отметку «Только чтение»";
     case Fault::no_space:

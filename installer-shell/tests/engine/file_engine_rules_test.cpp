@@ -99,9 +99,7 @@ TEST(FailureWords, SizesReadAsAPlayerReadsThem) {
 
 TEST(FailureWords, EveryFaultNamesTheFileAndItsCause) {
   const std::vector<std::pair<Fault, std::string>> cases{
-      {Fault::locked,
-       "Файл «data/ui.txt» занят другой программой. Закройте игру и ее лаунчер (Steam, EGS, GOG Galaxy) "
-       "и попробуйте еще раз"},
+      {Fault::locked, "Файл «data/ui.txt» занят другой программой. Закройте игру и ее лаунчер и попробуйте еще раз"},
       {Fault::read_only,
        "Файл «data/ui.txt» доступен только для чтения. Снимите в его свойствах отметку «Только чтение»"},
       {Fault::no_space, "На диске не хватило места для файла «data/ui.txt». Освободите место на диске"},
