@@ -19,6 +19,7 @@ SUDO=""
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "./$deb" >/dev/null
 program=/usr/bin/lumetra-installer
 [ -x "$program" ] || { echo "not installed: $program"; exit 1; }
+[ -x /usr/lib/lumetra-installer/lumetra-engine ] || { echo "not installed: the file engine"; exit 1; }
 desktop-file-validate /usr/share/applications/lumetra-installer.desktop
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/linux-package-XXXXXX")

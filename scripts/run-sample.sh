@@ -10,7 +10,7 @@ bash scripts/setup.sh
 build=build/linux
 shell="$build/installer-shell/lumetra-installer"
 package="$build/samples/package"
-engine="$build/samples/engine/lumetra-sample-engine"
+engine="$build/samples/engine/lumetra-engine"
 [ -d "$package" ] || package=samples/package
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

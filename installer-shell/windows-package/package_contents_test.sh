@@ -9,7 +9,7 @@ for entry in \
   lumetra-installer-windows/russian-translation-setup.exe \
   lumetra-installer-windows/lumetra-installer.exe \
   lumetra-installer-windows/WebView2Loader.dll \
-  lumetra-installer-windows/engine/lumetra-sample-engine.exe \
+  lumetra-installer-windows/engine/lumetra-engine.exe \
   lumetra-installer-windows/package/package.json \
   lumetra-installer-windows/package/art.webp \
   lumetra-installer-windows/package/worker-uninstall.exe \
@@ -26,7 +26,7 @@ done
 work=$(mktemp -d)
 (cd "$work" && cmake -E tar xf "$zip") || status=1
 cmp "$work/lumetra-installer-windows/lumetra-installer.exe" "$program" || { echo "the packed program differs"; status=1; }
-for exe in lumetra-installer.exe engine/lumetra-sample-engine.exe package/worker-uninstall.exe sample-game/bin/Game.exe; do
+for exe in lumetra-installer.exe engine/lumetra-engine.exe package/worker-uninstall.exe sample-game/bin/Game.exe; do
   head -c 2 "$work/lumetra-installer-windows/$exe" | grep -q MZ || { echo "not a Windows program: $exe"; status=1; }
 done
 # The packed sample: the very program, then its payload, ending in a trailer.

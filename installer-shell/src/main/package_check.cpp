@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <span>
@@ -14,6 +15,7 @@
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "text/path_rules.h"
+#include "text/sha256.h"
 
 namespace installer {
 namespace {
@@ -590,6 +592,51 @@ std::vector<PackageFinding> check_banner(std::string_view bytes) {
   return findings;
 }
 
+namespace {
+
+constexpr std::string_view kFileList = "translation/files.sha256";
+
+std::string file_sha256(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  Sha256 hash;
+  std::string buffer(std::size_t{1} << 20U, '\0');
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  return hash.hex();
+}
+
+// The list of the translation's files with their SHA-256, when the package
+// carries one: every line readable, every file there with that content.
+std::vector<PackageFinding> check_file_list(const std::string& folder) {
+  const std::filesystem::path list = package_file(folder, kFileList);
+  if (!platform::file_kind(platform::path_text(list))) return {};
+  const auto finding = [](std::string problem, std::string effect) {
+    return PackageFinding{std::string(kFileList), {}, {}, {}, std::move(problem), std::move(effect)};
+  };
+  const auto text = platform::read_file(list);
+  if (!text) return {finding("файл не читается: " + text.error(), "установка перевода не начинается")};
+  const auto files = parse_file_list(*text);
+  if (!files) return {finding(files.error(), "установка перевода не начинается")};
+  std::vector<PackageFinding> findings;
+  const std::filesystem::path translation = package_file(folder, "translation");
+  for (const ListedFile& file : *files) {
+    const std::filesystem::path path = translation / platform::to_path(file.path);
+    if (platform::file_kind(platform::path_text(path)) != platform::FileKind::regular_file) {
+      findings.push_back(
+          finding("нет файла «" + file.path + "», названного в списке", "после установки перевод считается неполным"));
+    } else if (file_sha256(path) != file.sha256) {
+      findings.push_back(finding("SHA-256 файла «" + file.path + "» не тот, что в списке",
+                                 "после установки файл считается измененным, и установщик предлагает "
+                                 "переустановить перевод"));
+    }
+  }
+  return findings;
+}
+
+}  // namespace
+
 PackageCheck check_package_folder(const std::string& folder, std::string_view mode) {
   PackageCheck check;
   if (platform::file_kind(folder) != platform::FileKind::directory || !platform::list_directory(folder)) {
@@ -634,6 +681,7 @@ PackageCheck check_package_folder(const std::string& folder, std::string_view mo
             "удаление перевода из этого установщика не запускается"}});
     }
   }
+  add(check_file_list(folder));
   return check;
 }
 

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { cpSync, existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { startShell, scratchFolder, buildDir, unlessHung } from './shell_session.mjs';
-import { sampleEngine, samplePackage, samples, sampleGame, tree, processesOf, unlessBuilt } from './sample_files.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, tree, processesOf, unlessBuilt, watchableEngine } from './sample_files.mjs';
 
 const skip = unlessBuilt([join(samplePackage, 'worker-uninstall.exe'), join(samples, 'game/bin/Game.exe')],
   'the sample package or game is not built');
@@ -16,7 +16,7 @@ const skip = unlessBuilt([join(samplePackage, 'worker-uninstall.exe'), join(samp
 async function openInstaller(t, args = []) {
   const shell = await startShell({
     args: ['--assets', samplePackage, '--engine', sampleEngine, ...args],
-    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-'), ...watchableEngine },
   });
   t.after(() => shell.close());
   return shell;

@@ -6,7 +6,11 @@ import { scratchFolder, buildDir } from './shell_session.mjs';
 
 export const samples = join(buildDir, 'samples');
 export const samplePackage = join(samples, 'package');
-export const sampleEngine = join(samples, 'engine/lumetra-sample-engine');
+export const sampleEngine = join(samples, 'engine/lumetra-engine');
+// The environment that makes the engine pause 250 ms after every file, for
+// tests that watch the page's progress of the sample's few small files;
+// without it the whole job is over before the page's first look.
+export const watchableEngine = { LUMETRA_ENGINE_STEP_DELAY_MS: '250' };
 
 // The `skip` option of tests that need built samples: false when every
 // path exists, otherwise the reason to skip. Under CI=true a missing sample

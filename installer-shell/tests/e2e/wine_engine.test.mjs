@@ -13,7 +13,7 @@ import { startShell, scratchFolder, repoRoot } from './shell_session.mjs';
 import { sampleGame, tree, unlessBuilt } from './sample_files.mjs';
 
 const windowsSamples = process.env.INSTALLER_WINDOWS_SAMPLES ?? join(repoRoot, 'build/windows/samples');
-const windowsEngine = join(windowsSamples, 'engine/lumetra-sample-engine.exe');
+const windowsEngine = join(windowsSamples, 'engine/lumetra-engine.exe');
 const windowsPackage = join(windowsSamples, 'package');
 const wine = spawnSync('sh', ['-c', 'command -v wine'], { encoding: 'utf8' }).stdout.trim();
 const webDriver = spawnSync('sh', ['-c', 'command -v WebKitWebDriver'], { encoding: 'utf8' }).stdout.trim();

@@ -93,7 +93,8 @@ TEST(InstallerName, AnyCaseAnywhereInTheName) {
        {"setup.exe", "GameSETUP.exe", "worker-uninstall.exe", "Update.exe", "patch1.exe", "INSTALL"}) {
     EXPECT_TRUE(has_installer_name(name)) << name;
   }
-  for (const std::string_view name : {"engine.exe", "lumetra-sample-engine.exe", "set-up.exe", "instal.exe", ""}) {
+  for (const std::string_view name :
+       {"engine.exe", "lumetra-sample-engine.exe", "lumetra-engine.exe", "set-up.exe", "instal.exe", ""}) {
     EXPECT_FALSE(has_installer_name(name)) << name;
   }
 }

@@ -1,4 +1,5 @@
 #include "main/package_check.h"
+#include "text/sha256.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -212,6 +213,35 @@ TEST_F(CheckedFolder, EveryMissingFileIsReportedAndTheWorkerOnlyWhenTheModeInsta
   EXPECT_EQ(package_check_status(install), 1);
   EXPECT_EQ(check_package_folder(folder(), "repair").findings.size(), 3u);  // any mode but uninstall installs
   EXPECT_EQ(check_package_folder(folder(), "uninstall").findings.size(), 2u);
+}
+
+// The list of the translation's files: every line read, every file there
+// with the content its SHA-256 says.
+TEST_F(CheckedFolder, TheListOfFilesIsCheckedAgainstTheFiles) {
+  copy_sample();
+  fs::create_directories(folder_ / "translation/common/data");
+  fs::create_directories(folder_ / "translation/feminine");
+  std::ofstream(folder_ / "translation/common/data/ui.txt", std::ios::binary) << "Интерфейс";
+  std::ofstream(folder_ / "translation/feminine/dialogues.txt", std::ios::binary) << "Она";
+  const auto list = [&](const std::string& text) {
+    std::ofstream(folder_ / "translation/files.sha256", std::ios::binary) << text;
+    return check_package_folder(folder(), "install").findings;
+  };
+  const std::string right = sha256_hex("Интерфейс") + "  common/data/ui.txt\n";
+  EXPECT_THAT(list(right + sha256_hex("Она") + "  feminine/dialogues.txt\n"), testing::IsEmpty());
+
+  const auto findings =
+      list(right + sha256_hex("Он") + "  feminine/dialogues.txt\n" + sha256_hex("") + "  masculine/dialogues.txt\n");
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(findings[0].file, "translation/files.sha256");
+  EXPECT_THAT(findings[0].problem, HasSubstr("SHA-256 файла «feminine/dialogues.txt» не тот, что в списке"));
+  EXPECT_THAT(findings[0].effect, HasSubstr("предлагает переустановить"));
+  EXPECT_THAT(findings[1].problem, HasSubstr("нет файла «masculine/dialogues.txt»"));
+
+  const auto broken = list(right + "no digest here\n");
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_THAT(broken[0].problem, HasSubstr("строка 2: ожидается SHA-256"));
+  EXPECT_EQ(broken[0].effect, "установка перевода не начинается");
 }
 
 TEST_F(CheckedFolder, FolderThatCannotBeReadGivesStatusTwo) {

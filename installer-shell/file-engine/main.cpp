@@ -1,10 +1,15 @@
-// The sample file engine. Started as
-//   engine /S /WORKER /JOB=<job folder> [_?=<game folder>\.RUSIK]
+// Lumetra Engine, the installer's file engine. Started as
+//   lumetra-engine /S /WORKER /JOB=<job folder> [_?=<game folder>\.RUSIK]
 // it reads request.ini from the job folder, inspects, installs or removes
 // the translation in the request's game folder while keeping progress.log
 // current, writes result.ini and exits with 0 for success, 1 for an error.
 // The same program serves as the package's worker-uninstall.exe.
+//
+// LUMETRA_ENGINE_STEP_DELAY_MS (whole milliseconds, at most 10000) pauses
+// after every file of an installation or removal, for tests that watch the
+// progress of a short job; unset, nothing waits.
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -18,9 +23,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace sample_engine;
+using namespace file_engine;
 
-constexpr std::chrono::milliseconds kStepDelay{250};
+std::chrono::milliseconds step_delay() {
+  const char* text = std::getenv("LUMETRA_ENGINE_STEP_DELAY_MS");
+  if (text == nullptr) return std::chrono::milliseconds(0);
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 10000) return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(value);
+}
 
 fs::path program_folder(const std::string& argv0) {
   // /proc/self/exe names the program whatever the caller passed as argv[0].
@@ -35,7 +47,7 @@ Outcome run_request(const Request& request, const fs::path& job, const Package& 
                   [&job](const std::string& phase, std::uint32_t done, std::uint32_t total) {
                     write_progress(job, phase, done, total);
                   },
-                  request.operation == "inspect" ? std::chrono::milliseconds(0) : kStepDelay};
+                  request.operation == "inspect" ? std::chrono::milliseconds(0) : step_delay()};
   if (request.game_root.empty())
     return {{"status", "error"}, {"message", "Не указана папка игры"}, {"changes", "none"}};
   if (request.operation == "inspect") return inspect(work);
@@ -55,12 +67,17 @@ int run(const std::vector<std::string>& args) {
     write_result(job, {{"status", "error"}, {"message", "Не удалось прочитать задание"}, {"changes", "none"}});
     return 1;
   }
-  const auto package = find_package(program_folder(args.empty() ? std::string() : args[0]));
+  auto package = find_package(program_folder(args.empty() ? std::string() : args[0]));
+  // A removal reads everything it needs from the game folder's journal, so
+  // a removal worker kept apart from its package still works.
+  if (!package && request->operation == "uninstall") package = Package{};
   if (!package) {
     write_result(job, {{"status", "error"}, {"message", "Не найдены файлы перевода"}, {"changes", "none"}});
     return 1;
   }
   Outcome outcome;
+  // Faults of the file calls come back as values; what still throws (a
+  // package folder that cannot be listed, memory) ends the job here.
   try {
     outcome = run_request(*request, job, *package);
   } catch (const std::exception& error) {

@@ -7,7 +7,7 @@
 
 #include "text/unicode.h"
 
-namespace sample_engine {
+namespace file_engine {
 
 std::filesystem::path utf8_path(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -62,4 +62,4 @@ void write_result(const std::filesystem::path& job_folder, const std::map<std::s
   write_utf16(job_folder / "result.ini", text, true);
 }
 
-}  // namespace sample_engine
+}  // namespace file_engine

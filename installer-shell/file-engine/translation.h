@@ -1,9 +1,12 @@
 // The three operations on a game folder. Everything the engine keeps about
-// an installation lives in the folder's ".RUSIK": "install.ini" (what was
-// added, replaced and created) and "backup/" (the replaced originals).
+// an installation lives in the folder's ".RUSIK": "journal.log" (what was
+// added, replaced and created, appended before each change), "backup/"
+// (the replaced originals) and "staging/" (files being written, under
+// names of their own until they are renamed into place).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace sample_engine {
+namespace file_engine {
 
 // The translation package: its description and the translation files,
 // "translation/common" for every variant plus "translation/<gender>".
@@ -35,11 +38,13 @@ struct Work {
   const Package& package;
   std::filesystem::path game;
   ProgressReporter report;
-  std::chrono::milliseconds step_delay;  // lets the page show each step
+  // A pause after every file, for tests that watch the progress of a short
+  // job; none in a player's run.
+  std::chrono::milliseconds step_delay{0};
 };
 
 Outcome inspect(const Work& work);
 Outcome install(const Work& work, const std::string& gender, bool backup);
 Outcome uninstall(const Work& work);
 
-}  // namespace sample_engine
+}  // namespace file_engine

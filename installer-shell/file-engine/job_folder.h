@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace sample_engine {
+namespace file_engine {
 
 std::filesystem::path utf8_path(const std::string& text);
 std::string path_utf8(const std::filesystem::path& path);
@@ -30,4 +30,4 @@ void write_progress(const std::filesystem::path& job_folder, const std::string& 
 // Writes result.ini: FF FE, "[result]" and the keys, CR LF line ends.
 void write_result(const std::filesystem::path& job_folder, const std::map<std::string, std::string>& keys);
 
-}  // namespace sample_engine
+}  // namespace file_engine

@@ -1,0 +1,89 @@
+// The engine's file calls, with the faults a player can act on told apart
+// and every write flushed to the disk before the call returns. Paths are
+// std::filesystem paths throughout: wide on Windows, never through the
+// narrow code page. posix.file_system.cpp and win32.file_system.cpp
+// implement them.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace file_engine {
+
+enum class Fault {
+  locked,     // another program holds the file open
+  read_only,  // the file, or its disk, is read-only
+  no_space,   // the disk is full
+  no_rights,  // the account may not change it
+  missing,    // it is not there
+  other,
+};
+
+struct FileError {
+  Fault fault = Fault::other;
+  std::string detail;  // the system's own text, for faults of no known kind
+};
+
+using Done = std::expected<void, FileError>;
+
+// Called with the bytes copied so far, after every chunk of a copy.
+using CopyObserver = std::function<void(std::uint64_t copied)>;
+
+// A file written by appending only; each flush reaches the disk.
+class AppendFile {
+ public:
+  // Opens (creating when missing) and cuts it to `keep_bytes`.
+  static std::expected<AppendFile, FileError> open(const std::filesystem::path& path, std::uint64_t keep_bytes);
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile();
+
+  Done append(std::string_view bytes);
+  Done flush();
+
+ private:
+  explicit AppendFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;
+};
+
+// When a written file reaches the disk: before the call returns, or with
+// the next flush_volume of its volume (on Windows, which has no flush of a
+// whole volume for a player's account, before the call returns too).
+enum class Durability { now, with_volume };
+
+// Copies `from` into a new file `to` (replacing one there).
+Done copy_durably(const std::filesystem::path& from, const std::filesystem::path& to, Durability durability,
+                  const CopyObserver& observer);
+// Writes `bytes` as the whole of `to` and flushes it.
+Done write_flushed(const std::filesystem::path& to, std::string_view bytes);
+// A second name for the file's data, on the same volume; fails elsewhere.
+Done link_file(const std::filesystem::path& existing, const std::filesystem::path& link);
+// Renames `from` to `to` in one step, replacing `to` when it exists.
+Done move_over(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes a file; a file that is not there is no fault.
+Done remove_file(const std::filesystem::path& path);
+// Creates one folder; a folder already there is no fault.
+Done make_folder(const std::filesystem::path& path);
+// Makes the folder and its parents.
+Done make_folders(const std::filesystem::path& path);
+// Makes what was written and renamed on the volume of `path` durable:
+// syncfs on Linux; on Windows every file is flushed as it is written.
+Done flush_volume(const std::filesystem::path& path);
+// Whether the file could be replaced now: not read-only, not held open
+// by another program (Windows' sharing rules).
+Done check_replaceable(const std::filesystem::path& path);
+// Free bytes on the volume of `path` for this account.
+std::optional<std::uint64_t> free_bytes(const std::filesystem::path& path);
+
+// Ends the process at the n-th file operation when built with crash points
+// and LUMETRA_ENGINE_CRASH_AT=n is set; nothing otherwise.
+void crash_point();
+
+}  // namespace file_engine

@@ -1,0 +1,223 @@
+// The engine's file calls on Linux.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "file_system.h"
+
+namespace file_engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kChunk = std::size_t{4} << 20U;
+
+FileError error_of(int code) {
+  switch (code) {
+    case EBUSY:
+    case ETXTBSY:
+      return {Fault::locked, {}};
+    case EROFS:
+      return {Fault::read_only, {}};
+    case ENOSPC:
+    case EDQUOT:
+      return {Fault::no_space, {}};
+    case EACCES:
+    case EPERM:
+      return {Fault::no_rights, {}};
+    case ENOENT:
+    case ENOTDIR:
+      return {Fault::missing, {}};
+    default:
+      return {Fault::other, std::strerror(code)};
+  }
+}
+
+std::unexpected<FileError> last_error() { return std::unexpected(error_of(errno)); }
+
+// A file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and tells whether the close went well.
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+ private:
+  int fd_;
+};
+
+Done write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return last_error();
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// Copies the rest of `in` to `out` in chunks: copy_file_range (the kernel
+// copies, or shares the blocks where the volume can), read and write where
+// it cannot.
+Done copy_descriptor(int in, int out, const CopyObserver& observer) {
+  std::uint64_t copied = 0;
+  bool kernel_copy = true;
+  std::string buffer;
+  for (;;) {
+    crash_point();
+    ssize_t moved = -1;
+    if (kernel_copy) {
+      moved = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+      if (moved < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        kernel_copy = false;
+        continue;
+      }
+    } else {
+      if (buffer.empty()) buffer.resize(std::size_t{1} << 20U);
+      moved = ::read(in, buffer.data(), buffer.size());
+      if (moved > 0) {
+        if (auto written = write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(moved))); !written) {
+          return written;
+        }
+      }
+    }
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) return last_error();
+    if (moved == 0) return {};
+    copied += static_cast<std::uint64_t>(moved);
+    if (observer) observer(copied);
+  }
+}
+
+Done finish(Descriptor& out, Durability durability) {
+  crash_point();
+  if (durability == Durability::now && ::fdatasync(out.get()) != 0) return last_error();
+  if (!out.close()) return last_error();
+  return {};
+}
+
+}  // namespace
+
+std::expected<AppendFile, FileError> AppendFile::open(const fs::path& path, std::uint64_t keep_bytes) {
+  crash_point();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return last_error();
+  AppendFile file(fd);
+  if (::ftruncate(fd, static_cast<off_t>(keep_bytes)) != 0 || ::lseek(fd, 0, SEEK_END) < 0) return last_error();
+  return file;
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+AppendFile::~AppendFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+Done AppendFile::append(std::string_view bytes) {
+  crash_point();
+  return write_all(static_cast<int>(handle_), bytes);
+}
+
+Done AppendFile::flush() {
+  crash_point();
+  if (::fdatasync(static_cast<int>(handle_)) != 0) return last_error();
+  return {};
+}
+
+Done copy_durably(const fs::path& from, const fs::path& to, Durability durability, const CopyObserver& observer) {
+  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return last_error();
+  crash_point();
+  Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!out.valid()) return last_error();
+  if (auto copied = copy_descriptor(in.get(), out.get(), observer); !copied) return copied;
+  return finish(out, durability);
+}
+
+Done write_flushed(const fs::path& to, std::string_view bytes) {
+  crash_point();
+  Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!out.valid()) return last_error();
+  if (auto written = write_all(out.get(), bytes); !written) return written;
+  return finish(out, Durability::now);
+}
+
+Done link_file(const fs::path& existing, const fs::path& link) {
+  crash_point();
+  if (::link(existing.c_str(), link.c_str()) != 0) return last_error();
+  return {};
+}
+
+Done move_over(const fs::path& from, const fs::path& to) {
+  crash_point();
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
+}
+
+Done remove_file(const fs::path& path) {
+  crash_point();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
+  return {};
+}
+
+Done make_folder(const fs::path& path) {
+  crash_point();
+  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return last_error();
+  return {};
+}
+
+Done make_folders(const fs::path& path) {
+  std::error_code error;
+  if (path.empty() || fs::is_directory(path, error)) return {};
+  if (path.has_parent_path() && path.parent_path() != path) {
+    if (auto parent = make_folders(path.parent_path()); !parent) return parent;
+  }
+  return make_folder(path);
+}
+
+Done flush_volume(const fs::path& path) {
+  crash_point();
+  Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return last_error();
+  if (::syncfs(folder.get()) != 0) return last_error();
+  return {};
+}
+
+Done check_replaceable(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return last_error();
+  // No write bit for anyone: the owner marked it read-only (the superuser
+  // could write it anyway, but the player's choice stands).
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return std::unexpected(FileError{Fault::read_only, {}});
+  return {};
+}
+
+std::optional<std::uint64_t> free_bytes(const fs::path& path) {
+  struct statvfs volume {};
+  if (::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+}
+
+}  // namespace file_engine

@@ -1,0 +1,529 @@
+#include "translation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <expected>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "failure_words.h"
+#include "file_system.h"
+#include "job_folder.h"
+#include "journal.h"
+#include "progress_meter.h"
+#include "text/sha256.h"
+
+namespace file_engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRecoveryFolder = ".RUSIK";
+constexpr const char* kChanged = "partial";
+// Files a batch stages before one flush makes them durable together.
+constexpr std::size_t kBatchFiles = 2048;
+constexpr std::uint64_t kBatchBytes = std::uint64_t{512} << 20U;
+// Every file weighs its bytes and this much more in the progress.
+constexpr std::uint64_t kFileWeight = 4096;
+
+std::string generic_utf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path recovery(const fs::path& game) { return game / kRecoveryFolder; }
+fs::path journal_path(const fs::path& game) { return recovery(game) / "journal.log"; }
+fs::path backup_path(const fs::path& game, const std::string& relative) {
+  return recovery(game) / "backup" / utf8_path(relative);
+}
+fs::path staging(const fs::path& game) { return recovery(game) / "staging"; }
+
+// A file operation that failed, with the file it was about, relative to
+// the game folder.
+struct Failed {
+  FileError error;
+  std::string relative;
+};
+using Step = std::expected<void, Failed>;
+
+Step about(const Done& done, const std::string& relative) {
+  if (done) return {};
+  return std::unexpected(Failed{done.error(), relative});
+}
+
+const std::string kJournalName = std::string(kRecoveryFolder) + "/journal.log";
+
+// Only plain relative paths inside the game folder are accepted back from
+// the journal, so a damaged or edited file cannot point outside it.
+std::optional<fs::path> inside(const fs::path& game, const std::string& relative) {
+  const fs::path path = utf8_path(relative);
+  if (relative.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory()) return std::nullopt;
+  for (const auto& part : path) {
+    if (part == ".." || part == ".") return std::nullopt;
+  }
+  return game / path;
+}
+
+struct ReadJournal {
+  Record record;
+  std::size_t valid_bytes = 0;
+};
+
+std::optional<ReadJournal> read_journal(const fs::path& game) {
+  std::error_code error;
+  if (!fs::is_regular_file(journal_path(game), error)) return std::nullopt;
+  const JournalText text = decode_journal(read_text(journal_path(game)));
+  auto record = read_record(text.entries);
+  if (!record) return std::nullopt;
+  return ReadJournal{std::move(*record), text.valid_bytes};
+}
+
+// The journal being written: every batch of entries reaches the disk
+// before the changes it announces.
+class Journal {
+ public:
+  // A journal of its own for a new installation, holding `entries`.
+  static std::expected<Journal, Failed> start(const fs::path& game, const std::vector<Entry>& entries) {
+    if (auto made = about(make_folder(recovery(game)), kRecoveryFolder); !made) return std::unexpected(made.error());
+    std::string text;
+    for (const Entry& entry : entries) text += encode_entry(entry);
+    const fs::path fresh = recovery(game) / "journal.new";
+    if (auto written = about(write_flushed(fresh, text), kJournalName); !written) {
+      return std::unexpected(written.error());
+    }
+    if (auto moved = about(move_over(fresh, journal_path(game)), kJournalName); !moved) {
+      return std::unexpected(moved.error());
+    }
+    if (auto flushed = about(flush_volume(recovery(game)), kJournalName); !flushed) {
+      return std::unexpected(flushed.error());
+    }
+    return resume(game, text.size());
+  }
+
+  // The journal on disk, cut to its intact entries, for more of them.
+  static std::expected<Journal, Failed> resume(const fs::path& game, std::size_t valid_bytes) {
+    auto file = AppendFile::open(journal_path(game), valid_bytes);
+    if (!file) return std::unexpected(Failed{file.error(), kJournalName});
+    return Journal(std::move(*file));
+  }
+
+  Step write(const std::vector<Entry>& entries) {
+    std::string text;
+    for (const Entry& entry : entries) text += encode_entry(entry);
+    if (auto appended = about(file_.append(text), kJournalName); !appended) return appended;
+    return about(file_.flush(), kJournalName);
+  }
+
+ private:
+  explicit Journal(AppendFile file) : file_(std::move(file)) {}
+  AppendFile file_;
+};
+
+// The test option's pause after a file; nothing at all without it.
+void pause(const Work& work) {
+  if (work.step_delay.count() > 0) std::this_thread::sleep_for(work.step_delay);
+}
+
+bool has_validation_files(const Package& package, const fs::path& game) {
+  if (package.validation_files.empty()) return false;
+  return std::all_of(package.validation_files.begin(), package.validation_files.end(), [&](const std::string& file) {
+    const auto path = inside(game, file);
+    std::error_code error;
+    return path && fs::is_regular_file(*path, error);
+  });
+}
+
+Outcome failure(const fs::path& game, std::string message, bool changed) {
+  return {{"status", "error"},
+          {"message", std::move(message)},
+          {"changes", changed ? kChanged : "none"},
+          {"game_root", path_utf8(game)}};
+}
+
+std::string failed_words(const Failed& failed) { return fault_words(failed.error, failed.relative); }
+
+// relative path -> source file; the gender's files override common ones.
+std::map<std::string, fs::path> translation_files(const Package& package, const std::string& gender) {
+  std::map<std::string, fs::path> files;
+  std::vector<fs::path> layers{package.folder / "translation" / "common"};
+  if (!gender.empty()) layers.push_back(package.folder / "translation" / utf8_path(gender));
+  for (const fs::path& layer : layers) {
+    std::error_code error;
+    if (!fs::is_directory(layer, error)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(layer)) {
+      if (!entry.is_regular_file()) continue;
+      files[generic_utf8(entry.path().lexically_relative(layer))] = entry.path();
+    }
+  }
+  return files;
+}
+
+std::string file_sha256(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  installer::Sha256 hash;
+  std::string buffer(std::size_t{1} << 20U, '\0');
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  return hash.hex();
+}
+
+// Installed files no longer there, and those the package's list names
+// whose content a game update has changed since.
+std::uint32_t count_missing(const fs::path& game, const Record& record) {
+  std::uint32_t missing = 0;
+  for (const auto* list : {&record.added, &record.replaced, &record.replaced_without_copy}) {
+    for (const std::string& file : *list) {
+      const auto path = inside(game, file);
+      std::error_code error;
+      if (!path || !fs::is_regular_file(*path, error)) {
+        ++missing;
+      } else if (const auto digest = record.digests.find(file);
+                 digest != record.digests.end() && file_sha256(*path) != digest->second) {
+        ++missing;
+      }
+    }
+  }
+  return missing;
+}
+
+// The package's list of its files with their SHA-256, by the path below
+// "translation/"; empty when the package carries none.
+std::expected<std::map<std::string, std::string>, std::string> listed_digests(const Package& package) {
+  const fs::path list = package.folder / "translation" / "files.sha256";
+  std::error_code error;
+  if (!fs::is_regular_file(list, error)) return std::map<std::string, std::string>{};
+  const auto files = installer::parse_file_list(read_text(list));
+  if (!files) return std::unexpected("Список файлов перевода translation/files.sha256 поврежден: " + files.error());
+  std::map<std::string, std::string> digests;
+  for (const auto& file : *files) digests[file.path] = file.sha256;
+  return digests;
+}
+
+// Puts back what an installation changed: added files go, kept originals
+// are renamed back over the translation's files, created folders go when
+// empty. Every step can be taken again, so an interrupted restore is
+// finished by the next one.
+Step restore_files(const Work& work, const Record& record) {
+  const fs::path& game = work.game;
+  ProgressMeter progress(work.report, "restore", record.added.size() + record.replaced.size() + 1);
+  for (const std::string& file : record.added) {
+    if (const auto path = inside(game, file)) {
+      if (auto removed = about(remove_file(*path), file); !removed) return removed;
+    }
+    progress.add(1);
+    pause(work);
+  }
+  for (const std::string& file : record.replaced) {
+    const auto path = inside(game, file);
+    const auto copy = inside(recovery(game) / "backup", file);
+    std::error_code error;
+    if (path && copy && fs::is_regular_file(*copy, error)) {
+      if (auto moved = about(move_over(*copy, *path), file); !moved) return moved;
+    }
+    progress.add(1);
+    pause(work);
+  }
+  // Folders the installation created, deepest first, if nothing else is in them.
+  std::vector<std::string> folders = record.created_folders;
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  for (const std::string& folder : folders) {
+    const auto path = inside(game, folder);
+    std::error_code ignored;
+    if (path && fs::is_directory(*path, ignored) && fs::is_empty(*path, ignored)) fs::remove(*path, ignored);
+  }
+  progress.finish();
+  return {};
+}
+
+// Forgets the installation: the journal goes first (from then on the folder
+// holds none), then the rest of ".RUSIK".
+Step forget(const fs::path& game) {
+  if (auto removed = about(remove_file(journal_path(game)), kJournalName); !removed) return removed;
+  std::error_code ignored;
+  fs::remove_all(recovery(game), ignored);
+  return {};
+}
+
+// One translation file's way into the game folder.
+struct Planned {
+  std::string relative;
+  fs::path source;
+  fs::path target;
+  std::uint64_t size = 0;
+  EntryKind action = EntryKind::add;
+  bool carried = false;  // an earlier installation already replaced it without a copy
+  std::vector<std::string> new_folders;
+  std::string sha256;  // from the package's list, when it names the file
+};
+
+struct Plan {
+  std::vector<Planned> files;
+  std::uint64_t bytes = 0;
+  std::uint64_t replaced_bytes = 0;
+};
+
+std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& package,
+                                           const std::map<std::string, fs::path>& files,
+                                           const std::set<std::string>& carried, bool backup) {
+  const auto digests = listed_digests(package);
+  if (!digests) return std::unexpected(digests.error());
+  Plan plan;
+  std::set<std::string> folders_seen;  // looked at once each
+  for (const auto& [relative, source] : files) {
+    if (!fits_in_entry(relative)) return std::unexpected("В пакете есть файл с недопустимым именем «" + relative + "»");
+    Planned file{relative, source, game / utf8_path(relative), 0, EntryKind::add, carried.contains(relative), {}, {}};
+    const auto digest = digests->find(generic_utf8(source.lexically_relative(package.folder / "translation")));
+    if (digest != digests->end()) file.sha256 = digest->second;
+    std::error_code error;
+    file.size = fs::file_size(source, error);
+    if (error) return std::unexpected("Не удалось прочитать файл перевода «" + relative + "»");
+    const bool exists = fs::exists(file.target, error);
+    if (exists) {
+      if (auto replaceable = check_replaceable(file.target); !replaceable) {
+        return std::unexpected(fault_words(replaceable.error(), relative));
+      }
+      file.action = backup && !file.carried ? EntryKind::replace : EntryKind::replace_without_copy;
+      plan.replaced_bytes += fs::file_size(file.target, error);
+    } else {
+      fs::path folder;
+      for (const auto& part : utf8_path(relative).parent_path()) {
+        folder /= part;
+        const std::string name = generic_utf8(folder);
+        if (folders_seen.insert(name).second && !fs::exists(game / folder, error)) {
+          file.new_folders.push_back(name);
+        }
+      }
+    }
+    plan.bytes += file.size;
+    plan.files.push_back(std::move(file));
+  }
+  return plan;
+}
+
+// Installs one batch: its entries reach the disk first, then its files are
+// staged and the originals kept, all of it is flushed, and only then are
+// the staged files renamed over the game's.
+Step install_batch(const Work& work, Journal& journal, const std::vector<Planned*>& batch, ProgressMeter& progress) {
+  const fs::path& game = work.game;
+  std::vector<Entry> entries;
+  for (const Planned* file : batch) {
+    for (const std::string& folder : file->new_folders) entries.push_back({EntryKind::folder, folder, {}});
+    if (!file->carried) entries.push_back({file->action, file->relative, file->sha256});
+  }
+  if (auto written = journal.write(entries); !written) return written;
+
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const Planned& file = *batch[i];
+    for (const std::string& folder : file.new_folders) {
+      if (auto made = about(make_folder(game / utf8_path(folder)), folder); !made) return made;
+    }
+    if (file.action == EntryKind::replace) {
+      const fs::path copy = backup_path(game, file.relative);
+      if (auto made = about(make_folders(copy.parent_path()), kRecoveryFolder); !made) return made;
+      // The original keeps its data under a second name where the volume
+      // allows; elsewhere (or when a name is in the way) it is copied,
+      // under a name of its own first.
+      if (!link_file(file.target, copy)) {
+        const fs::path part = staging(game) / ("original-" + std::to_string(i));
+        if (auto copied = about(copy_durably(file.target, part, Durability::with_volume, nullptr), file.relative);
+            !copied)
+          return copied;
+        if (auto moved = about(move_over(part, copy), kRecoveryFolder); !moved) return moved;
+      }
+    }
+    const fs::path staged = staging(game) / std::to_string(i);
+    const auto copied =
+        copy_durably(file.source, staged, Durability::with_volume, [&](std::uint64_t bytes) { progress.show(bytes); });
+    if (!copied) {
+      // The disk that lacks room is the game's; name the file it was for.
+      return std::unexpected(Failed{copied.error(), file.relative});
+    }
+    progress.add(file.size + kFileWeight);
+    pause(work);
+  }
+  if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) return flushed;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (auto moved = about(move_over(staging(game) / std::to_string(i), batch[i]->target), batch[i]->relative);
+        !moved) {
+      return moved;
+    }
+  }
+  return {};
+}
+
+Step install_files(const Work& work, Journal& journal, Plan& plan) {
+  if (auto made = about(make_folder(staging(work.game)), kRecoveryFolder); !made) return made;
+  ProgressMeter progress(work.report, "copy", plan.bytes + kFileWeight * (plan.files.size() + 1));
+  std::vector<Planned*> batch;
+  std::uint64_t batch_bytes = 0;
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    batch.push_back(&plan.files[i]);
+    batch_bytes += plan.files[i].size;
+    const bool last = i + 1 == plan.files.size();
+    if (last || batch.size() == kBatchFiles || batch_bytes >= kBatchBytes) {
+      if (auto done = install_batch(work, journal, batch, progress); !done) return done;
+      batch.clear();
+      batch_bytes = 0;
+    }
+  }
+  if (auto completed = journal.write({{EntryKind::complete, {}, {}}}); !completed) return completed;
+  std::error_code ignored;
+  fs::remove_all(staging(work.game), ignored);
+  progress.finish();
+  return {};
+}
+
+}  // namespace
+
+std::optional<Package> find_package(const fs::path& program_folder) {
+  for (const fs::path& folder :
+       {program_folder, program_folder / "package", program_folder.parent_path() / "package"}) {
+    std::error_code error;
+    if (!fs::is_regular_file(folder / "package.json", error) || !fs::is_directory(folder / "translation", error)) {
+      continue;
+    }
+    const auto description = nlohmann::json::parse(read_text(folder / "package.json"), nullptr, false);
+    if (!description.is_object()) continue;
+    Package package{folder, description.value("version", ""), {}, {}};
+    if (description.contains("genders") && description["genders"].is_array()) {
+      for (const auto& gender : description["genders"]) {
+        if (gender.is_string()) package.genders.push_back(gender.get<std::string>());
+      }
+    }
+    const auto game = description.value("game", nlohmann::json::object());
+    if (game.contains("validationFiles") && game["validationFiles"].is_array()) {
+      for (const auto& file : game["validationFiles"]) {
+        if (file.is_string()) package.validation_files.push_back(file.get<std::string>());
+      }
+    }
+    return package;
+  }
+  return std::nullopt;
+}
+
+Outcome inspect(const Work& work) {
+  work.report("checking", 0, 1);
+  if (!has_validation_files(work.package, work.game)) {
+    return failure(work.game, "В этой папке нет файлов игры", false);
+  }
+  Outcome outcome{{"status", "success"}, {"changes", "none"}, {"game_root", path_utf8(work.game)}};
+  if (const auto journal = read_journal(work.game)) {
+    const Record& record = journal->record;
+    outcome["installed_version"] = record.version;
+    outcome["gender"] = record.gender;
+    outcome["missing_files"] = std::to_string(count_missing(work.game, record));
+    if (record.removing) {
+      outcome["warning"] = "Прошлое удаление перевода не было завершено";
+    } else if (!record.complete) {
+      outcome["warning"] = "Прошлая установка перевода не была завершена";
+    }
+  }
+  work.report("checking", 1, 1);
+  return outcome;
+}
+
+Outcome install(const Work& work, const std::string& gender, bool backup) {
+  const fs::path& game = work.game;
+  work.report("checking", 0, 1);
+  if (!has_validation_files(work.package, game)) return failure(game, "В этой папке нет файлов игры", false);
+  const bool offered =
+      std::find(work.package.genders.begin(), work.package.genders.end(), gender) != work.package.genders.end();
+  if (gender.empty() ? !work.package.genders.empty() : !offered) {
+    return failure(game, "Выберите вариант перевода для героя", false);
+  }
+  const auto files = translation_files(work.package, gender);
+  if (files.empty()) return failure(game, "В пакете нет файлов перевода", false);
+
+  const auto previous = read_journal(game);
+  // Files an earlier installation replaced without a copy keep its text:
+  // they stay on the list, and that text is never taken for an original.
+  const std::vector<std::string> carried_list =
+      previous ? previous->record.replaced_without_copy : std::vector<std::string>{};
+  const std::set<std::string> carried(carried_list.begin(), carried_list.end());
+  auto plan = make_plan(game, work.package, files, carried, backup);
+  if (!plan) return failure(game, plan.error() + ". Файлы игры не изменены", false);
+  // Room for the translation's files; originals kept by a second name take none.
+  const std::uint64_t needed = backup ? plan->bytes : plan->bytes - std::min(plan->bytes, plan->replaced_bytes);
+  if (const auto available = free_bytes(game); available && *available < needed) {
+    return failure(game, no_space_words(needed, *available) + ". Файлы игры не изменены", false);
+  }
+
+  bool changed = false;
+  const auto stopped = [&](const Failed& failed) {
+    return failure(game,
+                   failed_words(failed) + (changed ? ". Повторите установку или удалите перевод: файлы игры сохранены"
+                                                   : ". Файлы игры не изменены"),
+                   changed);
+  };
+  // A new installation over an old one starts from the original files,
+  // and is planned again on them (the old one's folders may be gone).
+  if (previous) {
+    changed = true;
+    if (auto restored = restore_files(work, previous->record); !restored) return stopped(restored.error());
+    plan = make_plan(game, work.package, files, carried, backup);
+    if (!plan) return failure(game, plan.error(), changed);
+  } else {
+    // What an unrecorded run left behind is of no use.
+    std::error_code ignored;
+    fs::remove_all(recovery(game), ignored);
+  }
+  std::vector<Entry> first{{EntryKind::begin, work.package.version, gender}};
+  for (const std::string& file : carried_list) first.push_back({EntryKind::replace_without_copy, file, {}});
+  auto journal = Journal::start(game, first);
+  if (!journal) return stopped(journal.error());
+  if (previous) {
+    std::error_code ignored;
+    fs::remove_all(recovery(game) / "backup", ignored);
+    fs::remove_all(staging(game), ignored);
+  }
+  changed = true;
+  if (auto installed = install_files(work, *journal, *plan); !installed) return stopped(installed.error());
+  return {{"status", "success"},
+          {"changes", "installed"},
+          {"game_root", path_utf8(game)},
+          {"installed_version", work.package.version},
+          {"gender", gender}};
+}
+
+Outcome uninstall(const Work& work) {
+  const fs::path& game = work.game;
+  work.report("checking", 0, 1);
+  const auto journal = read_journal(game);
+  if (!journal) {
+    // A run killed before its first entry reached the disk changed nothing
+    // of the game's; what it left in ".RUSIK" goes.
+    std::error_code ignored;
+    fs::remove_all(recovery(game), ignored);
+    return failure(game, "Перевод в этой папке не установлен", false);
+  }
+  const auto stopped = [&](const Failed& failed) {
+    return failure(game, failed_words(failed) + ". Повторите удаление: файлы игры сохранены", true);
+  };
+  if (!journal->record.removing) {
+    auto open = Journal::resume(game, journal->valid_bytes);
+    if (!open) return failure(game, failed_words(open.error()) + ". Файлы игры не изменены", false);
+    if (auto marked = open->write({{EntryKind::removing, {}, {}}}); !marked) {
+      return failure(game, failed_words(marked.error()) + ". Файлы игры не изменены", false);
+    }
+  }
+  if (auto restored = restore_files(work, journal->record); !restored) return stopped(restored.error());
+  if (auto forgotten = forget(game); !forgotten) return stopped(forgotten.error());
+  return {{"status", "success"},
+          {"changes", "removed"},
+          {"game_root", path_utf8(game)},
+          {"unrestorable_count", std::to_string(journal->record.replaced_without_copy.size())}};
+}
+
+}  // namespace file_engine

@@ -1,0 +1,246 @@
+// The engine's file calls on Windows: the wide API on the paths' own
+// UTF-16, in the "\\?\" form when a path is too long for the plain one.
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "file_system.h"
+#include "text/unicode.h"
+
+namespace file_engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kChunk = DWORD{1} << 20U;
+
+std::wstring native(const fs::path& path) {
+  std::wstring text = fs::absolute(path).wstring();
+  for (auto& unit : text) {
+    if (unit == L'/') unit = L'\\';
+  }
+  if (text.size() < 248 || text.starts_with(L"\\\\?\\")) return text;
+  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
+  return L"\\\\?\\" + text;
+}
+
+std::string system_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text;
+  if (length != 0 && buffer != nullptr) text.assign(reinterpret_cast<const char16_t*>(buffer), length);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
+  return installer::utf16_to_utf8_lossy(text) + " (os error " + std::to_string(code) + ")";
+}
+
+FileError error_of(DWORD code) {
+  switch (code) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return {Fault::locked, {}};
+    case ERROR_WRITE_PROTECT:
+      return {Fault::read_only, {}};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return {Fault::no_space, {}};
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return {Fault::no_rights, {}};
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return {Fault::missing, {}};
+    default:
+      return {Fault::other, system_text(code)};
+  }
+}
+
+std::unexpected<FileError> last_error() { return std::unexpected(error_of(GetLastError())); }
+
+// Access denied on a file marked read-only is the mark, not the rights.
+std::unexpected<FileError> last_error_at(const fs::path& path) {
+  const DWORD code = GetLastError();
+  if (code == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return std::unexpected(FileError{Fault::read_only, {}});
+    }
+  }
+  return std::unexpected(error_of(code));
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  bool close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
+
+ private:
+  HANDLE handle_;
+};
+
+Done write_all(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD part = size > kChunk ? kChunk : static_cast<DWORD>(size);
+    if (WriteFile(handle, data, part, &written, nullptr) == 0) return last_error();
+    data += written;
+    size -= written;
+  }
+  return {};
+}
+
+Handle create_new(const fs::path& path) {
+  return Handle(CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+Done finish(Handle& out) {
+  crash_point();
+  if (FlushFileBuffers(out.get()) == 0) return last_error();
+  if (!out.close()) return last_error();
+  return {};
+}
+
+}  // namespace
+
+std::expected<AppendFile, FileError> AppendFile::open(const fs::path& path, std::uint64_t keep_bytes) {
+  crash_point();
+  HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error_at(path);
+  AppendFile file(reinterpret_cast<std::intptr_t>(handle));
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(keep_bytes);
+  if (SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(handle) == 0) return last_error();
+  return file;
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != 0) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = std::exchange(other.handle_, 0);
+  }
+  return *this;
+}
+
+AppendFile::~AppendFile() {
+  if (handle_ != 0) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+Done AppendFile::append(std::string_view bytes) {
+  crash_point();
+  return write_all(reinterpret_cast<HANDLE>(handle_), bytes.data(), bytes.size());
+}
+
+Done AppendFile::flush() {
+  crash_point();
+  if (FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)) == 0) return last_error();
+  return {};
+}
+
+Done copy_durably(const fs::path& from, const fs::path& to, Durability /*durability*/, const CopyObserver& observer) {
+  Handle in(CreateFileW(native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in.valid()) return last_error();
+  crash_point();
+  Handle out = create_new(to);
+  if (!out.valid()) return last_error_at(to);
+  std::string buffer(kChunk, '\0');
+  std::uint64_t copied = 0;
+  for (;;) {
+    crash_point();
+    DWORD read = 0;
+    if (ReadFile(in.get(), buffer.data(), kChunk, &read, nullptr) == 0) return last_error();
+    if (read == 0) break;
+    if (auto written = write_all(out.get(), buffer.data(), read); !written) return written;
+    copied += read;
+    if (observer) observer(copied);
+  }
+  return finish(out);
+}
+
+Done write_flushed(const fs::path& to, std::string_view bytes) {
+  crash_point();
+  Handle out = create_new(to);
+  if (!out.valid()) return last_error_at(to);
+  if (auto written = write_all(out.get(), bytes.data(), bytes.size()); !written) return written;
+  return finish(out);
+}
+
+Done link_file(const fs::path& existing, const fs::path& link) {
+  crash_point();
+  if (CreateHardLinkW(native(link).c_str(), native(existing).c_str(), nullptr) == 0) return last_error();
+  return {};
+}
+
+Done move_over(const fs::path& from, const fs::path& to) {
+  crash_point();
+  if (MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    return last_error_at(to);
+  }
+  return {};
+}
+
+Done remove_file(const fs::path& path) {
+  crash_point();
+  if (DeleteFileW(native(path).c_str()) == 0) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    SetLastError(code);
+    return last_error_at(path);
+  }
+  return {};
+}
+
+Done make_folder(const fs::path& path) {
+  crash_point();
+  if (CreateDirectoryW(native(path).c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return last_error();
+  }
+  return {};
+}
+
+Done make_folders(const fs::path& path) {
+  std::error_code error;
+  if (path.empty() || fs::is_directory(path, error)) return {};
+  if (path.has_parent_path() && path.parent_path() != path) {
+    if (auto parent = make_folders(path.parent_path()); !parent) return parent;
+  }
+  return make_folder(path);
+}
+
+Done flush_volume(const fs::path& /*path*/) { return {}; }
+
+Done check_replaceable(const fs::path& path) {
+  const std::wstring name = native(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return std::unexpected(FileError{Fault::read_only, {}});
+  // Opened for writing and deleting with no sharing: refused while any
+  // other program holds the file, as the replacement would be.
+  Handle probe(
+      CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!probe.valid()) return last_error_at(path);
+  return {};
+}
+
+std::optional<std::uint64_t> free_bytes(const fs::path& path) {
+  ULARGE_INTEGER available{};
+  if (GetDiskFreeSpaceExW(native(path).c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;
+  return available.QuadPart;
+}
+
+}  // namespace file_engine

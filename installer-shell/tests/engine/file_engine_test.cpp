@@ -1,0 +1,445 @@
+// The file engine on a game folder with a Cyrillic name: killed at every
+// file operation of an installation and of a removal (a large file among
+// them, so also part-way through a file), every game file is the original
+// or the translation's at every crash, and the next removal puts the
+// folder back byte for byte; and the failures a player can meet (a file
+// read-only, held by another program, a full disk, no rights) are told in
+// words with the file and nothing lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "engine/engine_job.h"
+#include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/temp_files.h"
+#include "support/event_sinks.h"
+#include "support/test_folder.h"
+#include "text/sha256.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+fs::path u8(const char8_t* text) { return fs::path(std::u8string(text)); }
+
+// Every file operation natively; under Wine, where every start of the
+// engine costs a tenth of a second, every third.
+#if defined(_WIN32)
+constexpr int kCrashStride = 3;
+#else
+constexpr int kCrashStride = 1;
+#endif
+
+Tree tree(const fs::path& folder) {
+  Tree files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = platform::path_text(fs::relative(entry.path(), folder).generic_u8string());
+    if (!entry.is_regular_file()) {
+      files[name] = "<folder>";
+      continue;
+    }
+    const auto bytes = platform::read_file(entry.path());
+    EXPECT_TRUE(bytes) << name << ": " << bytes.error();
+    files[name] = bytes.value_or("");
+  }
+  return files;
+}
+
+// Equal trees, or the first file in which they differ.
+testing::AssertionResult same_tree(const Tree& actual, const Tree& expected) {
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end()) return testing::AssertionFailure() << name << " is missing";
+    if (found->second != bytes) return testing::AssertionFailure() << name << " differs";
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.contains(name)) return testing::AssertionFailure() << name << " is extra";
+  }
+  return testing::AssertionSuccess();
+}
+
+void put(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(platform::write_file(file, bytes)) << platform::path_text(file);
+}
+
+// Bytes that differ from file to file and from original to translation.
+std::string filler(std::size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + static_cast<char>((i * 7) % 251));
+  return bytes;
+}
+
+// The environment of the engines this process starts.
+void set_variable(const char* name, const std::string& value) {
+#if defined(_WIN32)
+  _putenv_s(name, value.c_str());
+#else
+  if (value.empty()) {
+    unsetenv(name);
+  } else {
+    setenv(name, value.c_str(), 1);
+  }
+#endif
+}
+
+// A package of its own beside copies of the engine (and of its build with
+// crash points), and a game folder named in Cyrillic.
+class FileEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    jobs_before_ = job_folders();
+    const fs::path engines = root_.path() / "engine";
+    fs::create_directories(engines);
+    fs::copy_file(fs::current_path() / FILE_ENGINE, engines / fs::path(FILE_ENGINE).filename());
+    fs::copy_file(fs::current_path() / CRASH_ENGINE, engines / fs::path(CRASH_ENGINE).filename());
+    engine_ = platform::path_text(engines / fs::path(FILE_ENGINE).filename());
+    crash_engine_ = platform::path_text(engines / fs::path(CRASH_ENGINE).filename());
+
+    const fs::path package = root_.path() / "package";
+    put(package / "package.json",
+        R"({"title": "Тест", "version": "2.0", "genders": ["masculine", "feminine"],
+            "game": {"validationFiles": ["bin/Game.exe", "data/core.pak"]}})");
+    const fs::path common = package / "translation" / "common";
+    translation_["data/text/ui.txt"] = "Интерфейс по-русски\n";
+    translation_["data/text/new/credits.txt"] = "Титры\n";
+    translation_[platform::path_text(u8(u8"data/шрифты/main.fnt"))] = filler(3000, 'f');
+    translation_["data/video/intro.bik"] = filler(large_size_, 'v');
+    for (const auto& [relative, bytes] : translation_) put(common / platform::to_path(relative), bytes);
+    translation_["data/text/dialogues.txt"] = "Она сказала\n";
+    put(package / "translation" / "feminine" / "data/text/dialogues.txt", translation_["data/text/dialogues.txt"]);
+    put(package / "translation" / "masculine" / "data/text/dialogues.txt", "Он сказал\n");
+
+    put(game_ / "bin/Game.exe", "MZ game");
+    put(game_ / "data/core.pak", filler(500, 'c'));
+    put(game_ / "data/text/ui.txt", "Interface\n");
+    put(game_ / "data/text/dialogues.txt", "They said\n");
+    put(game_ / u8(u8"data/шрифты/main.fnt"), filler(2000, 'F'));
+    put(game_ / "data/video/intro.bik", filler(large_size_, 'V'));
+    put(game_ / "data/settings.cfg", "volume=5\n");
+    pristine_ = tree(game_);
+  }
+  void TearDown() override {
+    set_variable("LUMETRA_ENGINE_CRASH_AT", "");
+    // Every crashed job leaves its folder; this test's are of no further use.
+    std::error_code ignored;
+    for (const auto& folder : job_folders()) {
+      if (!jobs_before_.contains(folder)) fs::remove_all(folder, ignored);
+    }
+  }
+
+  static std::set<fs::path> job_folders() {
+    std::set<fs::path> folders;
+    const std::string prefix = "lumetra-installer-" + std::to_string(platform::current_process_id()) + "-";
+    for (const auto& entry : fs::directory_iterator(platform::temporary_folder().value())) {
+      if (platform::path_text(entry.path().filename()).starts_with(prefix)) folders.insert(entry.path());
+    }
+    return folders;
+  }
+
+  std::expected<EngineResult, std::string> job(const std::string& engine, const std::string& operation,
+                                               const std::string& gender = "", bool backup = true) {
+    EngineRequest request{engine, operation, platform::path_text(game_), gender, backup, operation == "uninstall"};
+    request.pacing.poll_interval = std::chrono::milliseconds(2);
+    return run_engine_job(sink_, request);
+  }
+
+  EngineResult run(const std::string& operation, const std::string& gender = "", bool backup = true) {
+    auto result = job(engine_, operation, gender, backup);
+    EXPECT_TRUE(result) << result.error();
+    return result.value_or(EngineResult{});
+  }
+
+  // The crash build, ended at its n-th file operation: whether it ended
+  // there (rather than finishing first).
+  bool crashed_at(int n, const std::string& operation, const std::string& gender) {
+    set_variable("LUMETRA_ENGINE_CRASH_AT", std::to_string(n));
+    const auto result = job(crash_engine_, operation, gender, true);
+    set_variable("LUMETRA_ENGINE_CRASH_AT", "");
+    if (result) {
+      EXPECT_EQ(result->status, "success") << n << ": " << result->message;
+    }
+    return !result;
+  }
+
+  // Every file of the game is the original or the translation's: never
+  // missing when it was there, never half-written.
+  void expect_whole_files(const std::string& when) {
+    const Tree now = tree(game_);
+    for (const auto& [name, bytes] : pristine_) {
+      if (name.starts_with(".RUSIK")) continue;
+      const auto found = now.find(name);
+      ASSERT_NE(found, now.end()) << when << ": " << name << " is missing";
+      const auto translated = translation_.find(name);
+      if (found->second != bytes && found->second != earlier_[name]) {
+        ASSERT_NE(translated, translation_.end()) << when << ": " << name << " changed";
+        ASSERT_TRUE(found->second == translated->second) << when << ": " << name << " is half-written";
+      }
+    }
+    for (const auto& [name, bytes] : now) {
+      if (name.starts_with(".RUSIK") || pristine_.contains(name) || bytes == "<folder>") continue;
+      const auto translated = translation_.find(name);
+      ASSERT_NE(translated, translation_.end()) << when << ": " << name << " appeared";
+      ASSERT_TRUE(bytes == translated->second) << when << ": " << name << " is half-written";
+    }
+  }
+
+  // The game's own files, without the engine's ".RUSIK".
+  Tree game_files() const {
+    Tree files = tree(game_);
+    std::erase_if(files, [](const auto& file) { return file.first.starts_with(".RUSIK"); });
+    return files;
+  }
+
+  bool fully_translated() const {
+    const Tree now = game_files();
+    return std::all_of(translation_.begin(), translation_.end(), [&](const auto& file) {
+      const auto found = now.find(file.first);
+      return found != now.end() && found->second == file.second;
+    });
+  }
+
+  // `untouched`: the game's files as the interrupted run found them; once
+  // they differ, the next inspection must tell an installation, and a
+  // half-changed one unless every translation file is in place.
+  void expect_removal_restores(const std::string& when, const Tree& untouched) {
+    const EngineResult inspected = run("inspect");
+    EXPECT_EQ(inspected.status, "success") << when;
+    if (game_files() != untouched) {
+      EXPECT_NE(inspected.installed_version, "") << when;
+      if (!fully_translated()) {
+        EXPECT_NE(inspected.warning, "") << when << ": an interrupted run reads as half-changed";
+      }
+    }
+    run("uninstall");
+    ASSERT_TRUE(same_tree(tree(game_), pristine_)) << when;
+  }
+
+  void reset_game(const Tree& to) {
+    fs::remove_all(game_);
+    for (const auto& [name, bytes] : to) {
+      if (bytes == "<folder>") {
+        fs::create_directories(game_ / platform::to_path(name));
+      } else {
+        put(game_ / platform::to_path(name), bytes);
+      }
+    }
+  }
+
+  test_support::TestFolder root_{"file-engine"};
+  const fs::path game_ = root_.path() / u8(u8"Игры") / u8(u8"Моя игра");
+  // Larger than the engine's copy chunk (4 MiB on Linux, 1 MiB on Windows),
+  // so crash points fall inside it.
+  const std::size_t large_size_ = std::size_t{9} << 20U;
+  std::set<fs::path> jobs_before_;
+  std::string engine_;
+  std::string crash_engine_;
+  Tree translation_;
+  Tree earlier_;  // what an earlier installation left, also whole
+  Tree pristine_;
+  test_support::RecordingEvents sink_;
+};
+
+TEST_F(FileEngine, InstallsAndRemovesInACyrillicFolderByteForByte) {
+  const EngineResult installed = run("install", "feminine");
+  ASSERT_EQ(installed.status, "success") << installed.message;
+  EXPECT_EQ(installed.path, platform::path_text(game_));
+  const Tree now = tree(game_);
+  for (const auto& [name, bytes] : translation_) EXPECT_TRUE(now.at(name) == bytes) << name;
+  const EngineResult inspected = run("inspect");
+  EXPECT_EQ(inspected.installed_version, "2.0");
+  EXPECT_EQ(inspected.warning, "");
+  EXPECT_EQ(inspected.missing_files, 0U);
+  const EngineResult removed = run("uninstall");
+  EXPECT_EQ(removed.status, "success") << removed.message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
+// With the package's list of SHA-256, a file a game update changed counts
+// as missing, as one it deleted does, so the page offers to reinstall.
+TEST_F(FileEngine, InspectionCountsChangedFilesWhenThePackageListsItsFiles) {
+  std::string list;
+  for (const char* file :
+       {"common/data/text/ui.txt", "common/data/text/new/credits.txt", "feminine/data/text/dialogues.txt"}) {
+    list += sha256_hex(platform::read_file(root_.path() / "package/translation" / file).value()) + "  " + file + "\n";
+  }
+  put(root_.path() / "package/translation/files.sha256", list);
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  EXPECT_EQ(run("inspect").missing_files, 0U);
+  put(game_ / "data/text/ui.txt", "Interface 1.1\n");  // changed by an update
+  EXPECT_EQ(run("inspect").missing_files, 1U);
+  fs::remove(game_ / "data/text/new/credits.txt");
+  EXPECT_EQ(run("inspect").missing_files, 2U);
+  // A file the list does not name (the font) is counted only when it is gone.
+  put(game_ / u8(u8"data/шрифты/main.fnt"), "patched");
+  EXPECT_EQ(run("inspect").missing_files, 2U);
+}
+
+TEST_F(FileEngine, ADamagedListOfFilesStopsTheInstallBeforeAnyChange) {
+  put(root_.path() / "package/translation/files.sha256", "not a digest  common/data/text/ui.txt\n");
+  const EngineResult result = run("install", "feminine");
+  EXPECT_EQ(result.status, "error");
+  EXPECT_EQ(result.changes, "none");
+  EXPECT_NE(result.message.find("translation/files.sha256 поврежден: строка 1"), std::string::npos) << result.message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
+// The journal holds all a removal needs: a worker copied away from its
+// package removes the translation all the same.
+TEST_F(FileEngine, ARemovalWorkerApartFromItsPackageRestoresTheFolder) {
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  const fs::path alone = root_.path() / "alone";
+  fs::create_directories(alone);
+  const fs::path worker = alone / "worker-uninstall.exe";
+  fs::copy_file(platform::to_path(engine_), worker);
+  const auto removed = job(platform::path_text(worker), "uninstall");
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(removed->status, "success") << removed->message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
+TEST_F(FileEngine, KilledAtAnyPointOfAnInstallTheNextRemovalRestoresTheFolder) {
+  int n = 1;
+  for (; n < 400 && crashed_at(n, "install", "feminine"); n += kCrashStride) {
+    const std::string when = "install killed at operation " + std::to_string(n);
+    expect_whole_files(when);
+    expect_removal_restores(when, pristine_);
+  }
+  EXPECT_GT(n, 10) << "the crash points were not reached";
+  EXPECT_LT(n, 400) << "the installation never finished";
+}
+
+TEST_F(FileEngine, KilledAtAnyPointTheNextInstallCompletes) {
+  // Over an earlier installation of the other variant, so the restore of
+  // the earlier one is interrupted too.
+  ASSERT_EQ(run("install", "masculine").status, "success");
+  const Tree masculine = tree(game_);
+  earlier_["data/text/dialogues.txt"] = masculine.at("data/text/dialogues.txt");
+  int n = 1;
+  for (; n < 400 && crashed_at(n, "install", "feminine"); n += kCrashStride) {
+    const std::string when = "reinstall killed at operation " + std::to_string(n);
+    expect_whole_files(when);
+    const EngineResult installed = run("install", "feminine");
+    ASSERT_EQ(installed.status, "success") << when << ": " << installed.message;
+    const Tree now = tree(game_);
+    for (const auto& [name, bytes] : translation_) ASSERT_TRUE(now.at(name) == bytes) << when << ": " << name;
+    EXPECT_EQ(run("inspect").warning, "") << when;
+    run("uninstall");
+    ASSERT_TRUE(same_tree(tree(game_), pristine_)) << when;
+    reset_game(masculine);
+  }
+  EXPECT_GT(n, 10);
+  EXPECT_LT(n, 400);
+}
+
+TEST_F(FileEngine, KilledAtAnyPointOfARemovalTheNextRemovalFinishesIt) {
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  const Tree installed = tree(game_);
+  const Tree installed_files = game_files();
+  int n = 1;
+  for (; n < 400 && crashed_at(n, "uninstall", ""); n += kCrashStride) {
+    const std::string when = "removal killed at operation " + std::to_string(n);
+    expect_whole_files(when);
+    expect_removal_restores(when, installed_files);
+    reset_game(installed);
+  }
+  EXPECT_GT(n, 3);
+  EXPECT_LT(n, 400);
+}
+
+struct FailureCase {
+  const char* name;
+  std::string file;  // relative to the game folder
+  const char* words;
+};
+
+// What the failed installation said and that nothing was lost.
+void expect_told(const EngineResult& result, const std::string& file, const char* words) {
+  EXPECT_EQ(result.status, "error");
+  EXPECT_NE(result.message.find("«" + file + "»"), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find(words), std::string::npos) << result.message;
+}
+
+TEST_F(FileEngine, AReadOnlyFileIsToldAndNothingChanges) {
+  const fs::path file = game_ / "data/text/ui.txt";
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  pristine_ = tree(game_);
+  const EngineResult result = run("install", "feminine");
+  expect_told(result, "data/text/ui.txt", "только для чтения");
+  EXPECT_EQ(result.changes, "none");
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
+#if defined(_WIN32)
+// Another program holds the file with no sharing, as a running game does.
+TEST_F(FileEngine, AFileHeldByAnotherProgramIsToldAndNothingChanges) {
+  const fs::path file = game_ / "data/text/dialogues.txt";
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const EngineResult result = run("install", "feminine");
+  CloseHandle(held);
+  expect_told(result, "data/text/dialogues.txt", "занят другой программой. Закройте игру и ее лаунчер");
+  EXPECT_EQ(result.changes, "none");
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+#else
+// A file no one may change, not even the superuser (the immutable flag of
+// ext4): refused part-way, told, and the next removal restores the folder.
+TEST_F(FileEngine, AFileWithoutRightsIsToldAndTheFolderStaysRestorable) {
+  const std::string file = platform::path_text(game_ / u8(u8"data/шрифты/main.fnt"));
+  if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "the immutable flag cannot be set here";
+  }
+  const EngineResult result = run("install", "feminine");
+  std::system(("chattr -i '" + file + "'").c_str());
+  expect_told(result, platform::path_text(u8(u8"data/шрифты/main.fnt")), "Нет прав на изменение файла");
+  EXPECT_NE(result.changes, "none");
+  expect_whole_files("after the refusal");
+  run("uninstall");
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
+// A game on a disk too small for the translation (a 4 MiB tmpfs, mounted
+// where the machine lets this test mount).
+TEST_F(FileEngine, AFullDiskIsToldWithTheRoomNeededAndNothingChanges) {
+  const fs::path disk = root_.path() / "disk";
+  fs::create_directories(disk);
+  if (std::system(("mount -t tmpfs -o size=4m tmpfs '" + platform::path_text(disk) + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  fs::path small_game = disk / u8(u8"Моя игра");
+  fs::create_directories(small_game);
+  for (const auto& [name, bytes] : pristine_) {
+    if (name != "data/video/intro.bik" && bytes != "<folder>") put(small_game / platform::to_path(name), bytes);
+  }
+  const Tree before = tree(small_game);
+  EngineRequest request{engine_, "install", platform::path_text(small_game), "feminine", true, false};
+  const auto result = run_engine_job(sink_, request);
+  const Tree after = tree(small_game);
+  std::system(("umount '" + platform::path_text(disk) + "'").c_str());
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->status, "error");
+  EXPECT_NE(result->message.find("не хватает места для перевода: нужно еще "), std::string::npos) << result->message;
+  EXPECT_EQ(result->changes, "none");
+  EXPECT_TRUE(same_tree(after, before));
+}
+#endif
+
+}  // namespace
+}  // namespace installer
