@@ -29,7 +29,7 @@ EngineJobRunner engine_jobs(const CommandContext& context) {
       [stop = context.stop](platform::EventSink& events, const EngineRequest& request) {
         return run_engine_job(events, request, stop);
       },
-      context.services.elevation);
+      context.services.elevation, context.session.options.assets_folder);
 }
 
 CommandAnswer run_package_info(const CommandArgs&, CommandContext& context) { return package_info(context.session); }

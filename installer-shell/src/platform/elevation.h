@@ -32,4 +32,18 @@ std::expected<void, std::string> restart_elevated();
 // system text when the folder's security cannot be read.
 std::expected<bool, std::string> folder_allows_changes(const std::filesystem::path& folder);
 
+// Whether this process's account may write to the existing `file` and
+// replace it: write its data, and delete it (its own delete right, or the
+// containing folder's right to delete its entries), judged from security
+// alone as above. Fails with the system text when it cannot be read.
+std::expected<bool, std::string> file_allows_changes(const std::filesystem::path& file);
+
+// Whether `folder` is on another machine: a UNC path or, on Windows, a
+// drive the system calls remote (a mapped network drive); on Linux a
+// network file system (NFS, SMB, CIFS, AFS, Ceph, 9P, FUSE's sshfs and kin
+// are not told apart from local FUSE, so FUSE is counted local). There the
+// share's own rights decide, which no local check tells, and an elevated
+// copy would not see the player's mapped drives.
+bool folder_on_network(const std::filesystem::path& folder);
+
 }  // namespace installer::platform

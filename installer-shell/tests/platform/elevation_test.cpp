@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <sddl.h>
+#include <shellapi.h>
 
 #include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32.folder_security.h"
@@ -28,23 +29,32 @@
 namespace installer::platform {
 namespace {
 
-TEST(CommandLineParameters, SkipsTheProgramTheWaySystemReadsIt) {
-  struct Case {
-    std::wstring_view line;
-    std::wstring_view parameters;
-  };
-  const Case cases[] = {
-      {L"\"C:\\Program Files\\x.exe\" --assets \"a b\"", L"--assets \"a b\""},
-      {L"x.exe --mode install", L"--mode install"},
-      {L"x.exe\t \t--a", L"--a"},
-      // The C runtime reads on to the next blank after the closing quote.
-      {L"\"x y.exe\"--a", L""},
-      {L"\"x\"y.exe --a \"\"", L"--a \"\""},
-      {L"x.exe", L""},
-      {L"\"unclosed --a", L""},
-      {L"", L""},
-  };
-  for (const Case& c : cases) {
+// Command lines as players, shortcuts and other programs write them.
+struct CommandLineCase {
+  std::wstring_view line;
+  std::wstring_view parameters;
+};
+constexpr CommandLineCase kCommandLines[] = {
+    {L"\"C:\\Program Files\\x.exe\" --assets \"a b\"", L"--assets \"a b\""},
+    {L"x.exe --mode install", L"--mode install"},
+    {L"x.exe\t \t--a", L"--a"},
+    // A quoted name ends at its closing quote: the first option may follow at once.
+    {L"\"C:\\p\\prog.exe\"--assets C:\\pkg", L"--assets C:\\pkg"},
+    {L"\"x y.exe\"--a", L"--a"},
+    {L"\"x\"y.exe --a \"\"", L"y.exe --a \"\""},
+    // Quotes and backslashes inside an unquoted name are part of it.
+    {L"C:\\a\"b\\x.exe --a", L"--a"},
+    {L"x.exe --assets \"C:\\pkg\\\\\" --mode install", L"--assets \"C:\\pkg\\\\\" --mode install"},
+    {L"x.exe --title \"say \\\"hi\\\"\"", L"--title \"say \\\"hi\\\"\""},
+    {L"x.exe --assets C:\\pkg\\", L"--assets C:\\pkg\\"},
+    {L"\"x.exe\"   ", L""},
+    {L"x.exe", L""},
+    {L"\"unclosed --a", L""},
+    {L"", L""},
+};
+
+TEST(CommandLineParameters, SkipsTheProgramAsTheProgramReadsIt) {
+  for (const CommandLineCase& c : kCommandLines) {
     EXPECT_EQ(command_line_parameters(c.line), c.parameters) << std::string(c.line.begin(), c.line.end());
   }
 }
@@ -56,6 +66,29 @@ TEST(FolderAllowsChanges, AFolderOfOurOwnAllowsAndAMissingOneFails) {
 }
 
 #ifdef _WIN32
+
+// The arguments after the program as the system's own parser reads them.
+std::vector<std::wstring> arguments_after_program(const std::wstring& line) {
+  int count = 0;
+  LPWSTR* read = ::CommandLineToArgvW(line.c_str(), &count);
+  std::vector<std::wstring> arguments;
+  if (read == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.emplace_back(read[i]);
+  ::LocalFree(read);
+  return arguments;
+}
+
+// The elevated copy is started as the quoted program and the parameters
+// handed on: it reads the same arguments as the first copy did.
+TEST(CommandLineParameters, TheRestartedCopyReadsTheSameArguments) {
+  for (const CommandLineCase& c : kCommandLines) {
+    if (c.line.empty()) continue;  // the system reads the running program's own name there
+    const std::wstring line(c.line);
+    const std::wstring restarted = L"\"C:\\p\\prog.exe\" " + std::wstring(command_line_parameters(c.line));
+    EXPECT_EQ(arguments_after_program(restarted), arguments_after_program(line))
+        << std::string(line.begin(), line.end());
+  }
+}
 
 // A folder whose security gives the account only what `sddl` grants.
 void secure_folder(const std::filesystem::path& folder, const wchar_t* sddl) {

@@ -1,10 +1,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/elevation.h"
 #include "platform/processes.h"
+#include "platform/win32/win32.elevation_prompt.h"
 #include "platform/win32/win32.folder_security.h"
 #include "platform/win32/win32.handle.h"
 #include "platform/win32/win32.paths.h"
@@ -71,6 +74,40 @@ bool process_elevated() {
   return elevation.TokenIsElevated != 0;
 }
 
+HWND own_shown_window() {
+  struct Search {
+    DWORD process = ::GetCurrentProcessId();
+    HWND found = nullptr;
+  } search;
+  ::EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(data);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process != wanted->process || !::IsWindowVisible(window) || ::GetWindow(window, GW_OWNER) != nullptr) {
+          return TRUE;
+        }
+        wanted->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+SHELLEXECUTEINFOW elevation_request(const std::wstring& program, const std::wstring& parameters,
+                                    const std::wstring& folder, HWND owner) {
+  SHELLEXECUTEINFOW start{};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  start.hwnd = owner;
+  start.lpVerb = L"runas";
+  start.lpFile = program.c_str();
+  start.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+  start.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+  start.nShow = SW_SHOWNORMAL;
+  return start;
+}
+
 std::expected<void, std::string> restart_elevated() {
   const ApartmentScope apartment;
   const std::wstring program = own_program();
@@ -79,14 +116,7 @@ std::expected<void, std::string> restart_elevated() {
   // folder, so that relative paths keep their meaning.
   const std::wstring parameters(command_line_parameters(std::wstring_view(::GetCommandLineW())));
   const std::wstring folder = current_folder();
-  SHELLEXECUTEINFOW start{};
-  start.cbSize = sizeof start;
-  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  start.lpVerb = L"runas";
-  start.lpFile = program.c_str();
-  start.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
-  start.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-  start.nShow = SW_SHOWNORMAL;
+  SHELLEXECUTEINFOW start = elevation_request(program, parameters, folder, own_shown_window());
   if (!::ShellExecuteExW(&start)) {
     if (::GetLastError() == ERROR_CANCELLED) return std::unexpected(std::string(kElevationRefused));
     return std::unexpected(last_error_text());
@@ -119,22 +149,82 @@ std::expected<bool, std::string> security_allows_changes(PSECURITY_DESCRIPTOR se
   return false;
 }
 
-std::expected<bool, std::string> folder_allows_changes(const std::filesystem::path& folder) {
+namespace {
+
+// A file's or folder's owner, group and access list.
+std::expected<std::vector<unsigned char>, std::string> read_security(const std::filesystem::path& path) {
   constexpr SECURITY_INFORMATION kParts =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  // Past MAX_PATH only the \\?\ form reaches the folder.
-  const std::wstring path = call_path(folder);
+  // Past MAX_PATH only the \\?\ form reaches it.
+  const std::wstring call = call_path(path);
   DWORD size = 0;
-  ::GetFileSecurityW(path.c_str(), kParts, nullptr, 0, &size);
+  ::GetFileSecurityW(call.c_str(), kParts, nullptr, 0, &size);
   if (size == 0) return std::unexpected(last_error_text());
   std::vector<unsigned char> security(size);
-  if (!::GetFileSecurityW(path.c_str(), kParts, security.data(), size, &size)) {
+  if (!::GetFileSecurityW(call.c_str(), kParts, security.data(), size, &size)) {
     return std::unexpected(last_error_text());
   }
+  return security;
+}
+
+}  // namespace
+
+std::expected<bool, std::string> folder_allows_changes(const std::filesystem::path& folder) {
+  auto security = read_security(folder);
+  if (!security) return std::unexpected(security.error());
   const auto token = process_impersonation_token();
   if (!token) return std::unexpected(token.error());
   const KernelHandle owned(*token);
-  return security_allows_changes(security.data(), owned.get());
+  return security_allows_changes(security->data(), owned.get());
+}
+
+std::expected<bool, std::string> file_allows_changes(const std::filesystem::path& file) {
+  auto security = read_security(file);
+  if (!security) return std::unexpected(security.error());
+  const auto token = process_impersonation_token();
+  if (!token) return std::unexpected(token.error());
+  const KernelHandle owned(*token);
+  auto* descriptor = security->data();
+  const auto writes = token_grants(owned.get(), descriptor, FILE_WRITE_DATA | FILE_APPEND_DATA);
+  if (!writes) return std::unexpected(writes.error());
+  if (!*writes) return false;
+  const auto deletes = token_grants(owned.get(), descriptor, DELETE);
+  if (!deletes) return std::unexpected(deletes.error());
+  if (*deletes) return true;
+  // Or the folder may delete its entries.
+  auto parent = read_security(file.parent_path());
+  if (!parent) return std::unexpected(parent.error());
+  return token_grants(owned.get(), parent->data(), FILE_DELETE_CHILD);
+}
+
+bool folder_on_network(const std::filesystem::path& folder) {
+  // Separators as backslashes and ASCII letters in upper case, for the prefixes.
+  const auto normal = [](std::wstring text) {
+    for (wchar_t& c : text) {
+      if (c == L'/') c = L'\\';
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return text;
+  };
+  std::wstring text = normal(folder.wstring());
+  const bool rooted = text.starts_with(L'\\') || (text.size() >= 2 && text[1] == L':');
+  if (!rooted) {
+    // A relative path lies on the current folder's drive.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(folder, error);
+    if (!error) text = normal(full.wstring());
+  }
+  const std::wstring_view path(text);
+  if (path.starts_with(L"\\\\?\\UNC\\")) return true;
+  std::wstring_view drive = path;
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) {
+    drive.remove_prefix(4);
+  } else if (path.starts_with(L"\\\\")) {
+    return true;
+  }
+  if (drive.size() < 2 || drive[1] != L':') return false;
+  const std::wstring root{drive[0], L':', L'\\'};
+  return ::GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
 }
 
 }  // namespace installer::platform

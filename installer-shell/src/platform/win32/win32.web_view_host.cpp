@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/elevation.h"
 #include "platform/native_handle.h"
 #include "platform/page/page_bridge.h"
 #include "platform/page/page_files.h"
@@ -23,8 +24,10 @@
 #include "platform/page/page_requests.h"
 #include "platform/web_view_host.h"
 #include "platform/win32/win32.capture.h"
+#include "platform/win32/win32.code_signature.h"
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
+#include "platform/win32/win32.handle.h"
 #include "platform/win32/win32.missing_runtime.h"
 #include "platform/win32/win32.page_keys.h"
 #include "platform/win32/win32.page_serving.h"
@@ -439,13 +442,7 @@ void Win32Events::emit(std::string_view event, const installer::Json& payload) {
 
 namespace {
 
-struct ModuleTraits {
-  using Value = HMODULE;
-  static HMODULE invalid() { return nullptr; }
-  static bool is_valid(HMODULE module) { return module != nullptr; }
-  static void close(HMODULE module) { FreeLibrary(module); }
-};
-using Module = NativeHandle<ModuleTraits>;
+using Module = LibraryHandle;
 
 // One export of the loader, typed as its declaration in the SDK's header.
 template <typename Function>
@@ -472,13 +469,15 @@ std::wstring program_folder() {
   return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
 }
 
+std::wstring loader_file(const std::wstring& folder) { return folder + L"\\" + kLoaderFileName; }
+
 std::optional<WebViewRuntime> loader_runtime(const std::wstring& folder) {
   if (folder.empty()) return std::nullopt;
-  // A full path, and its own dependencies from its folder and System32
-  // only: never a loader planted on the search path.
-  const std::wstring file = folder + L"\\" + kLoaderFileName;
-  auto loader = std::make_shared<Module>(
-      LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+  // By its full path, and its own dependencies from System32 only: never a
+  // loader found on the search path, nor a system library's namesake
+  // dropped beside it.
+  const std::wstring file = loader_file(folder);
+  auto loader = std::make_shared<Module>(LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
   if (!*loader) return std::nullopt;
   auto* version_of = loader_function<decltype(GetAvailableCoreWebView2BrowserVersionString)>(
       loader->get(), "GetAvailableCoreWebView2BrowserVersionString");
@@ -514,11 +513,9 @@ std::optional<WebViewRuntime> loader_runtime(const std::wstring& folder) {
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options,
                                                                               WebViewRuntime runtime,
                                                                               const std::wstring& oldest_version) {
-  // Per-monitor (v2) DPI awareness before any window: the window is sized
-  // in physical pixels for the monitor it is on.
-  if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
-  }
+  // Per-monitor (v2) DPI awareness is the manifest's, so the process has
+  // it before any dialog or window: the window is sized in physical pixels
+  // for the monitor it is on.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com)) return std::unexpected(failure_text("COM", com));
   // A screenshot run has nobody to read a dialog.
@@ -540,7 +537,16 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
 }
 
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options) {
-  auto runtime = loader_runtime(program_folder());
+  const std::wstring folder = program_folder();
+  // With administrator rights a swapped loader would get them too: only
+  // its maker's signed file is loaded.
+  const std::wstring loader = loader_file(folder);
+  const bool present = !folder.empty() && GetFileAttributesW(loader.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (present && process_elevated() && signed_by(loader, kLoaderMaker) != true) {
+    if (!options.screenshot_run) show_unsigned_loader_dialog();
+    return std::unexpected(std::string(kLoaderUnsigned));
+  }
+  auto runtime = loader_runtime(folder);
   if (!runtime) {
     // Typically the program alone, started from inside its archive.
     if (!options.screenshot_run) show_missing_loader_dialog();
