@@ -42,7 +42,7 @@ export const loadRows = [
 // The state these rows read (all plain values):
 //   running, incomplete, checking, folderValid, termsAccepted, launching,
 //   launched, elevationNeeded (the shell needs a restart with administrator
-//   rights), restarting (its prompt is open) (flags); errorText, foundVersion, phase (texts); missingCount
+//   rights), restarting (its prompt is open, or the new shell is starting) (flags); errorText, foundVersion, phase (texts); missingCount
 //   (number); removal (the current operation is a removal); removalOnly (the
 //   package only removes); isUpdate.
 
@@ -102,6 +102,7 @@ const wineSetupText = 'Готовим Wine к первому запуску…';
 
 // Line under the progress bar.
 export const statusDetailRows = [
+  { when: (s) => s.restarting, text: 'Запускаем установщик с правами администратора. Это окно закроется, когда откроется новое' },
   { when: (s) => s.errorText !== '', text: (s) => s.errorText },
   { when: (s) => (s.running || s.checking) && s.phase === 'wine', text: wineSetupText },
   { when: (s) => s.running && s.phase === 'checking', text: 'Проверяем файлы игры' },

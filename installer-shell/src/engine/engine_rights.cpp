@@ -73,6 +73,10 @@ std::string network_folder_failure(std::string_view engine_text) {
   return std::string(engine_text) + ". " + std::string(kNetworkFolderDecides);
 }
 
+std::string restart_offer(std::string_view text, bool other_account) {
+  return other_account ? std::string(kOtherAccountNote) + std::string(text) : std::string(text);
+}
+
 std::optional<std::string> rights_refusal(const RightsFacts& facts) {
   if (facts.elevated) return std::nullopt;
   if (facts.folder_on_network) {
@@ -87,9 +91,11 @@ std::optional<std::string> rights_refusal(const RightsFacts& facts) {
     if (folder_refused) return std::string(kFolderNotWritable);
     return std::nullopt;
   }
-  if (facts.program_asks_for_administrator) return std::string(administrator_needed_text(facts.operation));
+  const bool other = facts.elevation_as_other_account;
+  if (facts.program_asks_for_administrator) return restart_offer(administrator_needed_text(facts.operation), other);
   if (folder_refused) {
-    return std::string(facts.operation == "uninstall" ? kProtectedFolderForRemoval : kProtectedFolderForInstall);
+    return restart_offer(facts.operation == "uninstall" ? kProtectedFolderForRemoval : kProtectedFolderForInstall,
+                         other);
   }
   return std::nullopt;
 }
@@ -106,7 +112,9 @@ EngineJobRunner with_rights_check(EngineJobRunner run_job, ElevationServices ele
                       .elevated = elevation.elevated(),
                       .program_asks_for_administrator = false,
                       .folder_allows_changes = std::nullopt,
-                      .folder_on_network = platform::folder_on_network(platform::to_path(request.game_folder))};
+                      .folder_on_network = platform::folder_on_network(platform::to_path(request.game_folder)),
+                      .elevation_as_other_account = false};
+    if (facts.elevation_available && !facts.elevated) facts.elevation_as_other_account = elevation.other_account();
     if (!facts.elevated) {
       if (facts.elevation_available)
         facts.program_asks_for_administrator = program_asks_for_administrator(request.engine);
@@ -120,7 +128,8 @@ EngineJobRunner with_rights_check(EngineJobRunner run_job, ElevationServices ele
     auto result = run_job(events, request);
     if (!result && facts.elevation_available && !facts.elevated && start_needs_elevation(result.error())) {
       if (facts.folder_on_network) return std::unexpected(std::string(kNetworkFolderNeedsAdministrator));
-      return std::unexpected(std::string(administrator_needed_text(request.operation)));
+      return std::unexpected(
+          restart_offer(administrator_needed_text(request.operation), facts.elevation_as_other_account));
     }
     if (facts.folder_on_network && request.operation != "inspect") {
       if (!result) return std::unexpected(network_folder_failure(result.error()));

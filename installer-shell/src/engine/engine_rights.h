@@ -29,16 +29,20 @@ inline constexpr std::string_view kFolderNotWritable =
     "Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё";
 
 inline constexpr std::string_view kNetworkFolderNeedsAdministrator =
-    "Программе установки нужны права администратора, а с ними папка игры в сетевой папке недоступна. "
-    "Перенесите игру на этот компьютер и выберите её папку";
+    "Программе установки нужны права администратора, а с ними сетевая папка игры недоступна. "
+    "Перенесите игру на этот компьютер";
 inline constexpr std::string_view kNetworkFolderDecides =
-    "Папка игры находится в сетевой папке: что в ней можно изменять, решают права самой сетевой папки. "
-    "Попросите её владельца разрешить вам запись или перенесите игру на этот компьютер";
+    "Папка игры в сетевой папке: права на изменения в ней задаёт сама сетевая папка и её владелец";
 
 // How much of the engine's file is read to find its manifest; the resource
 // section of a program sits near its start, and a bigger file is left to
 // the start's own answer.
 inline constexpr std::size_t kProgramHeadBytes = std::size_t{64} << 20;
+
+// Put before a text that offers the restart when the restart would run as
+// another account (this one is a standard account).
+inline constexpr std::string_view kOtherAccountNote =
+    "Права даст учётная запись администратора: пароль введёт он, а папку игры установщик передаст отсюда. ";
 
 // How many entries the protection check looks at besides the folder: the
 // files the package names, then the folder's immediate subfolders. A
@@ -67,6 +71,8 @@ struct RightsFacts {
   // A game folder on another machine: its share's rights decide, and an
   // elevated copy would not see the player's network drives.
   bool folder_on_network = false;
+  // The restart would run as another account.
+  bool elevation_as_other_account = false;
 };
 
 // The text that stops the job before the engine starts, or nothing.
@@ -82,6 +88,10 @@ std::string network_folder_failure(std::string_view engine_text);
 
 // The "needs administrator rights" text of an operation.
 std::string_view administrator_needed_text(std::string_view operation);
+
+// A text that offers the restart, with kOtherAccountNote before it when the
+// restart would run as another account.
+std::string restart_offer(std::string_view text, bool other_account);
 
 // The engine jobs of `run_job`, each stopped before it starts when the
 // rights say so, and with a refused start turned into the same text. On a

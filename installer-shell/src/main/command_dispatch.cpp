@@ -66,8 +66,9 @@ CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context)
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
-CommandAnswer run_restart_elevated(const CommandArgs&, CommandContext& context) {
-  return restart_elevated(context.session, context.services.elevation);
+CommandAnswer run_restart_elevated(const CommandArgs& args, CommandContext& context) {
+  return restart_elevated(context.session, context.services.elevation,
+                          args.string(protocol::restart_elevated_args::kPath));
 }
 
 CommandAnswer run_capture_screenshot(const CommandArgs& args, CommandContext& context) {
@@ -86,6 +87,7 @@ constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
     {protocol::open_link_args::kUrl, ArgType::string, true},
 }};
 constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{protocol::open_game_folder_args::kPath, ArgType::string}}};
+constexpr std::array<ArgSpec, 1> kRestartElevatedArgs{{{protocol::restart_elevated_args::kPath, ArgType::string}}};
 constexpr std::array<ArgSpec, 5> kRunOperationArgs{{
     {protocol::run_operation_args::kOperation, ArgType::string},
     {protocol::run_operation_args::kPath, ArgType::string},
@@ -109,7 +111,7 @@ const std::array<CommandRow, 11> kCommands{{
     {protocol::kBrowseGame, CommandThread::task, kNoArgs, run_browse_game},
     {protocol::kCaptureScreenshot, CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
     // The elevation prompt is system UI: it runs on a task's thread.
-    {protocol::kRestartElevated, CommandThread::task, kNoArgs, run_restart_elevated},
+    {protocol::kRestartElevated, CommandThread::task, kRestartElevatedArgs, run_restart_elevated},
 }};
 
 std::string_view type_name(ArgType type) { return type == ArgType::string ? "a string" : "a boolean"; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "platform/directories.h"
@@ -57,13 +58,29 @@ TEST(RightsRefusal, DecidesFromTheFacts) {
        kNetworkFolderNeedsAdministrator},
       {"network folder, no elevation", {"install", false, false, true, std::nullopt, true}, std::nullopt},
   };
-  for (const Case& c : cases) {
-    const auto refusal = rights_refusal(c.facts);
-    EXPECT_EQ(refusal.has_value(), c.refusal.has_value()) << c.name;
-    if (refusal && c.refusal) {
-      EXPECT_EQ(*refusal, *c.refusal) << c.name;
+  const std::string other(kOtherAccountNote);
+  const std::string install_other = other + std::string(kInstallNeedsAdministrator);
+  const std::string protected_other = other + std::string(kProtectedFolderForRemoval);
+  // On a standard account the restart runs as an administrator's account:
+  // the offer says so first.
+  const Case other_account[] = {
+      {"program asks, other account", {"install", true, false, true, true, false, true}, install_other},
+      {"protected folder, other account", {"uninstall", true, false, false, false, false, true}, protected_other},
+      {"nothing asked, other account", {"install", true, false, false, true, false, true}, std::nullopt},
+      {"network folder, other account",
+       {"install", true, false, true, std::nullopt, true, true},
+       kNetworkFolderNeedsAdministrator},
+  };
+  for (const auto& table : {std::span<const Case>(cases), std::span<const Case>(other_account)}) {
+    for (const Case& c : table) {
+      const auto refusal = rights_refusal(c.facts);
+      EXPECT_EQ(refusal.has_value(), c.refusal.has_value()) << c.name;
+      if (refusal && c.refusal) {
+        EXPECT_EQ(*refusal, *c.refusal) << c.name;
+      }
     }
   }
+  EXPECT_TRUE(install_other.ends_with(kAdministratorNeededEnding));
 }
 
 // The page offers the restart for exactly the texts with this ending.

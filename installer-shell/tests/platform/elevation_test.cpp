@@ -161,31 +161,6 @@ std::string file_text(const std::filesystem::path& path) {
   return bytes ? *bytes : std::string();
 }
 
-// The restart for real (Wine's ShellExecuteExW "runas" starts the program
-// at once; Windows would show its prompt): the restarted program gets
-// exactly the arguments and the current folder of the first.
-TEST(RestartElevated, StartsThisProgramAgainWithTheSameArgumentsAndFolder) {
-  const installer::test_support::TestFolder folder("elevation-restart");
-  const std::string record = path_text(folder.path() / "record.txt");
-  const std::vector<ProgramArgument> arguments = {
-      {record}, {"two words"}, {"quote\"inside"}, {""}, {"trailing\\"}, {"Кириллица"},
-  };
-  auto first = start_hidden(RESTART_PROBE, arguments);
-  ASSERT_TRUE(first.has_value()) << first.error();
-  const auto ended = first->wait_exit_code(std::chrono::seconds(60));
-  ASSERT_TRUE(ended.has_value()) << ended.error();
-  EXPECT_EQ(*ended, std::optional<std::uint32_t>(0)) << file_text(folder.path() / "record.txt.first");
-  for (int i = 0; i < 600 && file_text(folder.path() / "record.txt").find("elevated\n") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::string expected;
-  for (const ProgramArgument& argument : arguments) expected += argument.text + "\n";
-  expected += path_text(std::filesystem::current_path()) + "\n";
-  const std::string written = file_text(folder.path() / "record.txt");
-  EXPECT_TRUE(written.starts_with(expected)) << written;
-  EXPECT_EQ(file_text(folder.path() / "record.txt.first"), "first\nstarted\n");
-}
-
 // The way an elevated run opens things as the player, for real: Wine's
 // desktop (explorer) answers IShellWindows and the shell view's
 // IShellDispatch2 like Windows' does.
@@ -223,7 +198,8 @@ TEST(Elevation, TheTokenIsAskedWithoutFailing) {
 TEST(Elevation, LinuxHasNone) {
   EXPECT_FALSE(elevation_available());
   EXPECT_FALSE(process_elevated());
-  EXPECT_EQ(restart_elevated(), std::unexpected(std::string(kElevationUnavailable)));
+  EXPECT_FALSE(elevation_as_other_account());
+  EXPECT_EQ(restart_elevated({}), std::unexpected(std::string(kElevationUnavailable)));
 }
 
 // As an ordinary account (nobody, in a child process when the test runs

@@ -13,7 +13,12 @@ bool elevation_available() { return false; }
 
 bool process_elevated() { return false; }
 
-std::expected<void, std::string> restart_elevated() { return std::unexpected(std::string(kElevationUnavailable)); }
+bool elevation_as_other_account() { return false; }
+
+std::expected<void, std::string> restart_elevated(std::span<const std::string> /*arguments*/,
+                                                  std::chrono::milliseconds /*limit*/) {
+  return std::unexpected(std::string(kElevationUnavailable));
+}
 
 std::expected<bool, std::string> folder_allows_changes(const std::filesystem::path& folder) {
   // Adding and deleting entries needs write and search rights on the folder.

@@ -33,11 +33,12 @@ struct Trust {
   Trust() {
     if (!wintrust || !crypt32) return;
     verify = library_function<LONG WINAPI(HWND, GUID*, LPVOID)>(wintrust.get(), "WinVerifyTrust");
-    provider_data = library_function<CRYPT_PROVIDER_DATA* WINAPI(HANDLE)>(wintrust.get(), "WTHelperProvDataFromStateData");
-    signer = library_function<CRYPT_PROVIDER_SGNR* WINAPI(CRYPT_PROVIDER_DATA*, DWORD, WINBOOL, DWORD)>(
+    provider_data =
+        library_function<CRYPT_PROVIDER_DATA * WINAPI(HANDLE)>(wintrust.get(), "WTHelperProvDataFromStateData");
+    signer = library_function<CRYPT_PROVIDER_SGNR * WINAPI(CRYPT_PROVIDER_DATA*, DWORD, WINBOOL, DWORD)>(
         wintrust.get(), "WTHelperGetProvSignerFromChain");
-    name_of = library_function<DWORD WINAPI(PCCERT_CONTEXT, DWORD, DWORD, void*, LPWSTR, DWORD)>(
-        crypt32.get(), "CertGetNameStringW");
+    name_of = library_function<DWORD WINAPI(PCCERT_CONTEXT, DWORD, DWORD, void*, LPWSTR, DWORD)>(crypt32.get(),
+                                                                                                 "CertGetNameStringW");
   }
   bool usable() const { return verify && provider_data && signer && name_of; }
 };

@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/win32/win32.handle.h"
 #include "platform/win32/win32.paths.h"
 #include "platform/win32/win32.text.h"
+#include "platform/win32/win32.window.h"
 
 namespace installer::platform {
 namespace {
@@ -108,22 +110,87 @@ SHELLEXECUTEINFOW elevation_request(const std::wstring& program, const std::wstr
   return start;
 }
 
-std::expected<void, std::string> restart_elevated() {
-  const ApartmentScope apartment;
+bool elevation_as_other_account() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const KernelHandle token(raw);
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size)) return false;
+  // An administrator's filtered token (limited) elevates as itself; an
+  // elevated one needs nothing. A default token that is not elevated
+  // belongs to a standard account, or to an administrator with the prompt
+  // off, who is elevated already.
+  if (type != TokenElevationTypeDefault || process_elevated()) return false;
+  SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!::AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                  &administrators)) {
+    return false;
+  }
+  BOOL member = FALSE;
+  const BOOL asked = ::CheckTokenMembership(nullptr, administrators, &member);
+  ::FreeSid(administrators);
+  return asked && !member;
+}
+
+namespace {
+
+// A shown window of the program (its window class) belonging to `process`.
+bool shows_program_window(DWORD process) {
+  struct Search {
+    DWORD process;
+    bool found = false;
+  } search{process};
+  ::EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner != wanted->process || !::IsWindowVisible(window)) return TRUE;
+        wchar_t name[64] = {};
+        if (::GetClassNameW(window, name, 64) == 0 || std::wstring_view(name) != kWindowClass) return TRUE;
+        wanted->found = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+std::expected<void, std::string> restart_elevated(std::span<const std::string> arguments,
+                                                  std::chrono::milliseconds limit) {
   const std::wstring program = own_program();
   if (program.empty()) return std::unexpected(last_error_text());
-  // The same arguments, exactly as this run was given them, in the same
+  // The arguments as the new copy's command line reads them, in the same
   // folder, so that relative paths keep their meaning.
-  const std::wstring parameters(command_line_parameters(std::wstring_view(::GetCommandLineW())));
+  std::vector<ProgramArgument> listed;
+  listed.reserve(arguments.size());
+  for (const std::string& argument : arguments) listed.push_back({argument});
+  const std::string line = windows_command_line("x", listed);
+  const std::wstring parameters(command_line_parameters(std::wstring_view(wide(line))));
   const std::wstring folder = current_folder();
-  SHELLEXECUTEINFOW start = elevation_request(program, parameters, folder, own_shown_window());
-  if (!::ShellExecuteExW(&start)) {
-    if (::GetLastError() == ERROR_CANCELLED) return std::unexpected(std::string(kElevationRefused));
-    return std::unexpected(last_error_text());
+  KernelHandle started;
+  {
+    const ApartmentScope apartment;
+    SHELLEXECUTEINFOW start = elevation_request(program, parameters, folder, own_shown_window());
+    if (!::ShellExecuteExW(&start)) {
+      if (::GetLastError() == ERROR_CANCELLED) return std::unexpected(std::string(kElevationRefused));
+      return std::unexpected(last_error_text());
+    }
+    started = KernelHandle(start.hProcess);
   }
-  // Running now; this shell lets go of it.
-  const KernelHandle started(start.hProcess);
-  return {};
+  if (!started) return {};  // handed to a process that was already running
+  const DWORD process = ::GetProcessId(started.get());
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (shows_program_window(process)) return {};
+    if (::WaitForSingleObject(started.get(), 100) == WAIT_OBJECT_0) {
+      return std::unexpected(std::string(kElevatedCopyEnded));
+    }
+    if (std::chrono::steady_clock::now() >= give_up) return std::unexpected(std::string(kElevatedCopyNoWindow));
+  }
 }
 
 std::expected<HANDLE, std::string> process_impersonation_token() {

@@ -48,7 +48,11 @@ constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
 constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
 
 // Normal runs keep the web view's data under the user's local application
-// data, in a folder named by the program's identifier.
+// data, in a folder named by the program's identifier; an elevated run in
+// a folder of its own beside it, since the first window's web view keeps
+// its folder while the elevated copy opens (one folder serves one level
+// of rights at a time), and on a standard account that is another
+// account's folder, which it can write.
 std::expected<std::wstring, std::string> default_data_folder() {
   PWSTR local = nullptr;
   const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local);
@@ -56,7 +60,7 @@ std::expected<std::wstring, std::string> default_data_folder() {
     CoTaskMemFree(local);
     return std::unexpected(failure_text("local application data folder", found));
   }
-  std::wstring folder = std::wstring(local) + L"\\" + kIdentifier;
+  std::wstring folder = std::wstring(local) + L"\\" + kIdentifier + (process_elevated() ? L".elevated" : L"");
   CoTaskMemFree(local);
   return folder;
 }

@@ -28,12 +28,12 @@ __declspec(dllexport) DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR /*file*/, LPD
   if (handle != nullptr) *handle = 0;
   return 0;
 }
-__declspec(dllexport) BOOL WINAPI GetFileVersionInfoW(LPCWSTR /*file*/, DWORD /*handle*/, DWORD /*size*/,
-                                                      LPVOID /*data*/) {
+__declspec(dllexport) BOOL WINAPI
+    GetFileVersionInfoW(LPCWSTR /*file*/, DWORD /*handle*/, DWORD /*size*/, LPVOID /*data*/) {
   return FALSE;
 }
-__declspec(dllexport) BOOL WINAPI VerQueryValueW(LPCVOID /*block*/, LPCWSTR /*sub_block*/, LPVOID* /*buffer*/,
-                                                 PUINT /*length*/) {
+__declspec(dllexport) BOOL WINAPI
+    VerQueryValueW(LPCVOID /*block*/, LPCWSTR /*sub_block*/, LPVOID* /*buffer*/, PUINT /*length*/) {
   return FALSE;
 }
 
