@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -189,8 +190,29 @@ TEST(Elevation, TheTokenIsAskedWithoutFailing) {
   EXPECT_EQ(process_elevated(), elevated);
   // The desktop's shell is only taken by an elevated run.
   if (!elevated) {
-    EXPECT_FALSE(open_through_desktop());
+    EXPECT_EQ(current_desktop_route(), DesktopRoute::direct);
   }
+}
+
+TEST(DesktopRoute, AnElevatedRunStartsNothingItselfWithoutADesktopShell) {
+  struct Case {
+    const char* name;
+    DesktopFacts facts;
+    DesktopRoute route;
+  };
+  const Case cases[] = {
+      {"not elevated", {false, false, std::nullopt, false}, DesktopRoute::direct},
+      {"not elevated, with a desktop", {false, true, false, false}, DesktopRoute::direct},
+      {"elevated, the desktop not", {true, true, false, false}, DesktopRoute::through_desktop},
+      // The prompt is off: the desktop is elevated too, nothing to lose.
+      {"elevated, the desktop too", {true, true, true, false}, DesktopRoute::direct},
+      {"elevated, the desktop cannot be asked", {true, true, std::nullopt, false}, DesktopRoute::direct},
+      // No shell window, but the desktop's shell answers (Wine's desktop).
+      {"elevated, a desktop without a shell window", {true, false, std::nullopt, true}, DesktopRoute::direct},
+      // Explorer not running or restarting: whatever started would be elevated.
+      {"elevated, no desktop shell at all", {true, false, std::nullopt, false}, DesktopRoute::refused},
+  };
+  for (const Case& c : cases) EXPECT_EQ(desktop_route(c.facts), c.route) << c.name;
 }
 
 #else

@@ -165,6 +165,15 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
   }
   std::expected<void, std::string> minimize() override { return window_->minimize(); }
   std::expected<void, std::string> close() override { return window_->close(); }
+  // Asked from the package claim's thread when a later start of the same
+  // package comes, which has let this process take the foreground.
+  void bring_to_front() override {
+    on_window_thread([this] {
+      const HWND window = window_->handle();
+      if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+      SetForegroundWindow(window);
+    });
+  }
 
   // Runs `work` on the window thread; false once the window is gone.
   bool on_window_thread(std::function<void()> work) { return window_ && window_->mailbox()->post(std::move(work)); }
