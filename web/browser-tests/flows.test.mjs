@@ -527,6 +527,18 @@ describe('administrator rights', () => {
     await shot(page, 'administrator-copy-failed');
   });
 
+  test('an elevated shell without a desktop says why it starts no game', async (t) => {
+    const noDesktop = 'Рабочий стол Windows не запущен. Запустите игру или откройте ссылку с рабочего стола';
+    const page = await openReady(t, {}, { automatic: { run_operation: { value: operationResult() } } });
+    await page.page.locator('.primary-area .primary').click();
+    await page.page.locator('.launch-game').click();
+    const launch = await page.waitForCall('launch_game');
+    await page.fail(launch.id, noDesktop);
+    await page.waitForText('.action-error', noDesktop);
+    assert.equal(await page.text('.launch-game'), 'Запустить игру');
+    await shot(page, 'no-desktop-shell');
+  });
+
   test('a network folder says that the share decides, with no restart offered', async (t) => {
     const share =
       'Отказано в доступе. Папка игры в сетевой папке: права на изменения в ней задаёт сама сетевая папка и её владелец';

@@ -11,8 +11,7 @@ inline constexpr std::string_view kShellOpenFailed = "Не удалось отк
 // An elevated run with no desktop shell to start things as the player
 // (Windows' Explorer not running, or restarting) starts nothing itself.
 inline constexpr std::string_view kNoDesktopShell =
-    "Рабочий стол Windows не запущен, а с правами администратора установщик не запускает игру, ссылки и папки "
-    "сам. Запустите их с рабочего стола";
+    "Рабочий стол Windows не запущен. Запустите игру или откройте ссылку с рабочего стола";
 
 // Opens `target` (an address, or a folder path) with its default handler,
 // which runs in its own process; nothing is waited for. Any failure is
