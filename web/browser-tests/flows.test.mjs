@@ -462,6 +462,7 @@ describe('package variants and layouts', () => {
 describe('administrator rights', () => {
   const protectedFolder = 'Папка игры защищена от изменений. Для установки нужны права администратора';
   const refusedPrompt = 'Запрос прав администратора отклонён. Установщик продолжает работу без них';
+  const startingText = 'Запускаем установщик с правами администратора. Это окно закроется, когда откроется новое';
 
   test('a protected folder says why, restarts with the button, and a refused prompt changes nothing', async (t) => {
     const page = await openReady(t, { platform: 'GOG' });
@@ -489,10 +490,64 @@ describe('administrator rights', () => {
     assert.equal((await page.calls('close_window')).length, 0);
     await shot(page, 'administrator-refused');
 
-    // Pressed again and granted: the new shell runs and this window closes.
+    // Pressed again and granted: while the new shell starts the page says
+    // so; once its window shows, this window closes.
     await page.page.locator('.primary-area .primary').click();
     const granted = await page.waitForCall('restart_elevated', 2);
+    assert.deepEqual(granted.args, { path: gameFolder });
+    await page.waitForText('.detail', startingText);
+    await shot(page, 'administrator-starting');
     await page.answer(granted.id, null);
     await page.waitForCall('close_window');
+  });
+
+  test('a standard account is told who types the password; a new shell that never shows keeps this page', async (t) => {
+    const otherAccount =
+      'Права даст учётная запись администратора: пароль введёт он, а папку игры установщик передаст отсюда. ' +
+      protectedFolder;
+    const page = await openReady(t, { platform: 'Steam' });
+    await page.page.locator('.primary-area .primary').click();
+    const run = await page.waitForCall('run_operation');
+    await page.fail(run.id, otherAccount);
+    await page.waitForText('.status-title', 'Нужны права администратора');
+    assert.equal(await page.text('.detail'), otherAccount);
+    assert.equal(await page.text('.primary-area .primary'), 'Запросить права');
+    await shot(page, 'administrator-other-account');
+
+    await page.page.locator('.primary-area .primary').click();
+    const restart = await page.waitForCall('restart_elevated');
+    await page.waitForText('.detail', startingText);
+    const noWindow =
+      'Установщик с правами администратора не открыл своё окно за минуту. Продолжайте здесь без этих прав ' +
+      'или запустите установщик снова';
+    await page.fail(restart.id, noWindow);
+    await page.waitForText('.detail', noWindow);
+    assert.equal(await page.text('.primary-area .primary'), 'Запросить права');
+    assert.equal((await page.calls('close_window')).length, 0);
+    await shot(page, 'administrator-copy-failed');
+  });
+
+  test('an elevated shell without a desktop says why it starts no game', async (t) => {
+    const noDesktop = 'Рабочий стол Windows не запущен. Запустите игру или откройте ссылку с рабочего стола';
+    const page = await openReady(t, {}, { automatic: { run_operation: { value: operationResult() } } });
+    await page.page.locator('.primary-area .primary').click();
+    await page.page.locator('.launch-game').click();
+    const launch = await page.waitForCall('launch_game');
+    await page.fail(launch.id, noDesktop);
+    await page.waitForText('.action-error', noDesktop);
+    assert.equal(await page.text('.launch-game'), 'Запустить игру');
+    await shot(page, 'no-desktop-shell');
+  });
+
+  test('a network folder says that the share decides, with no restart offered', async (t) => {
+    const share =
+      'Отказано в доступе. Папка игры в сетевой папке: права на изменения в ней задаёт сама сетевая папка и её владелец';
+    const page = await openReady(t, { platform: 'Отдельная игра' });
+    await page.page.locator('.primary-area .primary').click();
+    const run = await page.waitForCall('run_operation');
+    await page.answer(run.id, operationResult({ status: 'error', message: share, changes: 'none' }));
+    await page.waitForText('.detail', share);
+    assert.notEqual(await page.text('.primary-area .primary'), 'Запросить права');
+    await shot(page, 'network-folder');
   });
 });

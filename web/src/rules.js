@@ -42,9 +42,10 @@ export const loadRows = [
 // The state these rows read (all plain values):
 //   running, incomplete, checking, folderValid, termsAccepted, launching,
 //   launched, elevationNeeded (the shell needs a restart with administrator
-//   rights), restarting (its prompt is open), silent (the engine has gone
-//   quiet), ending (the player ended it), waiting (another installer works
-//   on the game) (flags); errorText, foundVersion, phase (texts); missingCount
+//   rights), restarting (its prompt is open, or the new shell is starting),
+//   silent (the engine has gone quiet), ending (the player ended it),
+//   waiting (another installer works on the game) (flags); errorText,
+//   foundVersion, phase (texts); missingCount
 //   (number); removal (the current operation is a removal); removalOnly (the
 //   package only removes); isUpdate.
 
@@ -120,6 +121,7 @@ const wineSetupText = 'Готовим Wine к первому запуску…';
 
 // Line under the progress bar.
 export const statusDetailRows = [
+  { when: (s) => s.restarting, text: 'Запускаем установщик с правами администратора. Это окно закроется, когда откроется новое' },
   { when: (s) => s.errorText !== '', text: (s) => s.errorText },
   {
     when: (s) => s.running && (s.silent || s.ending),

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { createApp } from 'vue';
 import App from '../src/App.vue';
 import { noShellText } from '../src/bridge.js';
+import { held } from './support/fake-bridge.js';
 
 const samplePackage = { title: 'Туманный берег', author: 'Команда «Маяк»', mode: 'install', gameRoot: '' };
 
@@ -217,7 +218,9 @@ describe('administrator rights', () => {
     primary(root).click();
     await settle();
     expect(restart).toHaveBeenCalledOnce();
-    // The new shell runs: this window closes.
+    // The new shell gets the folder in the field.
+    expect(bridge.invoke).toHaveBeenCalledWith('restart_elevated', { path: 'C:\\Program Files\\Game' });
+    // The new shell's window shows: this window closes.
     expect(bridge.invoke).toHaveBeenLastCalledWith('close_window', {});
     expect(bridge.invoke.mock.calls.filter(([command]) => command === 'run_operation')).toHaveLength(1);
   });
@@ -237,6 +240,32 @@ describe('administrator rights', () => {
       'Запрос прав администратора отклонён. Установщик продолжает работу без них',
     );
     expect(text(root, 'button.primary')).toBe('Запросить права');
+    expect(bridge.invoke).not.toHaveBeenCalledWith('close_window', {});
+  });
+
+  test('while the new shell starts the page says so, and one that never shows keeps this page', async () => {
+    const restart = held();
+    const bridge = fakeBridge({
+      package_info: samplePackage,
+      inspect_game: validFolder,
+      run_operation: () => Promise.reject('Папка игры защищена от изменений. Для установки нужны права администратора'),
+      restart_elevated: () => restart.promise,
+    });
+    const root = await mountPage(bridge);
+    primary(root).click();
+    await settle();
+    primary(root).click();
+    await settle();
+    expect(text(root, '#action-detail')).toBe(
+      'Запускаем установщик с правами администратора. Это окно закроется, когда откроется новое',
+    );
+    expect(text(root, 'button.primary')).toBe('Ожидаем ответа');
+    const ended =
+      'Установщик с правами администратора закрылся, не открыв своё окно. Продолжайте здесь без этих прав или запустите установщик снова';
+    restart.reject(ended);
+    await settle();
+    expect(text(root, '#action-detail')).toBe(ended);
+    expect(text(root, 'button.primary')).not.toBe('Ожидаем ответа');
     expect(bridge.invoke).not.toHaveBeenCalledWith('close_window', {});
   });
 

@@ -82,6 +82,14 @@ bool lies_inside(std::string_view folder, std::string_view path) {
   return inner.size() > outer.size() && std::equal(outer.begin(), outer.end(), inner.begin(), same_element);
 }
 
+bool lies_inside_folded(std::string_view folder, std::string_view path) {
+  const auto outer = path_elements(folder);
+  const auto inner = path_elements(path);
+  return inner.size() > outer.size() &&
+         std::equal(outer.begin(), outer.end(), inner.begin(),
+                    [](const std::string& a, const std::string& b) { return equal_ascii_folded(a, b); });
+}
+
 std::string file_name_of(std::string_view path) { return platform::path_text(platform::to_path(path).filename()); }
 
 std::optional<std::string> containing_folder(std::string_view path) {

@@ -35,6 +35,11 @@ bool same_path(std::string_view a, std::string_view b);
 // True when `path` lies below `folder` (element-wise prefix, not equal).
 bool lies_inside(std::string_view folder, std::string_view path);
 
+// The same with every element compared after ASCII case folding: the
+// question "may this belong to that folder", where a case-insensitive file
+// system may spell one folder in several ways.
+bool lies_inside_folded(std::string_view folder, std::string_view path);
+
 // The last element of a path, and the folder that holds it (nullopt when
 // the path has none).
 std::string file_name_of(std::string_view path);

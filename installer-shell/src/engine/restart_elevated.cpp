@@ -1,11 +1,40 @@
 #include "engine/restart_elevated.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/run_operation.h"
 #include "platform/elevation.h"
+#include "platform/files.h"
 
 namespace installer {
+namespace {
 
-CommandAnswer restart_elevated(const Session& session, const ElevationServices& elevation) {
+// A path made full against the current folder, or as given when that fails.
+std::string full_path(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(platform::to_path(path), error);
+  return error ? path : platform::path_text(full);
+}
+
+}  // namespace
+
+std::vector<std::string> elevated_copy_arguments(const RunOptions& options, const std::string& game_folder) {
+  std::vector<std::string> arguments = {"--assets", full_path(options.assets_folder)};
+  if (options.engine) {
+    arguments.insert(arguments.end(), {"--engine", full_path(*options.engine)});
+  }
+  arguments.insert(arguments.end(), {"--mode", options.mode});
+  const std::string& folder = game_folder.empty() ? options.game_root : game_folder;
+  if (!folder.empty()) arguments.insert(arguments.end(), {"--game-root", full_path(folder)});
+  if (options.layout) arguments.insert(arguments.end(), {"--layout", *options.layout});
+  if (options.title) arguments.insert(arguments.end(), {"--title", *options.title});
+  return arguments;
+}
+
+CommandAnswer restart_elevated(const Session& session, const ElevationServices& elevation,
+                               const std::string& game_folder) {
   // Only the rights of a run the player already sees, never in the middle
   // of an operation, and only once: an elevated shell never asks again.
   if (session.busy.load()) return std::unexpected(std::string(kOperationRunning));
@@ -13,7 +42,7 @@ CommandAnswer restart_elevated(const Session& session, const ElevationServices& 
     return std::unexpected(std::string(platform::kElevationUnavailable));
   }
   if (elevation.elevated()) return std::unexpected(std::string(kAlreadyElevated));
-  const auto restarted = elevation.restart();
+  const auto restarted = elevation.restart(elevated_copy_arguments(session.options, game_folder));
   if (!restarted) return std::unexpected(restarted.error());
   return Json(nullptr);
 }

@@ -41,7 +41,8 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
   services.elevation = {
       [] { return platform::elevation_available(); },
       [] { return platform::process_elevated(); },
-      [] { return platform::restart_elevated(); },
+      [] { return platform::elevation_as_other_account(); },
+      [](const std::vector<std::string>& arguments) { return platform::restart_elevated(arguments); },
   };
   services.folder_picker = folder_picker;
   return services;

@@ -49,9 +49,14 @@ struct MonotonicClock {
 struct ElevationServices {
   std::function<bool()> available = [] { return false; };
   std::function<bool()> elevated = [] { return false; };
-  std::function<std::expected<void, std::string>()> restart = [] {
-    return std::expected<void, std::string>(std::unexpect, platform::kElevationUnavailable);
-  };
+  // Whether the elevated copy would run as another account.
+  std::function<bool()> other_account = [] { return false; };
+  // Starts the elevated copy with these arguments after the program's name
+  // and answers once its window shows (platform::restart_elevated).
+  std::function<std::expected<void, std::string>(const std::vector<std::string>& arguments)> restart =
+      [](const std::vector<std::string>&) {
+        return std::expected<void, std::string>(std::unexpect, platform::kElevationUnavailable);
+      };
 };
 
 struct SystemServices {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kernel/package.h"
+#include "platform/shell_open.h"
 
 namespace installer {
 
@@ -45,16 +46,24 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
                                   heroic_installs(read_linux_home(services.system.environment_variable)))
           : std::nullopt;
 
+  // The handler's own error says nothing useful to the player; an elevated
+  // run without a desktop shell says itself why nothing started.
+  const auto failure = [](const std::string& error, std::string_view text) {
+    return std::unexpected(error == platform::kNoDesktopShell ? error : std::string(text));
+  };
   if (steam_address) {
-    // The handler's own error says nothing useful to the player.
-    if (!services.system.open_with_shell(*steam_address)) return std::unexpected(std::string(kSteamLaunchFailed));
+    if (auto opened = services.system.open_with_shell(*steam_address); !opened) {
+      return failure(opened.error(), kSteamLaunchFailed);
+    }
   } else if (heroic_address) {
-    if (!services.system.open_with_shell(*heroic_address)) return std::unexpected(std::string(kHeroicLaunchFailed));
+    if (auto opened = services.system.open_with_shell(*heroic_address); !opened) {
+      return failure(opened.error(), kHeroicLaunchFailed);
+    }
   } else {
     const auto working_folder = containing_folder(*executable);
     if (!working_folder) return std::unexpected(std::string(kLaunchFolderUnavailable));
     const auto started = services.system.start_program(*executable, *working_folder);
-    if (!started) return std::unexpected(std::string(kGameStartFailed) + started.error());
+    if (!started) return failure(started.error(), std::string(kGameStartFailed) + started.error());
   }
   return confirm_game_start(find, *baseline, services.system.clock, services.stop);
 }

@@ -38,7 +38,7 @@ EngineJobRunner engine_jobs(const CommandContext& context) {
         paced.pacing.silence_limit = silence;
         return run_engine_job(events, paced, stop);
       },
-      context.services.elevation);
+      context.services.elevation, context.session.options.assets_folder);
 }
 
 CommandAnswer run_package_info(const CommandArgs&, CommandContext& context) { return package_info(context.session); }
@@ -75,8 +75,9 @@ CommandAnswer run_inspect_game(const CommandArgs& args, CommandContext& context)
 }
 CommandAnswer run_browse_game(const CommandArgs&, CommandContext& context) { return browse_game(context.services); }
 
-CommandAnswer run_restart_elevated(const CommandArgs&, CommandContext& context) {
-  return restart_elevated(context.session, context.services.elevation);
+CommandAnswer run_restart_elevated(const CommandArgs& args, CommandContext& context) {
+  return restart_elevated(context.session, context.services.elevation,
+                          args.string(protocol::restart_elevated_args::kPath));
 }
 
 CommandAnswer run_end_operation(const CommandArgs&, CommandContext& context) { return end_operation(context.session); }
@@ -102,6 +103,7 @@ constexpr std::array<ArgSpec, 2> kOpenLinkArgs{{
 constexpr std::array<ArgSpec, 1> kWaitForGameFolderArgs{
     {{protocol::wait_for_game_folder_args::kPath, ArgType::string}}};
 constexpr std::array<ArgSpec, 1> kOpenGameFolderArgs{{{protocol::open_game_folder_args::kPath, ArgType::string}}};
+constexpr std::array<ArgSpec, 1> kRestartElevatedArgs{{{protocol::restart_elevated_args::kPath, ArgType::string}}};
 constexpr std::array<ArgSpec, 5> kRunOperationArgs{{
     {protocol::run_operation_args::kOperation, ArgType::string},
     {protocol::run_operation_args::kPath, ArgType::string},
@@ -125,7 +127,7 @@ const std::array<CommandRow, 13> kCommands{{
     {protocol::kBrowseGame, CommandThread::task, kNoArgs, run_browse_game},
     {protocol::kCaptureScreenshot, CommandThread::window, kCaptureScreenshotArgs, run_capture_screenshot},
     // The elevation prompt is system UI: it runs on a task's thread.
-    {protocol::kRestartElevated, CommandThread::task, kNoArgs, run_restart_elevated},
+    {protocol::kRestartElevated, CommandThread::task, kRestartElevatedArgs, run_restart_elevated},
     {protocol::kEndOperation, CommandThread::window, kNoArgs, run_end_operation},
     {protocol::kWaitForGameFolder, CommandThread::task, kWaitForGameFolderArgs, run_wait_for_game_folder},
 }};

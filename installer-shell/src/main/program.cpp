@@ -170,9 +170,11 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
   SystemServices services = system_services(&(*host)->folder_picker());
   services.screen_capture = (*host)->screen_capture();
   if (instance) {
-    // The elevated successor takes the package over from this shell.
-    services.elevation.restart = [restart = services.elevation.restart, claim = instance.get()] {
-      return claim->hand_over(restart);
+    // The elevated successor takes the package over from this shell; one
+    // that ends or shows no window leaves it to this shell again.
+    services.elevation.restart = [restart = services.elevation.restart,
+                                  claim = instance.get()](const std::vector<std::string>& arguments) {
+      return claim->hand_over([&restart, &arguments] { return restart(arguments); });
     };
   }
   // Declared after the host, the session and the services, so its tasks

@@ -16,9 +16,10 @@ struct ProcessEntry {
   std::string executable_name;  // the image's file name, UTF-8
 };
 
-// Every running process in the order the system lists them. Only the
-// snapshot itself can fail: "{system message} (0x{HRESULT, 8 upper-case hex
-// digits})". A failure while walking the list ends it with what was found.
+// Every running process (not one that has ended and waits to be collected)
+// in the order the system lists them. Only the snapshot itself can fail:
+// "{system message} (0x{HRESULT, 8 upper-case hex digits})". A failure
+// while walking the list ends it with what was found.
 std::expected<std::vector<ProcessEntry>, std::string> list_processes();
 
 // The full path of a process's image, as the system reports it (not yet a

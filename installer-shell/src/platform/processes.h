@@ -29,18 +29,21 @@ struct ProgramArgument {
 // a tab, verbatim arguments as they are; separated by single spaces.
 std::string windows_command_line(std::string_view program, std::span<const ProgramArgument> arguments);
 
-// What follows the program in a Windows command line: the program is
-// skipped the way the C runtime reads it (past the closing quote when it
-// starts with one, then up to the first space or tab), then the blanks
-// after it. The rest is returned exactly, to be handed on unchanged.
+// What follows the program in a Windows command line, skipped exactly as
+// CommandLineToArgvW skips it (the rule the program reads its own
+// arguments by): a name that starts with a double quote ends at the next
+// one, the next argument may follow at once; any other name ends at the
+// first space or tab. Then the blanks after it. The rest is returned
+// exactly, to be handed on unchanged.
 template <class Char>
 std::basic_string_view<Char> command_line_parameters(std::basic_string_view<Char> command_line) {
   std::size_t at = 0;
   if (!command_line.empty() && command_line.front() == Char('"')) {
     const std::size_t close = command_line.find(Char('"'), 1);
     at = close == std::basic_string_view<Char>::npos ? command_line.size() : close + 1;
+  } else {
+    while (at < command_line.size() && command_line[at] != Char(' ') && command_line[at] != Char('\t')) ++at;
   }
-  while (at < command_line.size() && command_line[at] != Char(' ') && command_line[at] != Char('\t')) ++at;
   while (at < command_line.size() && (command_line[at] == Char(' ') || command_line[at] == Char('\t'))) ++at;
   return command_line.substr(at);
 }

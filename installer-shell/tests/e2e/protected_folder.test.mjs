@@ -66,7 +66,7 @@ test('a folder the user cannot change is refused before any engine starts', { sk
   // those were removed; the game is as it was.
   assert.deepEqual(readdirSync(temporary), []);
   assert.deepEqual(tree(game), pristine);
-  const restart = await shell.invoke('restart_elevated');
+  const restart = await shell.invoke('restart_elevated', { path: game });
   assert.deepEqual(restart, { ok: false, error: 'Права администратора здесь не запрашиваются' });
 
   // The page shows the refusal and offers no restart.

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { copyFileSync, chmodSync, realpathSync } from 'node:fs';
+import { copyFileSync, chmodSync, mkdirSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder } from './shell_session.mjs';
 import { sampleEngine, samplePackage, sampleGame, tree, processesOf, unlessBuilt } from './sample_files.mjs';
@@ -70,4 +70,25 @@ test('the running game stops the install and the removal until it ends', { skip 
   const removed = await shell.invoke('run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
   assert.equal(removed.ok, true, JSON.stringify(removed));
   assert.equal(removed.value.status, 'success', JSON.stringify(removed.value));
+});
+
+// A game whose program starts the real one under another name and ends:
+// the real one, anywhere in the game folder, stops the installation too.
+test('a program of the game folder under another name stops the install', { skip }, async (t) => {
+  const game = sampleGame();
+  mkdirSync(join(game, 'Binaries/Win64'), { recursive: true });
+  const endGame = await runGame(t, join(game, 'Binaries/Win64/Game-Win64-Shipping.exe'));
+  const before = tree(game);
+  const shell = await startShell({
+    args: ['--assets', samplePackage, '--engine', sampleEngine, '--game-root', game],
+    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+  });
+  t.after(() => shell.close());
+
+  await shell.waitForText('.status-title', 'Готово к установке');
+  await shell.click('.primary-area .primary');
+  await shell.waitForText('.status-title', 'Не удалось продолжить');
+  assert.equal(await shell.text('.detail'), closeGameText);
+  assert.deepEqual(tree(game), before, 'no engine touched the folder');
+  await endGame();
 });

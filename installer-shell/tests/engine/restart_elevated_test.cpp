@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "engine/run_operation.h"
+#include "kernel/run_options.h"
 #include "platform/elevation.h"
+#include "platform/files.h"
 
 namespace installer {
 namespace {
@@ -21,11 +27,13 @@ struct PromptStandIn {
   bool elevated = false;
   std::expected<void, std::string> answer{};
   int prompts = 0;
+  std::vector<std::string> arguments{};
 
   ElevationServices services() {
-    return {[this] { return available; }, [this] { return elevated; },
-            [this] {
+    return {[this] { return available; }, [this] { return elevated; }, [] { return false; },
+            [this](const std::vector<std::string>& given) {
               ++prompts;
+              arguments = given;
               return answer;
             }};
   }
@@ -41,8 +49,13 @@ TEST(RestartElevated, AsksOnceWhenItMayAndPassesARefusalOn) {
     int prompts;
   };
   const std::string refused(platform::kElevationRefused);
+  const std::string ended(platform::kElevatedCopyEnded);
+  const std::string no_window(platform::kElevatedCopyNoWindow);
   const Case cases[] = {
       {"restarted", PromptStandIn::with(true, false), false, false, std::nullopt, 1},
+      {"the new copy ended first", PromptStandIn::with(true, false, std::unexpected(ended)), false, false, ended, 1},
+      {"the new copy showed no window", PromptStandIn::with(true, false, std::unexpected(no_window)), false, false,
+       no_window, 1},
       {"refused prompt", PromptStandIn::with(true, false, std::unexpected(refused)), false, false, refused, 1},
       {"other failure", PromptStandIn::with(true, false, std::unexpected(std::string("x (os error 2)"))), false, false,
        "x (os error 2)", 1},
@@ -57,7 +70,7 @@ TEST(RestartElevated, AsksOnceWhenItMayAndPassesARefusalOn) {
     session.busy = c.busy;
     session.options.preview = c.preview;
     PromptStandIn prompt = c.prompt;
-    const auto answer = restart_elevated(session, prompt.services());
+    const auto answer = restart_elevated(session, prompt.services(), "");
     EXPECT_EQ(prompt.prompts, c.prompts) << c.name;
     if (c.error) {
       ASSERT_FALSE(answer.has_value()) << c.name;
@@ -67,6 +80,48 @@ TEST(RestartElevated, AsksOnceWhenItMayAndPassesARefusalOn) {
       EXPECT_TRUE(answer->is_null());
     }
   }
+}
+
+// The new copy starts from what it is handed, not from this run's command
+// line: on a standard account it is another account, which has neither
+// this account's store records nor its mapped drives.
+TEST(RestartElevated, HandsTheNewCopyThePackageTheEngineTheModeAndTheFolderInTheField) {
+  Session session;
+  session.options.assets_folder = "pkg";
+  session.options.engine = "engine.exe";
+  session.options.mode = "uninstall";
+  session.options.game_root = "given";
+  session.options.title = "Перевод";
+  PromptStandIn prompt;
+  ASSERT_TRUE(restart_elevated(session, prompt.services(), "D:\\Игры\\Game"));
+  const auto full = [](const char* path) { return platform::path_text(std::filesystem::absolute(path)); };
+  ASSERT_EQ(prompt.arguments.size(), 10u);
+  EXPECT_EQ(prompt.arguments[0], "--assets");
+  EXPECT_EQ(prompt.arguments[1], full("pkg"));
+  EXPECT_EQ(prompt.arguments[2], "--engine");
+  EXPECT_EQ(prompt.arguments[3], full("engine.exe"));
+  EXPECT_EQ(prompt.arguments[4], "--mode");
+  EXPECT_EQ(prompt.arguments[5], "uninstall");
+  EXPECT_EQ(prompt.arguments[6], "--game-root");
+  EXPECT_EQ(platform::to_path(prompt.arguments[7]).filename(), platform::to_path("D:\\Игры\\Game").filename());
+  EXPECT_EQ(prompt.arguments[8], "--title");
+  EXPECT_EQ(prompt.arguments[9], "Перевод");
+
+  // An empty field: the folder this run was given.
+  PromptStandIn again;
+  ASSERT_TRUE(restart_elevated(session, again.services(), ""));
+  EXPECT_EQ(again.arguments[7], full("given"));
+  // What the new copy reads back is this run's package, engine, mode and folder.
+  const RunOptions read = read_run_options([&] {
+    std::vector<std::string> line = {"installer.exe"};
+    line.insert(line.end(), again.arguments.begin(), again.arguments.end());
+    return line;
+  }());
+  EXPECT_EQ(read.assets_folder, full("pkg"));
+  EXPECT_EQ(read.engine, full("engine.exe"));
+  EXPECT_EQ(read.mode, "uninstall");
+  EXPECT_EQ(read.game_root, full("given"));
+  EXPECT_EQ(read.title, "Перевод");
 }
 
 }  // namespace

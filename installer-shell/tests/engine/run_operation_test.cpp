@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "engine/game_folder_lock.h"
 #include "engine/running_game.h"
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/processes.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
 #include "support/test_folder.h"
@@ -223,6 +225,7 @@ struct RunningGameMachine {
   installer::test_support::TestFolder root{"running-game"};
   std::expected<std::vector<platform::ProcessEntry>, std::string> snapshot = std::vector<platform::ProcessEntry>{};
   std::map<std::uint32_t, std::string> images;
+  std::map<std::uint32_t, std::string> first_arguments;
 
   explicit RunningGameMachine(std::string_view executable = "bin/Game.exe") {
     std::filesystem::create_directories(root.path() / "package");
@@ -244,6 +247,11 @@ struct RunningGameMachine {
             [this](std::uint32_t id) -> std::optional<std::string> {
               const auto it = images.find(id);
               if (it == images.end()) return std::nullopt;
+              return it->second;
+            },
+            [this](std::uint32_t id) -> std::optional<std::string> {
+              const auto it = first_arguments.find(id);
+              if (it == first_arguments.end()) return std::nullopt;
               return it->second;
             }};
   }
@@ -284,36 +292,98 @@ TEST(RunOperationRunningGame, TheGameRunningFromTheFolderStopsBothOperationsBefo
   }
 }
 
-struct NotRunningCase {
+// Processes as a table: their names, their images (relative to the
+// machine's root; none where the image cannot be read) and the first
+// argument of Wine's processes (a Linux path, given to Wine's form).
+struct RunningCase {
   const char* name;
   std::string executable;  // the package's text
   std::vector<platform::ProcessEntry> processes;
-  std::map<std::uint32_t, std::string> images;  // relative to the machine's root
+  std::map<std::uint32_t, std::string> images;
+  std::map<std::uint32_t, std::string> wine_programs{};
 };
 
-TEST(RunOperationRunningGame, OnlyTheGamesOwnProgramInThatFolderCounts) {
-  const NotRunningCase cases[] = {
-      {"a program of the same name elsewhere", "bin/Game.exe", {{7, "Game.exe"}}, {{7, "elsewhere/Game.exe"}}},
-      {"a process whose image cannot be read", "bin/Game.exe", {{7, "Game.exe"}}, {}},
-      {"another program from the game folder", "bin/Game.exe", {{7, "Other.exe"}}, {{7, "game/bin/Game.exe"}}},
-      {"a package without an executable", "", {{7, "Game.exe"}}, {{7, "game/bin/Game.exe"}}},
-      {"an executable missing from the folder", "bin/Missing.exe", {{7, "Game.exe"}}, {{7, "game/bin/Game.exe"}}},
-  };
-  for (const auto& c : cases) {
-    RunningGameMachine machine(c.executable);
-    machine.snapshot = c.processes;
-    for (const auto& [id, relative] : c.images) machine.images[id] = machine.at(relative);
-    Session session;
-    machine.prepare(session);
-    FakeJob job{result_with("success", machine.at("game"))};
-    NoEvents sink;
-    const auto answer = run_operation(session, sink, {"install", machine.at("game"), "", false}, job.runner(session),
-                                      machine.processes());
-    ASSERT_TRUE(answer) << c.name << ": " << answer.error();
-    EXPECT_EQ((*answer)["status"], "success") << c.name;
-    EXPECT_EQ(job.requests.size(), 1u) << c.name;
-  }
+// Whether the install request ran an engine job for the case.
+bool engine_ran(const RunningCase& c, const std::function<void(RunningGameMachine&)>& prepare = {}) {
+  RunningGameMachine machine(c.executable);
+  if (prepare) prepare(machine);
+  machine.snapshot = c.processes;
+  for (const auto& [id, relative] : c.images) machine.images[id] = machine.at(relative);
+  for (const auto& [id, relative] : c.wine_programs) machine.first_arguments[id] = "Z:" + machine.at(relative);
+  Session session;
+  machine.prepare(session);
+  FakeJob job{result_with("success", machine.at("game"))};
+  NoEvents sink;
+  const auto answer = run_operation(session, sink, {"install", machine.at("game"), "", false}, job.runner(session),
+                                    machine.processes());
+  EXPECT_TRUE(answer) << c.name << ": " << answer.error();
+  return !job.requests.empty();
 }
+
+TEST(RunOperationRunningGame, AnyProgramOfTheGameFolderCounts) {
+  const RunningCase cases[] = {
+      // A bootstrap that started the real game under another name and ended.
+      {"another program from the game folder",
+       "bin/Game.exe",
+       {{7, "Game-Win64-Shipping.exe"}},
+       {{7, "game/Binaries/Win64/Game-Win64-Shipping.exe"}}},
+      {"the folder spelled in another case", "bin/Game.exe", {{7, "Game.exe"}}, {{7, "GAME/BIN/Game.exe"}}},
+      {"a process whose image cannot be read, named like the executable", "bin/Game.exe", {{7, "GAME.EXE"}}, {}},
+      {"a package without an executable", "", {{7, "Game.exe"}}, {{7, "game/bin/Game.exe"}}},
+      {"an executable missing from the folder", "bin/Missing.exe", {{7, "Other.exe"}}, {{7, "game/bin/Other.exe"}}},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(engine_ran(c)) << c.name;
+}
+
+TEST(RunOperationRunningGame, ProcessesOfOtherFoldersDoNotCount) {
+  const RunningCase cases[] = {
+      {"a program of the same name elsewhere", "bin/Game.exe", {{7, "Game.exe"}}, {{7, "elsewhere/Game.exe"}}},
+      {"a folder whose name starts like the game's", "bin/Game.exe", {{7, "Game.exe"}}, {{7, "game2/bin/Game.exe"}}},
+      {"a process whose image cannot be read, of another name", "bin/Game.exe", {{7, "Other.exe"}}, {}},
+      {"the game folder itself as an image", "bin/Game.exe", {{7, "game"}}, {{7, "game"}}},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(engine_ran(c)) << c.name;
+}
+
+// The shell itself, unpacked into the game folder, is no game.
+TEST(RunOperationRunningGame, TheShellInTheGameFolderDoesNotCount) {
+  const std::uint32_t shell = platform::current_process_id();
+  const RunningCase c{"the shell", "bin/Game.exe", {{shell, "installer.exe"}}, {{shell, "game/installer.exe"}}};
+  EXPECT_TRUE(engine_ran(c));
+}
+
+TEST(RunOperationRunningGame, ALinkIntoTheGameFolderCounts) {
+  const RunningCase c{
+      "a program started through a link", "bin/Game.exe", {{7, "Shortcut.exe"}}, {{7, "link/Game.exe"}}};
+  bool linked = false;
+  const bool ran = engine_ran(c, [&linked](RunningGameMachine& machine) {
+    std::error_code error;
+    std::filesystem::create_directory_symlink(machine.root.path() / "game" / "bin", machine.root.path() / "link",
+                                              error);
+    linked = !error;
+  });
+  if (!linked) GTEST_SKIP() << "this system makes no links";
+  EXPECT_FALSE(ran) << c.name;
+}
+
+#ifndef _WIN32
+// A Windows game run by Wine: the image is Wine's loader, the first
+// argument the game's program in Wine's drive form.
+TEST(RunOperationRunningGame, AWineProcessOfTheGameFolderCounts) {
+  const RunningCase running{"Wine running the game's real program",
+                            "bin/Game.exe",
+                            {{7, "wine64-preloader"}},
+                            {{7, "elsewhere/wine64-preloader"}},
+                            {{7, "game/Binaries/Game-Shipping.exe"}}};
+  EXPECT_FALSE(engine_ran(running)) << running.name;
+  const RunningCase elsewhere{"Wine running another game",
+                              "bin/Game.exe",
+                              {{7, "wine64-preloader"}},
+                              {{7, "elsewhere/wine64-preloader"}},
+                              {{7, "elsewhere/Game.exe"}}};
+  EXPECT_TRUE(engine_ran(elsewhere)) << elsewhere.name;
+}
+#endif
 
 TEST(RunOperationRunningGame, AProcessListThatCannotBeReadStopsTheOperationWithItsText) {
   RunningGameMachine machine;

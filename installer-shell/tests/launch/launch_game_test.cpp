@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/shell_open.h"
 #include "support/launch_machine.h"
 #include "support/test_folder.h"
 
@@ -139,6 +140,16 @@ TEST_F(LaunchWork, EachFailureHasItsText) {
   machine = FakeMachine{};
   machine.start_answer = std::unexpected(std::string("Access is denied. (os error 5)"));
   EXPECT_EQ(run(package_json("", "bin/Game.exe")).error(), "Не удалось запустить игру: Access is denied. (os error 5)");
+
+  // An elevated run without a desktop shell says so, whichever way the game starts.
+  const std::string no_desktop(platform::kNoDesktopShell);
+  machine = FakeMachine{};
+  machine.start_answer = std::unexpected(no_desktop);
+  EXPECT_EQ(run(package_json("", "bin/Game.exe")).error(), no_desktop);
+  machine = FakeMachine{};
+  machine.discovered = GameCandidate{game_folder(), "Steam"};
+  machine.open_answer = std::unexpected(no_desktop);
+  EXPECT_EQ(run(package_json("42", "bin/Game.exe")).error(), no_desktop);
 }
 
 TEST_F(LaunchWork, UnreadablePackageGivesTheSystemTextAlone) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <sddl.h>
+#include <shellapi.h>
 
 #include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32.folder_security.h"
@@ -28,23 +30,32 @@
 namespace installer::platform {
 namespace {
 
-TEST(CommandLineParameters, SkipsTheProgramTheWaySystemReadsIt) {
-  struct Case {
-    std::wstring_view line;
-    std::wstring_view parameters;
-  };
-  const Case cases[] = {
-      {L"\"C:\\Program Files\\x.exe\" --assets \"a b\"", L"--assets \"a b\""},
-      {L"x.exe --mode install", L"--mode install"},
-      {L"x.exe\t \t--a", L"--a"},
-      // The C runtime reads on to the next blank after the closing quote.
-      {L"\"x y.exe\"--a", L""},
-      {L"\"x\"y.exe --a \"\"", L"--a \"\""},
-      {L"x.exe", L""},
-      {L"\"unclosed --a", L""},
-      {L"", L""},
-  };
-  for (const Case& c : cases) {
+// Command lines as players, shortcuts and other programs write them.
+struct CommandLineCase {
+  std::wstring_view line;
+  std::wstring_view parameters;
+};
+constexpr CommandLineCase kCommandLines[] = {
+    {L"\"C:\\Program Files\\x.exe\" --assets \"a b\"", L"--assets \"a b\""},
+    {L"x.exe --mode install", L"--mode install"},
+    {L"x.exe\t \t--a", L"--a"},
+    // A quoted name ends at its closing quote: the first option may follow at once.
+    {L"\"C:\\p\\prog.exe\"--assets C:\\pkg", L"--assets C:\\pkg"},
+    {L"\"x y.exe\"--a", L"--a"},
+    {L"\"x\"y.exe --a \"\"", L"y.exe --a \"\""},
+    // Quotes and backslashes inside an unquoted name are part of it.
+    {L"C:\\a\"b\\x.exe --a", L"--a"},
+    {L"x.exe --assets \"C:\\pkg\\\\\" --mode install", L"--assets \"C:\\pkg\\\\\" --mode install"},
+    {L"x.exe --title \"say \\\"hi\\\"\"", L"--title \"say \\\"hi\\\"\""},
+    {L"x.exe --assets C:\\pkg\\", L"--assets C:\\pkg\\"},
+    {L"\"x.exe\"   ", L""},
+    {L"x.exe", L""},
+    {L"\"unclosed --a", L""},
+    {L"", L""},
+};
+
+TEST(CommandLineParameters, SkipsTheProgramAsTheProgramReadsIt) {
+  for (const CommandLineCase& c : kCommandLines) {
     EXPECT_EQ(command_line_parameters(c.line), c.parameters) << std::string(c.line.begin(), c.line.end());
   }
 }
@@ -56,6 +67,29 @@ TEST(FolderAllowsChanges, AFolderOfOurOwnAllowsAndAMissingOneFails) {
 }
 
 #ifdef _WIN32
+
+// The arguments after the program as the system's own parser reads them.
+std::vector<std::wstring> arguments_after_program(const std::wstring& line) {
+  int count = 0;
+  LPWSTR* read = ::CommandLineToArgvW(line.c_str(), &count);
+  std::vector<std::wstring> arguments;
+  if (read == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.emplace_back(read[i]);
+  ::LocalFree(read);
+  return arguments;
+}
+
+// The elevated copy is started as the quoted program and the parameters
+// handed on: it reads the same arguments as the first copy did.
+TEST(CommandLineParameters, TheRestartedCopyReadsTheSameArguments) {
+  for (const CommandLineCase& c : kCommandLines) {
+    if (c.line.empty()) continue;  // the system reads the running program's own name there
+    const std::wstring line(c.line);
+    const std::wstring restarted = L"\"C:\\p\\prog.exe\" " + std::wstring(command_line_parameters(c.line));
+    EXPECT_EQ(arguments_after_program(restarted), arguments_after_program(line))
+        << std::string(line.begin(), line.end());
+  }
+}
 
 // A folder whose security gives the account only what `sddl` grants.
 void secure_folder(const std::filesystem::path& folder, const wchar_t* sddl) {
@@ -128,31 +162,6 @@ std::string file_text(const std::filesystem::path& path) {
   return bytes ? *bytes : std::string();
 }
 
-// The restart for real (Wine's ShellExecuteExW "runas" starts the program
-// at once; Windows would show its prompt): the restarted program gets
-// exactly the arguments and the current folder of the first.
-TEST(RestartElevated, StartsThisProgramAgainWithTheSameArgumentsAndFolder) {
-  const installer::test_support::TestFolder folder("elevation-restart");
-  const std::string record = path_text(folder.path() / "record.txt");
-  const std::vector<ProgramArgument> arguments = {
-      {record}, {"two words"}, {"quote\"inside"}, {""}, {"trailing\\"}, {"Кириллица"},
-  };
-  auto first = start_hidden(RESTART_PROBE, arguments);
-  ASSERT_TRUE(first.has_value()) << first.error();
-  const auto ended = first->wait_exit_code(std::chrono::seconds(60));
-  ASSERT_TRUE(ended.has_value()) << ended.error();
-  EXPECT_EQ(*ended, std::optional<std::uint32_t>(0)) << file_text(folder.path() / "record.txt.first");
-  for (int i = 0; i < 600 && file_text(folder.path() / "record.txt").find("elevated\n") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::string expected;
-  for (const ProgramArgument& argument : arguments) expected += argument.text + "\n";
-  expected += path_text(std::filesystem::current_path()) + "\n";
-  const std::string written = file_text(folder.path() / "record.txt");
-  EXPECT_TRUE(written.starts_with(expected)) << written;
-  EXPECT_EQ(file_text(folder.path() / "record.txt.first"), "first\nstarted\n");
-}
-
 // The way an elevated run opens things as the player, for real: Wine's
 // desktop (explorer) answers IShellWindows and the shell view's
 // IShellDispatch2 like Windows' does.
@@ -181,8 +190,29 @@ TEST(Elevation, TheTokenIsAskedWithoutFailing) {
   EXPECT_EQ(process_elevated(), elevated);
   // The desktop's shell is only taken by an elevated run.
   if (!elevated) {
-    EXPECT_FALSE(open_through_desktop());
+    EXPECT_EQ(current_desktop_route(), DesktopRoute::direct);
   }
+}
+
+TEST(DesktopRoute, AnElevatedRunStartsNothingItselfWithoutADesktopShell) {
+  struct Case {
+    const char* name;
+    DesktopFacts facts;
+    DesktopRoute route;
+  };
+  const Case cases[] = {
+      {"not elevated", {false, false, std::nullopt, false}, DesktopRoute::direct},
+      {"not elevated, with a desktop", {false, true, false, false}, DesktopRoute::direct},
+      {"elevated, the desktop not", {true, true, false, false}, DesktopRoute::through_desktop},
+      // The prompt is off: the desktop is elevated too, nothing to lose.
+      {"elevated, the desktop too", {true, true, true, false}, DesktopRoute::direct},
+      {"elevated, the desktop cannot be asked", {true, true, std::nullopt, false}, DesktopRoute::direct},
+      // No shell window, but the desktop's shell answers (Wine's desktop).
+      {"elevated, a desktop without a shell window", {true, false, std::nullopt, true}, DesktopRoute::direct},
+      // Explorer not running or restarting: whatever started would be elevated.
+      {"elevated, no desktop shell at all", {true, false, std::nullopt, false}, DesktopRoute::refused},
+  };
+  for (const Case& c : cases) EXPECT_EQ(desktop_route(c.facts), c.route) << c.name;
 }
 
 #else
@@ -190,7 +220,8 @@ TEST(Elevation, TheTokenIsAskedWithoutFailing) {
 TEST(Elevation, LinuxHasNone) {
   EXPECT_FALSE(elevation_available());
   EXPECT_FALSE(process_elevated());
-  EXPECT_EQ(restart_elevated(), std::unexpected(std::string(kElevationUnavailable)));
+  EXPECT_FALSE(elevation_as_other_account());
+  EXPECT_EQ(restart_elevated({}), std::unexpected(std::string(kElevationUnavailable)));
 }
 
 // As an ordinary account (nobody, in a child process when the test runs

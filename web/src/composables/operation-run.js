@@ -111,13 +111,15 @@ export function useOperationRun(state, { inShell, captureMode, dialogs, shell, i
   }
 
   // The shell starts itself again with administrator rights (the system asks
-  // the player first); once the new shell runs, this window closes. A
-  // refused prompt leaves everything as it was, with the shell's text.
+  // the player first), handing it the folder in the field; once the new
+  // shell's window shows, this window closes. A refused prompt, or a new
+  // shell that ends or shows no window, leaves everything as it was, with
+  // the shell's text.
   async function restartElevated() {
     if (!inShell || state.restarting.value || state.running.value) return;
     state.restarting.value = true;
     try {
-      await invoke(commands.restart_elevated);
+      await invoke(commands.restart_elevated, { path: state.gamePath.value });
       shell.closeWindow();
     } catch (failure) {
       state.errorText.value = failureText(failure);

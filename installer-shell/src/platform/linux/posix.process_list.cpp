@@ -86,6 +86,18 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
+// A process that has ended and waits for its parent to collect it (state
+// Z or X in /proc/<id>/stat, after the name in parentheses): it runs
+// nothing and holds no file, and its image can no longer be read.
+bool has_ended(std::uint32_t id) {
+  const auto stat = read_file("/proc/" + std::to_string(id) + "/stat");
+  if (!stat) return false;
+  const std::size_t name_end = stat->rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat->size()) return false;
+  const char state = (*stat)[name_end + 2];
+  return state == 'Z' || state == 'X';
+}
+
 }  // namespace
 
 std::expected<std::vector<ProcessEntry>, std::string> list_processes() {
@@ -94,7 +106,7 @@ std::expected<std::vector<ProcessEntry>, std::string> list_processes() {
   std::vector<ProcessEntry> entries;
   while (const dirent* entry = ::readdir(proc.get())) {
     const auto id = process_id_of(entry->d_name);
-    if (!id) continue;
+    if (!id || has_ended(*id)) continue;
     entries.push_back({*id, executable_name_of(*id)});
   }
   return entries;

@@ -90,17 +90,32 @@ bool token_elevated(HANDLE process) {
 
 }  // namespace
 
-bool open_through_desktop() {
-  if (!token_elevated(::GetCurrentProcess())) return false;
+DesktopRoute desktop_route(const DesktopFacts& facts) {
+  if (!facts.elevated) return DesktopRoute::direct;
+  if (facts.shell_window) {
+    // A desktop this run cannot even query is surely not running with fewer rights.
+    if (!facts.desktop_elevated || *facts.desktop_elevated) return DesktopRoute::direct;
+    return DesktopRoute::through_desktop;
+  }
+  return facts.desktop_reachable ? DesktopRoute::direct : DesktopRoute::refused;
+}
+
+DesktopRoute current_desktop_route() {
+  DesktopFacts facts;
+  facts.elevated = token_elevated(::GetCurrentProcess());
+  if (!facts.elevated) return DesktopRoute::direct;
   const HWND shell_window = ::GetShellWindow();
-  if (shell_window == nullptr) return false;
   DWORD desktop_id = 0;
-  ::GetWindowThreadProcessId(shell_window, &desktop_id);
-  if (desktop_id == 0) return false;
-  const KernelHandle desktop(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, desktop_id));
-  // A desktop this run cannot even query is surely not running with fewer rights.
-  if (!desktop) return false;
-  return !token_elevated(desktop.get());
+  if (shell_window != nullptr) ::GetWindowThreadProcessId(shell_window, &desktop_id);
+  facts.shell_window = desktop_id != 0;
+  if (facts.shell_window) {
+    const KernelHandle desktop(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, desktop_id));
+    if (desktop) facts.desktop_elevated = token_elevated(desktop.get());
+  } else {
+    const ComApartment apartment;
+    facts.desktop_reachable = desktop_shell_dispatch().has_value();
+  }
+  return desktop_route(facts);
 }
 
 std::expected<void, std::string> open_as_desktop_user(const std::wstring& file, const std::wstring& folder,

@@ -1,5 +1,5 @@
 // Win32 handles as NativeHandles: kernel objects (files, processes,
-// threads, snapshots), directory searches and registry keys.
+// threads, snapshots), directory searches, registry keys and libraries.
 #pragma once
 
 #include <windows.h>
@@ -33,5 +33,14 @@ struct RegistryKeyTraits {
   static void close(HKEY key) { ::RegCloseKey(key); }
 };
 using RegistryKeyHandle = NativeHandle<RegistryKeyTraits>;
+
+// A library this program loaded itself, freed with its last holder.
+struct LibraryTraits {
+  using Value = HMODULE;
+  static HMODULE invalid() { return nullptr; }
+  static bool is_valid(HMODULE module) { return module != nullptr; }
+  static void close(HMODULE module) { ::FreeLibrary(module); }
+};
+using LibraryHandle = NativeHandle<LibraryTraits>;
 
 }  // namespace installer::platform

@@ -24,6 +24,12 @@ constexpr wchar_t kLoaderMessage[] =
 constexpr wchar_t kLoaderDetails[] =
     L"Похоже, установщик запущен прямо из архива. Распакуйте весь архив в отдельную папку и запустите "
     L"установщик из распакованной папки.";
+constexpr wchar_t kUnsignedLoaderMessage[] =
+    L"Файл WebView2Loader.dll рядом с установщиком не подписан Microsoft. С правами администратора "
+    L"установщик его не загружает.";
+constexpr wchar_t kUnsignedLoaderDetails[] =
+    L"Файл мог быть подменён. Скачайте установщик заново, распакуйте весь архив в новую папку и запустите "
+    L"установщик оттуда.";
 constexpr wchar_t kOutdatedMessage[] =
     L"Установленная среда выполнения Microsoft Edge WebView2 устарела: установщик не может показать своё окно.";
 
@@ -78,6 +84,8 @@ void show_missing_runtime_dialog(bool outdated) {
 }
 
 void show_missing_loader_dialog() { show_error_dialog(kLoaderMessage, kLoaderDetails); }
+
+void show_unsigned_loader_dialog() { show_error_dialog(kUnsignedLoaderMessage, kUnsignedLoaderDetails); }
 
 void show_failure_dialog(const std::string& text) { show_error_dialog(kFailureMessage, wide(text)); }
 

@@ -24,8 +24,14 @@ void show_failure_dialog(const std::string& text);
 // archive; extract the whole archive and start it from there.
 void show_missing_loader_dialog();
 
+// A modal error dialog, title "Error": an elevated run found a loader
+// beside the program that is not signed by its maker, and loads nothing.
+void show_unsigned_loader_dialog();
+
 inline constexpr std::string_view kRuntimeMissing = "среда выполнения WebView2 не найдена";
 inline constexpr std::string_view kRuntimeOutdated = "среда выполнения WebView2 устарела";
 inline constexpr std::string_view kLoaderMissing = "в папке программы нет файла WebView2Loader.dll";
+inline constexpr std::string_view kLoaderUnsigned =
+    "файл WebView2Loader.dll в папке программы не подписан Microsoft, с правами администратора он не загружается";
 
 }  // namespace installer::platform

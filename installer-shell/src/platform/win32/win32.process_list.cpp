@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/process_list.h"
 #include "platform/processes.h"
+#include "platform/shell_open.h"
 #include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32.handle.h"
 #include "platform/win32/win32.text.h"
@@ -68,7 +69,9 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
   // desktop's shell, never with its own administrator rights.
   // The desktop's shell answers before the program starts: what it would
   // refuse is refused here first, with the system's text.
-  if (open_through_desktop()) {
+  const DesktopRoute route = current_desktop_route();
+  if (route == DesktopRoute::refused) return std::unexpected(std::string(kNoDesktopShell));
+  if (route == DesktopRoute::through_desktop) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(program, ignored)) {
       return std::unexpected(system_error_text(ERROR_FILE_NOT_FOUND));

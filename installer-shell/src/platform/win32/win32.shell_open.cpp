@@ -18,7 +18,9 @@ std::expected<void, std::string> open_with_shell_by(std::string_view target, She
   const std::wstring file = wide(target);
   // An elevated shell opens nothing with its own rights: the desktop's
   // shell opens it as the player.
-  if (open_through_desktop()) {
+  const DesktopRoute route = current_desktop_route();
+  if (route == DesktopRoute::refused) return std::unexpected(std::string(kNoDesktopShell));
+  if (route == DesktopRoute::through_desktop) {
     if (!open_as_desktop_user(file, {})) return std::unexpected(std::string(kShellOpenFailed));
     return {};
   }

@@ -1,11 +1,18 @@
 // The claim is a named section in the session's own namespace ("Local\")
-// that holds the holder's process id; it goes with the last handle, so with
-// the process. A later start opens it, finds the holder's shown window by
-// its class and brings it to the front itself: a program the player has
-// just started may take the foreground, the running one may not.
+// that holds the holder's process id, with a named event beside it; both
+// go with the last handle, so with the process. A later start opens them,
+// lets the holder take the foreground (AllowSetForegroundWindow), sets the
+// event, on which the holder's own thread brings its window forward, and
+// also brings the holder's shown window to the front itself, which a
+// holder that has not yet asked for the event needs. Both objects carry
+// an explicit security descriptor that the player's own account may open
+// at medium integrity: an elevated holder's defaults would deny it, and
+// the later start could then neither read the id nor ask.
 #include <windows.h>
+#include <sddl.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/single_instance.h"
@@ -20,14 +27,78 @@ namespace {
 // name to write its id.
 constexpr auto kIdLimit = std::chrono::seconds(2);
 
-class SectionClaim : public InstanceClaim {
+// Any process of an authenticated account in this session (the names are
+// the session's own) may read the section and set the event; nothing may
+// write or remove them but their holder. The medium label lets a later
+// start of the player's own rights set an elevated holder's event.
+constexpr wchar_t kSectionSecurity[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;OW)(A;;0x5;;;AU)S:(ML;;NW;;;ME)";
+constexpr wchar_t kEventSecurity[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;OW)(A;;0x00100002;;;AU)S:(ML;;NW;;;ME)";
+
+// A security descriptor made from SDDL, freed with its holder.
+class Security {
  public:
-  explicit SectionClaim(KernelHandle section) : section_(std::move(section)) {}
-  // The later start brings the window forward itself.
-  void on_activate(std::function<void()>) override {}
+  explicit Security(const wchar_t* sddl) {
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_, nullptr);
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = descriptor_;
+    attributes_.bInheritHandle = FALSE;
+  }
+  Security(const Security&) = delete;
+  Security& operator=(const Security&) = delete;
+  ~Security() {
+    if (descriptor_ != nullptr) ::LocalFree(descriptor_);
+  }
+  // Nothing when the descriptor could not be made: the system's defaults.
+  SECURITY_ATTRIBUTES* attributes() { return descriptor_ != nullptr ? &attributes_ : nullptr; }
 
  private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+std::wstring event_name(const std::wstring& section_name) { return section_name + L"-activate"; }
+
+class SectionClaim : public InstanceClaim {
+ public:
+  SectionClaim(KernelHandle section, KernelHandle activate)
+      : section_(std::move(section)),
+        activate_(std::move(activate)),
+        stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (activate_ && stop_) waiter_ = std::thread([this] { wait_for_later_starts(); });
+  }
+  SectionClaim(const SectionClaim&) = delete;
+  SectionClaim& operator=(const SectionClaim&) = delete;
+  ~SectionClaim() override {
+    if (waiter_.joinable()) {
+      ::SetEvent(stop_.get());
+      waiter_.join();
+    }
+  }
+  // Set from the window thread or a task thread, called on the claim's own.
+  void on_activate(std::function<void()> bring_forward) override {
+    const std::scoped_lock lock(mutex_);
+    bring_forward_ = std::move(bring_forward);
+  }
+
+ private:
+  void wait_for_later_starts() {
+    const HANDLE waits[] = {stop_.get(), activate_.get()};
+    while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+      std::function<void()> bring_forward;
+      {
+        const std::scoped_lock lock(mutex_);
+        bring_forward = bring_forward_;
+      }
+      if (bring_forward) bring_forward();
+    }
+  }
+
   KernelHandle section_;
+  KernelHandle activate_;
+  KernelHandle stop_;
+  std::mutex mutex_;
+  std::function<void()> bring_forward_;
+  std::thread waiter_;
 };
 
 struct ViewTraits {
@@ -78,23 +149,44 @@ DWORD holder_id(HANDLE section) {
 
 }  // namespace
 
+namespace {
+
+// A later start asks the holder to come forward: the holder may take the
+// foreground, its event is set, and its shown window is brought forward
+// from here too where this start may.
+void ask_holder_forward(const std::wstring& name, HANDLE section) {
+  const DWORD holder = section != nullptr ? holder_id(section) : 0;
+  ::AllowSetForegroundWindow(holder != 0 ? holder : ASFW_ANY);
+  const KernelHandle activate(::OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name(name).c_str()));
+  if (activate) ::SetEvent(activate.get());
+  if (holder != 0) bring_forward(holder);
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<InstanceClaim>, std::string> claim_instance(std::string_view key) {
   const std::wstring name = wide("Local\\" + instance_name(key));
-  KernelHandle section(
-      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), name.c_str()));
+  Security section_security(kSectionSecurity);
+  KernelHandle section(CreateFileMappingW(INVALID_HANDLE_VALUE, section_security.attributes(), PAGE_READWRITE, 0,
+                                          sizeof(LONG), name.c_str()));
   const DWORD error = GetLastError();
-  // An elevated holder's section is closed to the player's own rights:
-  // still a running shell of this package.
-  if (!section && error == ERROR_ACCESS_DENIED) return nullptr;
+  // A holder whose section is closed to this start's rights (an elevated
+  // holder of an older version): still a running shell of this package.
+  if (!section && error == ERROR_ACCESS_DENIED) {
+    ask_holder_forward(name, nullptr);
+    return nullptr;
+  }
   if (!section) return std::unexpected(last_error_text());
   if (error == ERROR_ALREADY_EXISTS) {
-    if (const DWORD holder = holder_id(section.get()); holder != 0) bring_forward(holder);
+    ask_holder_forward(name, section.get());
     return nullptr;
   }
   const MappedView view(MapViewOfFile(section.get(), FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
   if (!view) return std::unexpected(last_error_text());
+  Security event_security(kEventSecurity);
+  KernelHandle activate(CreateEventW(event_security.attributes(), FALSE, FALSE, event_name(name).c_str()));
   InterlockedExchange(static_cast<volatile LONG*>(view.get()), static_cast<LONG>(GetCurrentProcessId()));
-  return std::make_unique<SectionClaim>(std::move(section));
+  return std::make_unique<SectionClaim>(std::move(section), std::move(activate));
 }
 
 }  // namespace installer::platform

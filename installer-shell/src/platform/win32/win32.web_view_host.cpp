@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/elevation.h"
 #include "platform/native_handle.h"
 #include "platform/page/page_bridge.h"
 #include "platform/page/page_files.h"
@@ -23,8 +24,10 @@
 #include "platform/page/page_requests.h"
 #include "platform/web_view_host.h"
 #include "platform/win32/win32.capture.h"
+#include "platform/win32/win32.code_signature.h"
 #include "platform/win32/win32.com.h"
 #include "platform/win32/win32.folder_picker.h"
+#include "platform/win32/win32.handle.h"
 #include "platform/win32/win32.missing_runtime.h"
 #include "platform/win32/win32.page_keys.h"
 #include "platform/win32/win32.page_serving.h"
@@ -45,7 +48,11 @@ constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
 constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
 
 // Normal runs keep the web view's data under the user's local application
-// data, in a folder named by the program's identifier.
+// data, in a folder named by the program's identifier; an elevated run in
+// a folder of its own beside it, since the first window's web view keeps
+// its folder while the elevated copy opens (one folder serves one level
+// of rights at a time), and on a standard account that is another
+// account's folder, which it can write.
 std::expected<std::wstring, std::string> default_data_folder() {
   PWSTR local = nullptr;
   const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local);
@@ -53,7 +60,7 @@ std::expected<std::wstring, std::string> default_data_folder() {
     CoTaskMemFree(local);
     return std::unexpected(failure_text("local application data folder", found));
   }
-  std::wstring folder = std::wstring(local) + L"\\" + kIdentifier;
+  std::wstring folder = std::wstring(local) + L"\\" + kIdentifier + (process_elevated() ? L".elevated" : L"");
   CoTaskMemFree(local);
   return folder;
 }
@@ -158,6 +165,15 @@ class Win32Host final : public WebViewHost, public MainWindow, public WindowCont
   }
   std::expected<void, std::string> minimize() override { return window_->minimize(); }
   std::expected<void, std::string> close() override { return window_->close(); }
+  // Asked from the package claim's thread when a later start of the same
+  // package comes, which has let this process take the foreground.
+  void bring_to_front() override {
+    on_window_thread([this] {
+      const HWND window = window_->handle();
+      if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+      SetForegroundWindow(window);
+    });
+  }
 
   // Runs `work` on the window thread; false once the window is gone.
   bool on_window_thread(std::function<void()> work) { return window_ && window_->mailbox()->post(std::move(work)); }
@@ -439,13 +455,7 @@ void Win32Events::emit(std::string_view event, const installer::Json& payload) {
 
 namespace {
 
-struct ModuleTraits {
-  using Value = HMODULE;
-  static HMODULE invalid() { return nullptr; }
-  static bool is_valid(HMODULE module) { return module != nullptr; }
-  static void close(HMODULE module) { FreeLibrary(module); }
-};
-using Module = NativeHandle<ModuleTraits>;
+using Module = LibraryHandle;
 
 // One export of the loader, typed as its declaration in the SDK's header.
 template <typename Function>
@@ -472,13 +482,15 @@ std::wstring program_folder() {
   return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
 }
 
+std::wstring loader_file(const std::wstring& folder) { return folder + L"\\" + kLoaderFileName; }
+
 std::optional<WebViewRuntime> loader_runtime(const std::wstring& folder) {
   if (folder.empty()) return std::nullopt;
-  // A full path, and its own dependencies from its folder and System32
-  // only: never a loader planted on the search path.
-  const std::wstring file = folder + L"\\" + kLoaderFileName;
-  auto loader = std::make_shared<Module>(
-      LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+  // By its full path, and its own dependencies from System32 only: never a
+  // loader found on the search path, nor a system library's namesake
+  // dropped beside it.
+  const std::wstring file = loader_file(folder);
+  auto loader = std::make_shared<Module>(LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
   if (!*loader) return std::nullopt;
   auto* version_of = loader_function<decltype(GetAvailableCoreWebView2BrowserVersionString)>(
       loader->get(), "GetAvailableCoreWebView2BrowserVersionString");
@@ -514,11 +526,9 @@ std::optional<WebViewRuntime> loader_runtime(const std::wstring& folder) {
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options,
                                                                               WebViewRuntime runtime,
                                                                               const std::wstring& oldest_version) {
-  // Per-monitor (v2) DPI awareness before any window: the window is sized
-  // in physical pixels for the monitor it is on.
-  if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
-  }
+  // Per-monitor (v2) DPI awareness is the manifest's, so the process has
+  // it before any dialog or window: the window is sized in physical pixels
+  // for the monitor it is on.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com)) return std::unexpected(failure_text("COM", com));
   // A screenshot run has nobody to read a dialog.
@@ -540,7 +550,16 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
 }
 
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options) {
-  auto runtime = loader_runtime(options.loader_folder.empty() ? program_folder() : wide(options.loader_folder));
+  const std::wstring folder = options.loader_folder.empty() ? program_folder() : wide(options.loader_folder);
+  // With administrator rights a swapped loader would get them too: only
+  // its maker's signed file is loaded.
+  const std::wstring loader = loader_file(folder);
+  const bool present = !folder.empty() && GetFileAttributesW(loader.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (present && process_elevated() && signed_by(loader, kLoaderMaker) != true) {
+    if (!options.screenshot_run) show_unsigned_loader_dialog();
+    return std::unexpected(std::string(kLoaderUnsigned));
+  }
+  auto runtime = loader_runtime(folder);
   if (!runtime) {
     // Typically the program alone, started from inside its archive.
     if (!options.screenshot_run) show_missing_loader_dialog();

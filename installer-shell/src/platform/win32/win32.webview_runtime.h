@@ -44,6 +44,9 @@ inline constexpr wchar_t kLoaderFileName[] = L"WebView2Loader.dll";
 // holds no loader, or one without these functions.
 std::optional<WebViewRuntime> loader_runtime(const std::wstring& folder);
 
+// The loader's full path in `folder`.
+std::wstring loader_file(const std::wstring& folder);
+
 // The folder holding the running program.
 std::wstring program_folder();
 
