@@ -21,9 +21,12 @@ std::string full_path(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> elevated_copy_arguments(const RunOptions& options, const std::string& game_folder) {
-  std::vector<std::string> arguments = {"--assets", full_path(options.assets_folder)};
-  if (options.engine) {
-    arguments.insert(arguments.end(), {"--engine", full_path(*options.engine)});
+  std::vector<std::string> arguments;
+  // A packed program's unpacked folder goes with this run: the new copy,
+  // the same packed program, unpacks its own.
+  if (!options.unpacked) {
+    arguments.insert(arguments.end(), {"--assets", full_path(options.assets_folder)});
+    if (options.engine) arguments.insert(arguments.end(), {"--engine", full_path(*options.engine)});
   }
   arguments.insert(arguments.end(), {"--mode", options.mode});
   const std::string& folder = game_folder.empty() ? options.game_root : game_folder;

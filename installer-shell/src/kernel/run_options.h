@@ -14,12 +14,15 @@ enum class RunKind { normal, preview, screenshot };
 
 // Texts are kept exactly as given (paths as UTF-8); nothing is checked here.
 struct RunOptions {
-  RunKind kind = RunKind::normal;                 // "--screenshot" with a value wins over "--preview"
-  bool preview = false;                           // "--preview" anywhere, a value included
-  std::string assets_folder;                      // "--assets", else empty
-  std::string mode = "install";                   // "--mode", stored unchanged
-  std::string game_root;                          // "--game-root", else empty
-  std::optional<std::string> engine;              // "--engine"; never in screenshot runs
+  RunKind kind = RunKind::normal;     // "--screenshot" with a value wins over "--preview"
+  bool preview = false;               // "--preview" anywhere, a value included
+  std::string assets_folder;          // "--assets", else empty
+  std::string mode = "install";       // "--mode", stored unchanged
+  std::string game_root;              // "--game-root", else empty
+  std::optional<std::string> engine;  // "--engine"; never in screenshot runs
+  // The package and engine above were unpacked from the program's own
+  // payload (a packed program), into a folder that ends with this run.
+  bool unpacked = false;
   std::optional<std::string> screenshot_target;   // "--screenshot"
   std::optional<std::string> screenshot_profile;  // "--screenshot-profile", as given
   // The preview's page options, as given.

@@ -103,6 +103,7 @@ void take_unpacked(const UnpackedPayload& unpacked, const std::vector<std::strin
   if (!option_value(args, "--engine") && !options.screenshot_target) {
     options.engine = platform::path_text(unpacked.engine());
   }
+  options.unpacked = !option_value(args, "--assets") && !option_value(args, "--engine");
   if (!option_value(args, "--mode")) options.mode = unpacked.index().mode;
   if (!option_value(args, "--title") && unpacked.index().title) options.title = unpacked.index().title;
 }

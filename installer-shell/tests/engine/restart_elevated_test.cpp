@@ -124,5 +124,20 @@ TEST(RestartElevated, HandsTheNewCopyThePackageTheEngineTheModeAndTheFolderInThe
   EXPECT_EQ(read.title, "Перевод");
 }
 
+TEST(RestartElevated, APackedProgramsNewCopyUnpacksItsOwnPackageAndEngine) {
+  // The unpacked folder is removed when this run ends: the new copy, the
+  // same packed program, is given only the mode and the game folder.
+  Session session;
+  session.options.assets_folder = "/tmp/lumetra-installer-unpack-1/package";
+  session.options.engine = "/tmp/lumetra-installer-unpack-1/engine/lumetra-engine";
+  session.options.unpacked = true;
+  session.options.mode = "uninstall";
+  PromptStandIn prompt;
+  ASSERT_TRUE(restart_elevated(session, prompt.services(), "/games/Игра"));
+  EXPECT_EQ(prompt.arguments, (std::vector<std::string>{
+                                  "--mode", "uninstall", "--game-root",
+                                  platform::path_text(std::filesystem::absolute(platform::to_path("/games/Игра")))}));
+}
+
 }  // namespace
 }  // namespace installer
