@@ -14,11 +14,6 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
   return {services, discover, std::move(stop)};
 }
 
-std::optional<std::string> steam_launch_address(std::string_view platform_label, std::string_view steam_app_id) {
-  if (platform_label != kPlatformSteam || !is_ascii_digits(steam_app_id)) return std::nullopt;
-  return "steam://run/" + std::string(steam_app_id);
-}
-
 std::expected<void, std::string> run_launch_work(const std::string& assets_folder, const std::string& game_folder,
                                                  const LaunchServices& services) {
   const auto package = read_package(assets_folder);
@@ -30,26 +25,14 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
   if (!found) return std::unexpected(std::string(kGameFolderUnavailable));
   const auto executable = resolve_game_executable(found->folder, package->executable());
   if (!executable) return std::unexpected(executable.error());
-  const auto steam_address = steam_launch_address(found->platform, record->steam_app_id);
-
+  const auto launch_way = store_launch_way(*found, *record, read_linux_home(services.system.environment_variable));
   const auto find = [&] { return find_game_processes(*executable, services.system.processes); };
   const auto baseline = find();
   if (!baseline) return std::unexpected(baseline.error());
 
-  // On Linux a GOG or Epic game that Heroic installed starts through Heroic.
-  const bool heroic_label = found->platform == kPlatformGog || found->platform == kPlatformEpic;
-  const auto heroic_address =
-      !steam_address && heroic_label
-          ? heroic_launch_address(found->folder,
-                                  found->platform == kPlatformGog ? HeroicRunner::gog : HeroicRunner::legendary,
-                                  heroic_installs(read_linux_home(services.system.environment_variable)))
-          : std::nullopt;
-
-  if (steam_address) {
+  if (launch_way) {
     // The handler's own error says nothing useful to the player.
-    if (!services.system.open_with_shell(*steam_address)) return std::unexpected(std::string(kSteamLaunchFailed));
-  } else if (heroic_address) {
-    if (!services.system.open_with_shell(*heroic_address)) return std::unexpected(std::string(kHeroicLaunchFailed));
+    if (!services.system.open_with_shell(launch_way->address)) return std::unexpected(std::string(launch_way->failure));
   } else {
     const auto working_folder = containing_folder(*executable);
     if (!working_folder) return std::unexpected(std::string(kLaunchFolderUnavailable));

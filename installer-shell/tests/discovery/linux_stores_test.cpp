@@ -1,4 +1,4 @@
-#include "discovery/linux_stores.h"
+#include "discovery/heroic_store.h"
 
 #include <gtest/gtest.h>
 

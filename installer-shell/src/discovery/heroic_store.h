@@ -1,8 +1,8 @@
-// Heroic's records of the games it installed on Linux: its GOG records and
-// the Epic records of the store client it bundles, native and Flatpak.
-// (Steam for Linux keeps the same records as on Windows, in the folders of
-// kernel/linux_home.h.) Every folder is looked at only when present; a
-// missing or malformed record only drops that source.
+// Heroic, on Linux: the records of the store clients it bundles (one row of
+// the store table per client, each with its own label), native and Flatpak.
+// Its games start through its "heroic://" address. Every folder is looked
+// at only when present; a missing or malformed record only drops that
+// source.
 #pragma once
 
 #include <optional>
@@ -10,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery/store.h"
 #include "kernel/linux_home.h"
 
 namespace installer {
+
+inline constexpr std::string_view kHeroicLaunchFailed = "Не удалось запустить игру через Heroic";
 
 // Heroic's configuration folders that exist: the native one, then the
 // Flatpak's; again each real folder once.

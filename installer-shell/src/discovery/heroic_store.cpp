@@ -1,7 +1,9 @@
-#include "discovery/linux_stores.h"
+#include "discovery/heroic_store.h"
+
+#include <algorithm>
+#include <array>
 
 #include "discovery/key_values.h"
-#include "discovery/store_discovery.h"
 #include "platform/directories.h"
 #include "text/path_rules.h"
 
@@ -51,6 +53,50 @@ std::string percent_encoded(std::string_view text) {
   return out;
 }
 
+// One store client Heroic bundles: how its runner is named in Heroic's
+// address, the label its games get, where its record lies in Heroic's
+// configuration folder and how that record reads.
+struct HeroicClient {
+  HeroicRunner runner;
+  std::string_view runner_name;
+  std::string_view label;
+  std::string_view record;
+  std::vector<HeroicInstall> (*parse)(std::string_view bytes);
+};
+
+constexpr std::array<HeroicClient, 2> kClients{{
+    {HeroicRunner::legendary, "legendary", kPlatformEpic, "legendaryConfig/legendary/installed.json",
+     parse_heroic_legendary_installed},
+    {HeroicRunner::gog, "gog", kPlatformGog, "gog_store/installed.json", parse_heroic_gog_installed},
+}};
+
+const HeroicClient& client_of(HeroicRunner runner) {
+  const auto* found = std::ranges::find(kClients, runner, &HeroicClient::runner);
+  return *found;  // every runner has its row
+}
+
+std::vector<HeroicInstall> client_installs(const HeroicClient& client, const LinuxHome& home) {
+  const PathRules& rules = native_path_rules();
+  std::vector<HeroicInstall> installs;
+  for (const std::string& folder : heroic_config_folders(home)) {
+    if (const auto bytes = read_store_file(rules.join(folder, client.record))) append(installs, client.parse(*bytes));
+  }
+  return installs;
+}
+
+template <HeroicRunner runner>
+void add_candidates(const GameRecord& /*record*/, const StoreSources& sources, std::vector<GameCandidate>& out) {
+  for (HeroicInstall& install : client_installs(client_of(runner), sources.linux_home))
+    out.push_back({std::move(install.folder), std::string(client_of(runner).label)});
+}
+
+template <HeroicRunner runner>
+std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& /*record*/, const LinuxHome& home) {
+  auto address = heroic_launch_address(folder, runner, client_installs(client_of(runner), home));
+  if (!address) return std::nullopt;
+  return LaunchWay{std::move(*address), kHeroicLaunchFailed};
+}
+
 }  // namespace
 
 std::optional<std::string> heroic_launch_address(std::string_view folder, HeroicRunner runner,
@@ -61,8 +107,8 @@ std::optional<std::string> heroic_launch_address(std::string_view folder, Heroic
     if (install.runner != runner) continue;
     const auto install_real = platform::final_path(install.folder);
     if (!install_real || !native_path_rules().same_final_path(*install_real, *real)) continue;
-    const std::string_view name = runner == HeroicRunner::gog ? "gog" : "legendary";
-    return "heroic://launch?appName=" + percent_encoded(install.app_name) + "&runner=" + std::string(name);
+    return "heroic://launch?appName=" + percent_encoded(install.app_name) +
+           "&runner=" + std::string(client_of(runner).runner_name);
   }
   return std::nullopt;
 }
@@ -101,18 +147,21 @@ std::vector<HeroicInstall> parse_heroic_legendary_installed(std::string_view byt
 }
 
 std::vector<HeroicInstall> heroic_installs(const LinuxHome& home) {
-  const PathRules& rules = native_path_rules();
-  const std::vector<std::string> folders = heroic_config_folders(home);
   std::vector<HeroicInstall> installs;
-  for (const std::string& folder : folders) {
-    if (const auto bytes = read_store_file(rules.join(folder, "legendaryConfig/legendary/installed.json")))
-      append(installs, parse_heroic_legendary_installed(*bytes));
-  }
-  for (const std::string& folder : folders) {
-    if (const auto bytes = read_store_file(rules.join(folder, "gog_store/installed.json")))
-      append(installs, parse_heroic_gog_installed(*bytes));
-  }
+  for (const HeroicClient& client : kClients) append(installs, client_installs(client, home));
   return installs;
+}
+
+const Store& heroic_epic_store() {
+  static constexpr Store kRow{"Heroic (Epic)", kPlatformEpic, add_candidates<HeroicRunner::legendary>,
+                              launch_way<HeroicRunner::legendary>};
+  return kRow;
+}
+
+const Store& heroic_gog_store() {
+  static constexpr Store kRow{"Heroic (GOG)", kPlatformGog, add_candidates<HeroicRunner::gog>,
+                              launch_way<HeroicRunner::gog>};
+  return kRow;
 }
 
 }  // namespace installer
