@@ -91,7 +91,10 @@ void write_manifest(const fs::path& game, const Manifest& manifest) {
   for (const auto& p : manifest.replaced) text += "replaced=" + p + "\n";
   for (const auto& p : manifest.replaced_without_copy) text += "replaced_without_copy=" + p + "\n";
   fs::create_directories(game / kRecoveryFolder);
-  const fs::path temporary = manifest_path(game).string() + ".new";
+  // Appended to the path itself: a round trip through a narrow string would
+  // pass Windows' code page and spoil a name outside it.
+  fs::path temporary = manifest_path(game);
+  temporary += ".new";
   std::ofstream(temporary, std::ios::binary | std::ios::trunc) << text;
   fs::rename(temporary, manifest_path(game));
 }

@@ -155,7 +155,7 @@ std::expected<void, std::string> make_wine_prefix(platform::EventSink& events, c
   std::filesystem::create_directories(platform::to_path(setup.prefix), error);
   if (error) return std::unexpected(std::string(kWinePrefixFailed) + platform::system_error_text(error.value()));
   const platform::ProgramArgument init[] = {{"--init"}};
-  const WineCommand command = wine_command(setup.wine, setup.prefix, "wineboot", init);
+  const WineCommand command = wine_command(setup, "wineboot", init);
   auto child = platform::start_hidden(command.program, command.arguments);
   if (!child) return std::unexpected(std::string(kWinePrefixFailed) + child.error());
   const auto code = wait_for(*child, pacing, stop);
@@ -245,7 +245,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
       engine_arguments(engine_path(platform::path_text(*folder)), sent.game_folder, request.removal_worker);
   auto engine = [&] {
     if (!wine.has_value()) return platform::start_hidden(request.engine, arguments);
-    const WineCommand command = wine_command(wine->wine, wine->prefix, request.engine, arguments);
+    const WineCommand command = wine_command(*wine, request.engine, arguments);
     return platform::start_hidden(command.program, command.arguments);
   }();
   if (!engine) return std::unexpected(std::string(kEngineStartFailed) + engine.error());

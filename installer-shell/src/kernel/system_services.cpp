@@ -30,7 +30,7 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
     const auto wine = wine_for_program(program);
     if (!wine) return std::unexpected(wine.error());
     if (!*wine) return platform::start_program(platform::to_path(program), platform::to_path(folder));
-    const WineCommand command = wine_command((*wine)->wine, (*wine)->prefix, program, {});
+    const WineCommand command = wine_command(**wine, program, {});
     std::vector<std::string> arguments;
     arguments.reserve(command.arguments.size());
     for (const auto& argument : command.arguments) arguments.push_back(argument.text);

@@ -4,6 +4,8 @@
 
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/locales.h"
+#include "text/ascii.h"
 #include "text/path_rules.h"
 
 namespace installer {
@@ -118,19 +120,37 @@ std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std:
   if (!wine) return std::unexpected(std::string(kWineMissing));
   auto prefix = wine_prefix(home);
   if (!prefix) return std::unexpected(std::string(kWinePrefixFailed) + "HOME");
-  return WineSetup{std::move(*wine), std::move(*prefix)};
+  return WineSetup{std::move(*wine), std::move(*prefix),
+                   wine_locale_override(platform::environment_variable, platform::locale_codeset)};
 }
 
-WineCommand wine_command(std::string_view wine, std::string_view prefix, std::string_view program,
+std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset) {
+  std::optional<std::string> ruling;
+  for (const std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    auto value = variable(name);
+    if (value && !value->empty()) {
+      ruling = std::move(value);
+      break;
+    }
+  }
+  if (ruling) {
+    const auto set = codeset(*ruling);
+    if (set && (equal_ascii_folded(*set, "UTF-8") || equal_ascii_folded(*set, "utf8"))) return std::nullopt;
+  }
+  return std::string(kFallbackLocale);
+}
+
+WineCommand wine_command(const WineSetup& setup, std::string_view program,
                          std::span<const platform::ProgramArgument> arguments) {
   WineCommand command{std::string(kEnvProgram),
                       {
                           {"WINEDEBUG=-all"},
-                          {"WINEPREFIX=" + std::string(prefix)},
+                          {"WINEPREFIX=" + setup.prefix},
                           {"WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"},
-                          {std::string(wine)},
-                          {std::string(program)},
                       }};
+  if (setup.locale) command.arguments.push_back({"LC_ALL=" + *setup.locale});
+  command.arguments.push_back({setup.wine});
+  command.arguments.push_back({std::string(program)});
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
   return command;
 }

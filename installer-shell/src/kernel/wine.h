@@ -6,6 +6,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,10 +51,27 @@ std::optional<std::string> wine_prefix(const LinuxHome& home);
 // A prefix is made once Wine has written its system registry there.
 bool is_wine_prefix_made(std::string_view prefix);
 
-// Wine as found for this user now, and the installer's prefix.
+// The locale Wine runs under when the player's cannot serve: without a
+// generated UTF-8 locale Wine cannot open paths outside ASCII (a Cyrillic
+// game folder fails to start, c0000135).
+inline constexpr std::string_view kFallbackLocale = "C.UTF-8";
+
+// Tells a locale name's codeset, nullopt for a locale the system lacks
+// (platform::locale_codeset, or a stand-in).
+using LocaleCodeset = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The locale that rules the player's text (LC_ALL, else LC_CTYPE, else
+// LANG; an empty value counts as unset): nullopt when it is generated and
+// encodes text in UTF-8, so that Wine keeps it; else kFallbackLocale, for
+// LC_ALL. Unset altogether, the C locale rules, and it is not UTF-8.
+std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset);
+
+// Wine as found for this user now, the installer's prefix and the locale
+// Wine is given in place of the player's (nullopt: the player's).
 struct WineSetup {
   std::string wine;
   std::string prefix;
+  std::optional<std::string> locale{};
 };
 
 // For a Windows program on Linux (its first bytes say so): Wine found
@@ -66,10 +84,11 @@ struct WineCommand {
   std::vector<platform::ProgramArgument> arguments;
 };
 
-// `program` with `arguments` run by `wine` in `prefix`, through env(1) so
-// that only that child gets Wine's settings: its messages off (WINEDEBUG),
-// no Mono or Gecko installer dialogs and no menu entries (WINEDLLOVERRIDES).
-WineCommand wine_command(std::string_view wine, std::string_view prefix, std::string_view program,
+// `program` with `arguments` run by the setup's Wine in its prefix, through
+// env(1) so that only that child gets Wine's settings: its messages off
+// (WINEDEBUG), no Mono or Gecko installer dialogs and no menu entries
+// (WINEDLLOVERRIDES), and the setup's locale as LC_ALL when it has one.
+WineCommand wine_command(const WineSetup& setup, std::string_view program,
                          std::span<const platform::ProgramArgument> arguments);
 
 }  // namespace installer

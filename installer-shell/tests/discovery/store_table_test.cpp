@@ -13,7 +13,9 @@
 
 namespace installer {
 
-inline void PrintTo(const LaunchWay& way, std::ostream* out) { *out << "(" << way.address << ", " << way.failure << ")"; }
+inline void PrintTo(const LaunchWay& way, std::ostream* out) {
+  *out << "(" << way.address << ", " << way.failure << ")";
+}
 
 namespace {
 

@@ -118,6 +118,31 @@ test('the Windows sample engine installs and removes the translation through Win
   assert.deepEqual(tree(game), pristine);
 });
 
+// A locale name the player's settings may give but this system has not
+// generated (SteamOS ships few): the first of these that is missing here.
+const localeList = spawnSync('locale', ['-a'], { encoding: 'utf8' }).stdout.toLowerCase().replaceAll('-', '');
+const ungeneratedLocale = ['ru_RU.UTF-8', 'uk_UA.UTF-8', 'be_BY.UTF-8', 'kk_KZ.UTF-8']
+  .find((name) => !localeList.includes(name.toLowerCase().replaceAll('-', '')));
+
+test('a game in a Cyrillic folder installs and starts under a locale that is not generated',
+  { skip: skip || (ungeneratedLocale ? false : 'every candidate locale is generated here') }, async (t) => {
+    const game = join(scratchFolder('installer-e2e-game-'), 'Игры', 'Моя игра');
+    cpSync(join(windowsSamples, 'game'), game, { recursive: true });
+    const shell = await openInstaller(t, { LANG: ungeneratedLocale, LC_ALL: '', LC_CTYPE: '' });
+    const inspected = await call(shell, 'inspect_game', { path: game });
+    assert.equal(inspected.ok, true, JSON.stringify(inspected));
+    assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
+    assert.equal(inspected.value.path, game);
+    const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+    assert.equal(installed.ok, true, JSON.stringify(installed));
+    assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+    const launched = await call(shell, 'launch_game', {}, 60000);
+    assert.deepEqual(launched, { ok: true, value: null });
+    const running = wineProcessesOf(join(game, 'bin/Game.exe'));
+    assert.ok(running.length > 0, 'a Wine process runs the game');
+    running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+  });
+
 test('without wine on the path, Proton found under Steam runs the engine', { skip }, async (t) => {
   const home = scratchFolder('installer-e2e-home-');
   // ~/.steam/steam: the data folder is the file's own here.

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/files.h"
+#include "platform/locales.h"
 #include "support/test_folder.h"
 
 namespace installer {
@@ -112,13 +114,62 @@ TEST(Wine, ThePrefixIsTheInstallersOwnUnderTheDataFolder) {
 
 TEST(Wine, TheCommandSetsWinesSettingsForThatChildOnly) {
   const platform::ProgramArgument arguments[] = {{"/S"}, {"/JOB=Z:\\tmp\\j"}, {"_?=Z:\\g\\.RUSIK", true}};
-  const WineCommand command = wine_command("/usr/bin/wine", "/p", "/e/engine.exe", arguments);
+  const WineCommand command = wine_command(WineSetup{"/usr/bin/wine", "/p"}, "/e/engine.exe", arguments);
   EXPECT_EQ(command.program, "/usr/bin/env");
   std::vector<std::string> texts;
   for (const auto& argument : command.arguments) texts.push_back(argument.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"WINEDEBUG=-all", "WINEPREFIX=/p",
                                              "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "/usr/bin/wine",
                                              "/e/engine.exe", "/S", "/JOB=Z:\\tmp\\j", "_?=Z:\\g\\.RUSIK"}));
+  // A setup with a locale in place of the player's gives it to that child.
+  const WineCommand localized = wine_command(WineSetup{"/usr/bin/wine", "/p", "C.UTF-8"}, "/e/engine.exe", {});
+  texts.clear();
+  for (const auto& argument : localized.arguments) texts.push_back(argument.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"WINEDEBUG=-all", "WINEPREFIX=/p",
+                                             "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "LC_ALL=C.UTF-8",
+                                             "/usr/bin/wine", "/e/engine.exe"}));
+}
+
+TEST(Wine, WineGetsThePlayersLocaleOnlyWhenItIsGeneratedWithUtf8) {
+  // The machine's locales as a stand-in: ru_RU.UTF-8 generated, de_DE in
+  // ISO-8859-1, nothing else.
+  const LocaleCodeset codeset = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "ru_RU.UTF-8") return "UTF-8";
+    if (name == "de_DE") return "ISO-8859-1";
+    if (name == "C.UTF-8") return "UTF-8";
+    return std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string, std::less<>> environment;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"generated", {{"LANG", "ru_RU.UTF-8"}}, std::nullopt},
+      {"not generated (a SteamOS player who picked Russian)", {{"LANG", "uk_UA.UTF-8"}}, "C.UTF-8"},
+      {"generated but not UTF-8", {{"LANG", "de_DE"}}, "C.UTF-8"},
+      {"LC_ALL rules over LANG", {{"LC_ALL", "uk_UA.UTF-8"}, {"LANG", "ru_RU.UTF-8"}}, "C.UTF-8"},
+      {"LC_ALL generated", {{"LC_ALL", "ru_RU.UTF-8"}, {"LANG", "uk_UA.UTF-8"}}, std::nullopt},
+      {"LC_CTYPE rules over LANG", {{"LC_CTYPE", "uk_UA.UTF-8"}, {"LANG", "ru_RU.UTF-8"}}, "C.UTF-8"},
+      {"an empty LC_ALL is unset", {{"LC_ALL", ""}, {"LANG", "ru_RU.UTF-8"}}, std::nullopt},
+      {"nothing set: the C locale", {}, "C.UTF-8"},
+      {"C.UTF-8 itself", {{"LANG", "C.UTF-8"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EnvironmentReader variable = [&](std::string_view name) -> std::optional<std::string> {
+      const auto found = c.environment.find(name);
+      if (found == c.environment.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_EQ(wine_locale_override(variable, codeset), c.expected);
+  }
+}
+
+TEST(Wine, TheSystemTellsItsGeneratedLocales) {
+  // Every glibc system has C.UTF-8; no system has this one.
+  EXPECT_EQ(platform::locale_codeset("C.UTF-8"), "UTF-8");
+  EXPECT_EQ(platform::locale_codeset("xx_NOWHERE.UTF-8"), std::nullopt);
 }
 
 }  // namespace
