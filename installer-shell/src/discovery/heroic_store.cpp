@@ -5,6 +5,7 @@
 
 #include "discovery/key_values.h"
 #include "platform/directories.h"
+#include "platform/files.h"
 #include "text/path_rules.h"
 
 namespace installer {
@@ -84,6 +85,16 @@ std::vector<HeroicInstall> client_installs(const HeroicClient& client, const Lin
   return installs;
 }
 
+// Heroic started with the address when no handler answers it (an AppImage
+// registers none): the native program, then the Flatpak's when it is there.
+std::vector<LauncherCommand> heroic_commands(const std::string& address, const LinuxHome& home) {
+  std::vector<LauncherCommand> commands{{"heroic", {"--no-gui", address}}};
+  const auto flatpak = under_home(home, ".var/app/com.heroicgameslauncher.hgl");
+  if (flatpak && platform::file_kind(*flatpak) == platform::FileKind::directory)
+    commands.push_back({"flatpak", {"run", "com.heroicgameslauncher.hgl", "--no-gui", address}});
+  return commands;
+}
+
 template <HeroicRunner runner>
 void add_candidates(const GameRecord& /*record*/, const StoreSources& sources, std::vector<GameCandidate>& out) {
   for (HeroicInstall& install : client_installs(client_of(runner), sources.linux_home))
@@ -94,7 +105,7 @@ template <HeroicRunner runner>
 std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& /*record*/, const LinuxHome& home) {
   auto address = heroic_launch_address(folder, runner, client_installs(client_of(runner), home));
   if (!address) return std::nullopt;
-  return LaunchWay{std::move(*address), kHeroicLaunchFailed};
+  return LaunchWay{*address, heroic_commands(*address, home), kHeroicLaunchFailed};
 }
 
 }  // namespace
@@ -107,8 +118,7 @@ std::optional<std::string> heroic_launch_address(std::string_view folder, Heroic
     if (install.runner != runner) continue;
     const auto install_real = platform::final_path(install.folder);
     if (!install_real || !native_path_rules().same_final_path(*install_real, *real)) continue;
-    return "heroic://launch?appName=" + percent_encoded(install.app_name) +
-           "&runner=" + std::string(client_of(runner).runner_name);
+    return "heroic://launch/" + std::string(client_of(runner).runner_name) + "/" + percent_encoded(install.app_name);
   }
   return std::nullopt;
 }

@@ -36,8 +36,9 @@ struct HeroicInstall {
 std::vector<HeroicInstall> heroic_installs(const LinuxHome& home);
 
 // Heroic's start address of the `runner`'s installation in `folder` (the
-// same final path): "heroic://launch?appName=<name>&runner=<gog|legendary>",
-// the name percent-encoded; nullopt when no such installation is there.
+// same final path): "heroic://launch/<gog|legendary>/<name>", the form
+// every Heroic reads, the name percent-encoded; nullopt when no such
+// installation is there.
 std::optional<std::string> heroic_launch_address(std::string_view folder, HeroicRunner runner,
                                                  const std::vector<HeroicInstall>& installs);
 

@@ -64,11 +64,21 @@ void for_each_root_key(const StoreSources& sources, std::u16string_view path, Vi
   }
 }
 
+// A store's launcher as a program: its name on $PATH (or an absolute path)
+// and its arguments.
+struct LauncherCommand {
+  std::string program;
+  std::vector<std::string> arguments;
+  friend bool operator==(const LauncherCommand&, const LauncherCommand&) = default;
+};
+
 // How a store's game starts: the store's address, opened with the system's
-// handler.
+// handler; when there is none, or no handler answers, the first of the
+// launcher commands whose program is found.
 struct LaunchWay {
-  std::string address;
-  std::string_view failure;  // the text when the address cannot be opened
+  std::optional<std::string> address;
+  std::vector<LauncherCommand> commands;
+  std::string_view failure;  // the text when neither way starts
   friend bool operator==(const LaunchWay&, const LaunchWay&) = default;
 };
 

@@ -50,8 +50,9 @@ std::expected<ProcessIds, std::string> find_game_processes(std::string_view exec
 
 std::expected<void, std::string> confirm_game_start(const std::function<std::expected<ProcessIds, std::string>()>& find,
                                                     std::span<const std::uint32_t> baseline,
-                                                    const MonotonicClock& clock, const std::stop_token& stop) {
-  const auto deadline = clock.now() + kConfirmDeadline;
+                                                    const MonotonicClock& clock, const std::stop_token& stop,
+                                                    std::chrono::seconds wait) {
+  const auto deadline = clock.now() + wait;
   for (;;) {
     const auto ids = find();
     if (!ids) return std::unexpected(ids.error());

@@ -36,6 +36,9 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
     for (const auto& argument : command.arguments) arguments.push_back(argument.text);
     return platform::start_program(platform::to_path(command.program), platform::to_path(folder), arguments);
   };
+  services.start_launcher = [](const std::string& program, const std::vector<std::string>& arguments) {
+    return platform::start_program(platform::to_path(program), platform::to_path("/"), arguments);
+  };
   services.registry = &platform::system_registry();
   services.environment_variable = [](std::string_view name) { return platform::environment_variable(name); };
   services.elevation = {

@@ -18,23 +18,6 @@ bool is_file(const std::string& path) {
   return kind && *kind != platform::FileKind::directory;
 }
 
-std::optional<std::string> wine_on_path(const std::optional<std::string>& path_variable) {
-  if (!path_variable) return std::nullopt;
-  const PathRules& rules = native_path_rules();
-  std::string_view rest = *path_variable;
-  while (true) {
-    const auto colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    // Empty and relative entries would name the current folder: skipped.
-    if (rules.is_absolute(folder)) {
-      std::string wine = rules.join(folder, "wine");
-      if (is_file(wine)) return wine;
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 std::optional<std::string> newest_proton_wine(const LinuxHome& home) {
   const PathRules& rules = native_path_rules();
   std::optional<std::string> best;
@@ -99,7 +82,7 @@ std::vector<unsigned> proton_version(std::string_view folder_name) {
 }
 
 std::optional<std::string> find_wine(const std::optional<std::string>& path_variable, const LinuxHome& home) {
-  if (auto wine = wine_on_path(path_variable)) return wine;
+  if (auto wine = find_on_path(path_variable, "wine")) return wine;
   return newest_proton_wine(home);
 }
 

@@ -14,6 +14,17 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
   return {services, discover, std::move(stop)};
 }
 
+bool start_through_launcher(const LaunchWay& way, const SystemServices& system) {
+  if (way.address && system.open_with_shell(*way.address)) return true;
+  const auto path = system.environment_variable ? system.environment_variable("PATH") : std::nullopt;
+  for (const LauncherCommand& command : way.commands) {
+    const auto program =
+        native_path_rules().is_absolute(command.program) ? command.program : find_on_path(path, command.program);
+    if (program) return system.start_launcher && system.start_launcher(*program, command.arguments).has_value();
+  }
+  return false;
+}
+
 std::expected<void, std::string> run_launch_work(const std::string& assets_folder, const std::string& game_folder,
                                                  const LaunchServices& services) {
   const auto package = read_package(assets_folder);
@@ -31,15 +42,16 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
   if (!baseline) return std::unexpected(baseline.error());
 
   if (launch_way) {
-    // The handler's own error says nothing useful to the player.
-    if (!services.system.open_with_shell(launch_way->address)) return std::unexpected(std::string(launch_way->failure));
+    // The handler's and the launcher's own errors say nothing useful to the player.
+    if (!start_through_launcher(*launch_way, services.system)) return std::unexpected(std::string(launch_way->failure));
   } else {
     const auto working_folder = containing_folder(*executable);
     if (!working_folder) return std::unexpected(std::string(kLaunchFolderUnavailable));
     const auto started = services.system.start_program(*executable, *working_folder);
     if (!started) return std::unexpected(std::string(kGameStartFailed) + started.error());
   }
-  return confirm_game_start(find, *baseline, services.system.clock, services.stop);
+  return confirm_game_start(find, *baseline, services.system.clock, services.stop,
+                            launch_way ? kLauncherConfirmDeadline : kConfirmDeadline);
 }
 
 CommandAnswer launch_game(Session& session, const LaunchServices& services) {

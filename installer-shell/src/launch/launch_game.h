@@ -38,8 +38,14 @@ struct LaunchServices {
 };
 LaunchServices launch_services(const SystemServices& services, std::stop_token stop = {});
 
+// Starts a store's game its store's way: its address through the system's
+// handler, else the first launcher command whose program is found on PATH.
+// False when neither starts.
+bool start_through_launcher(const LaunchWay& way, const SystemServices& system);
+
 // Reads the package afresh, finds the folder again, starts the game and
-// waits for it to appear. Blocks for up to about 30 seconds.
+// waits for it to appear. Blocks for up to about 30 seconds (two minutes on
+// Linux for a start through a store's launcher).
 std::expected<void, std::string> run_launch_work(const std::string& assets_folder, const std::string& game_folder,
                                                  const LaunchServices& services);
 

@@ -14,7 +14,13 @@
 namespace installer {
 
 inline void PrintTo(const LaunchWay& way, std::ostream* out) {
-  *out << "(" << way.address << ", " << way.failure << ")";
+  *out << "(" << way.address.value_or("no address") << ",";
+  for (const LauncherCommand& command : way.commands) {
+    *out << " [" << command.program;
+    for (const std::string& argument : command.arguments) *out << " " << argument;
+    *out << "]";
+  }
+  *out << ", " << way.failure << ")";
 }
 
 namespace {
@@ -56,7 +62,7 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
          m.machine.add_manifest("home/.steam/steam", "4000", "Ashen Vale");
          m.game = m.machine.make_game("home/.steam/steam/steamapps/common/Ashen Vale", kFiles);
        },
-       LaunchWay{"steam://run/4000", kSteamLaunchFailed}},
+       LaunchWay{"steam://run/4000", {}, kSteamLaunchFailed}},
       {epic_store(),
        [](StoreMachine& m) {
          m.machine.program_data = m.machine.path("programdata");
@@ -75,13 +81,17 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
          m.machine.write("home/.config/heroic/legendaryConfig/legendary/installed.json",
                          R"({"Quail": {"app_name": "Quail", "install_path": ")" + m.game + R"("}})");
        },
-       LaunchWay{"heroic://launch?appName=Quail&runner=legendary", kHeroicLaunchFailed}},
+       LaunchWay{"heroic://launch/legendary/Quail",
+                 {{"heroic", {"--no-gui", "heroic://launch/legendary/Quail"}}},
+                 kHeroicLaunchFailed}},
       {heroic_gog_store(),
        [](StoreMachine& m) {
          m.machine.write("home/.config/heroic/gog_store/installed.json",
                          R"({"installed": [{"appName": "1207658924", "install_path": ")" + m.game + R"("}]})");
        },
-       LaunchWay{"heroic://launch?appName=1207658924&runner=gog", kHeroicLaunchFailed}},
+       LaunchWay{"heroic://launch/gog/1207658924",
+                 {{"heroic", {"--no-gui", "heroic://launch/gog/1207658924"}}},
+                 kHeroicLaunchFailed}},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.store.name);
@@ -120,8 +130,9 @@ TEST(StoreTable, AGameStartsThroughTheRowOfItsLabelThatKnowsItsFolder) {
   EXPECT_EQ(store_launch_way({other, "GOG"}, kRecord, m.linux_home()), std::nullopt);
   EXPECT_EQ(store_launch_way({m.game, "EGS"}, kRecord, m.linux_home()), std::nullopt);
   EXPECT_EQ(store_launch_way({m.game, "Отдельная игра"}, kRecord, m.linux_home()), std::nullopt);
-  EXPECT_EQ(store_launch_way({m.game, "GOG"}, kRecord, m.linux_home()),
-            (LaunchWay{"heroic://launch?appName=1&runner=gog", kHeroicLaunchFailed}));
+  EXPECT_EQ(
+      store_launch_way({m.game, "GOG"}, kRecord, m.linux_home()),
+      (LaunchWay{"heroic://launch/gog/1", {{"heroic", {"--no-gui", "heroic://launch/gog/1"}}}, kHeroicLaunchFailed}));
   // A Steam folder without a usable app id starts itself.
   EXPECT_EQ(store_launch_way({m.game, "Steam"}, GameRecord{kFiles, "", ""}, m.linux_home()), std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "kernel/wine.h"
@@ -106,12 +107,76 @@ TEST_F(HeroicLaunch, GogAndEpicGamesStartThroughHeroicsAddress) {
   // One folder in both records: the label picks the store.
   ASSERT_TRUE(launch("GOG"));
   ASSERT_TRUE(launch("EGS"));
-  EXPECT_EQ(machine.opened, (std::vector<std::string>{"heroic://launch?appName=1207658924&runner=gog",
-                                                      "heroic://launch?appName=Quail%20Hunt&runner=legendary"}));
+  // The path form: Heroic up to 2.15 reads no other.
+  EXPECT_EQ(machine.opened,
+            (std::vector<std::string>{"heroic://launch/gog/1207658924", "heroic://launch/legendary/Quail%20Hunt"}));
   EXPECT_TRUE(machine.started.empty());
+  EXPECT_TRUE(machine.launched.empty());
+}
 
-  machine.open_answer = std::unexpected(std::string("no handler"));
-  EXPECT_EQ(launch("GOG").error(), kHeroicLaunchFailed);
+TEST_F(HeroicLaunch, WhenNoHandlerAnswersHeroicItselfIsStartedWithTheAddress) {
+  const std::string address = "heroic://launch/gog/1207658924";
+  const auto native = [&] { write(root.path() / "bin/heroic", "#!/bin/sh\n"); };
+  const auto flatpak_bin = [&] { write(root.path() / "bin/flatpak", "#!/bin/sh\n"); };
+  const auto flatpak_heroic = [&] {
+    std::filesystem::create_directories(root.path() / "home/.var/app/com.heroicgameslauncher.hgl/config/heroic");
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void()>> lay_out;
+    std::vector<std::vector<std::string>> launched;  // program under bin/, arguments
+    bool started;
+  };
+  const Case cases[] = {
+      {"native heroic on the path", {native}, {{"heroic", "--no-gui", address}}, true},
+      {"both: the native one first", {native, flatpak_bin, flatpak_heroic}, {{"heroic", "--no-gui", address}}, true},
+      {"the Flatpak's",
+       {flatpak_bin, flatpak_heroic},
+       {{"flatpak", "run", "com.heroicgameslauncher.hgl", "--no-gui", address}},
+       true},
+      {"flatpak without Heroic's Flatpak", {flatpak_bin}, {}, false},
+      {"no Heroic at all", {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(root.path() / "bin");
+    std::filesystem::remove_all(root.path() / "home");
+    write(root.path() / "home/.config/heroic/gog_store/installed.json",
+          R"({"installed":[{"install_path":")" + game_folder + R"(","appName":"1207658924","is_dlc":false}]})");
+    for (const auto& step : c.lay_out) step();
+    machine.launched.clear();
+    machine.open_answer = std::unexpected(std::string("no handler"));
+    machine.system.environment_variable = [this](std::string_view name) -> std::optional<std::string> {
+      if (name == "HOME") return path_text(root.path() / "home");
+      if (name == "PATH") return "relative:" + path_text(root.path() / "bin") + ":/nonexistent";
+      return std::nullopt;
+    };
+    const auto outcome = launch("GOG");
+    if (c.started) {
+      EXPECT_TRUE(outcome) << outcome.error();
+    } else {
+      EXPECT_EQ(outcome, std::unexpected(std::string(kHeroicLaunchFailed)));
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (auto line : c.launched) {
+      line[0] = path_text(root.path() / "bin" / line[0]);
+      expected.push_back(std::move(line));
+    }
+    EXPECT_EQ(machine.launched, expected);
+  }
+}
+
+TEST_F(HeroicLaunch, AStartThroughALauncherIsAwaitedTwoMinutesADirectOneHalfAMinute) {
+  write(root.path() / "home/.config/heroic/gog_store/installed.json",
+        R"({"installed":[{"install_path":")" + game_folder + R"(","appName":"1","is_dlc":false}]})");
+  machine.start_adds_process = false;
+  const auto waited = [&](std::string_view label) {
+    const auto start = machine.now;
+    EXPECT_EQ(launch(label), std::unexpected(std::string(kStartNotConfirmed)));
+    return std::chrono::duration_cast<std::chrono::seconds>(machine.now - start);
+  };
+  EXPECT_EQ(waited("GOG"), std::chrono::seconds(120));
+  EXPECT_EQ(waited("Отдельная игра"), std::chrono::seconds(30));
 }
 
 TEST_F(HeroicLaunch, WithoutHeroicsRecordTheGameStartsItself) {
