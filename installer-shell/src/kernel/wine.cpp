@@ -94,6 +94,10 @@ std::optional<std::string> wine_prefix(const LinuxHome& home) {
 
 bool is_wine_prefix_made(std::string_view prefix) { return is_file(native_path_rules().join(prefix, "system.reg")); }
 
+bool prefix_runs_32_bit(std::string_view prefix) {
+  return is_file(native_path_rules().join(prefix, "drive_c/windows/syswow64/kernel32.dll"));
+}
+
 std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std::string& program) {
   if constexpr (kWindowsPaths) return std::nullopt;
   const auto head = platform::read_file_head(platform::to_path(program), 2);

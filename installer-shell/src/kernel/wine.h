@@ -21,6 +21,16 @@ namespace installer {
 inline constexpr std::string_view kWineMissing =
     "Перевод устанавливается программой для Windows, а Wine не найден. Установите Wine (в Debian и Ubuntu: "
     "sudo apt install wine) или Proton в Steam и попробуйте еще раз";
+// A 32-bit Windows program on a Wine that runs only 64-bit ones (Debian's
+// and Ubuntu's `wine` without its wine32 part).
+inline constexpr std::string_view kWine32MissingForEngine =
+    "Перевод устанавливается 32-разрядной программой для Windows, а Wine на этом компьютере запускает только "
+    "64-разрядные программы. Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg "
+    "--add-architecture i386 && sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз";
+inline constexpr std::string_view kWine32MissingForGame =
+    "Игра — 32-разрядная программа для Windows, а Wine на этом компьютере запускает только 64-разрядные программы. "
+    "Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg --add-architecture i386 && "
+    "sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз";
 inline constexpr std::string_view kWinePrefixFailed = "Не удалось подготовить Wine: ";
 // The progress phase while the prefix is made on first use.
 inline constexpr std::string_view kWinePreparingPhase = "wine";
@@ -50,6 +60,11 @@ std::optional<std::string> wine_prefix(const LinuxHome& home);
 
 // A prefix is made once Wine has written its system registry there.
 bool is_wine_prefix_made(std::string_view prefix);
+
+// A prefix runs 32-bit programs once Wine has put its 32-bit system there
+// (drive_c/windows/syswow64/kernel32.dll). A Wine without a 32-bit part
+// makes the prefix, wineboot succeeding, with syswow64 empty.
+bool prefix_runs_32_bit(std::string_view prefix);
 
 // The locale Wine runs under when the player's cannot serve: without a
 // generated UTF-8 locale Wine cannot open paths outside ASCII (a Cyrillic

@@ -3,7 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "engine/program_image.h"
 #include "kernel/package.h"
+#include "kernel/wine.h"
 
 namespace installer {
 
@@ -12,6 +14,13 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
     return discover_game(record, std::optional<std::string>(folder), store_sources(services));
   };
   return {services, discover, std::move(stop)};
+}
+
+bool game_needs_missing_32_bit_wine(const std::string& executable) {
+  const auto wine = wine_for_program(executable);
+  if (!wine || !*wine || !is_32_bit_program(executable).value_or(false)) return false;
+  const std::string& prefix = (*wine)->prefix;
+  return is_wine_prefix_made(prefix) && !prefix_runs_32_bit(prefix);
 }
 
 bool start_through_launcher(const LaunchWay& way, const SystemServices& system) {
@@ -45,6 +54,7 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
     // The handler's and the launcher's own errors say nothing useful to the player.
     if (!start_through_launcher(*launch_way, services.system)) return std::unexpected(std::string(launch_way->failure));
   } else {
+    if (game_needs_missing_32_bit_wine(*executable)) return std::unexpected(std::string(kWine32MissingForGame));
     const auto working_folder = containing_folder(*executable);
     if (!working_folder) return std::unexpected(std::string(kLaunchFolderUnavailable));
     const auto started = services.system.start_program(*executable, *working_folder);

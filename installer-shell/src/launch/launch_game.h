@@ -43,6 +43,10 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
 // False when neither starts.
 bool start_through_launcher(const LaunchWay& way, const SystemServices& system);
 
+// A 32-bit Windows game started directly on Linux, where the installer's
+// prefix is made without Wine's 32-bit system.
+bool game_needs_missing_32_bit_wine(const std::string& executable);
+
 // Reads the package afresh, finds the folder again, starts the game and
 // waits for it to appear. Blocks for up to about 30 seconds (two minutes on
 // Linux for a start through a store's launcher).

@@ -6,7 +6,7 @@
 // without either the player is told what to install.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { startShell, scratchFolder, repoRoot } from './shell_session.mjs';
@@ -142,6 +142,53 @@ test('a game in a Cyrillic folder installs and starts under a locale that is not
     assert.ok(running.length > 0, 'a Wine process runs the game');
     running.forEach((pid) => process.kill(pid, 'SIGKILL'));
   });
+
+// The headers of a 32-bit Windows program (PE32, one section), as a
+// linker lays them out: enough for the shell to tell its kind.
+function program32() {
+  const bytes = Buffer.alloc(0x400);
+  bytes.write('MZ', 0, 'latin1');
+  bytes.writeUInt32LE(0x40, 0x3c);
+  bytes.write('PE\0\0', 0x40, 'latin1');
+  bytes.writeUInt16LE(0x14c, 0x44);
+  bytes.writeUInt16LE(1, 0x46);
+  bytes.writeUInt16LE(224, 0x54);
+  bytes.writeUInt16LE(0x10b, 0x58);
+  return bytes;
+}
+
+const wine32Missing = 'Перевод устанавливается 32-разрядной программой для Windows, а Wine на этом компьютере запускает только '
+  + '64-разрядные программы. Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg '
+  + '--add-architecture i386 && sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз';
+
+test('a 32-bit engine on a Wine without its 32-bit part is refused with the package to install', { skip }, async (t) => {
+  // This machine's Wine, as the first test made its prefix: without a
+  // 32-bit system there, this Wine runs 64-bit programs only.
+  if (existsSync(join(dataHome, 'lumetra-installer/wine/drive_c/windows/syswow64/kernel32.dll'))) {
+    t.skip('this machine\'s Wine runs 32-bit programs');
+    return;
+  }
+  const engine = join(scratchFolder('installer-e2e-engine32-'), 'lumetra-sample-engine.exe');
+  writeFileSync(engine, program32());
+  const ownData = scratchFolder('installer-e2e-data32-');
+  const game = sampleGame();
+  const pristine = tree(game);
+  const shell = await startShell({
+    args: ['--assets', windowsPackage, '--engine', engine],
+    env: { HOME: scratchFolder('installer-e2e-home-'), XDG_DATA_HOME: ownData, XDG_CONFIG_HOME: '',
+      ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+  });
+  t.after(() => shell.close());
+  const inspected = await call(shell, 'inspect_game', { path: game });
+  assert.deepEqual(inspected, { ok: false, error: wine32Missing });
+  // The prefix is not taken as ready: a later run, with wine32 added, makes it again.
+  const prefix = join(ownData, 'lumetra-installer/wine');
+  assert.equal(existsSync(join(prefix, '.lumetra-installer-ready')), false);
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: '', backup: true });
+  assert.equal(installed.ok, false, JSON.stringify(installed));
+  assert.equal(installed.error, wine32Missing);
+  assert.deepEqual(tree(game), pristine);
+});
 
 test('without wine on the path, Proton found under Steam runs the engine', { skip }, async (t) => {
   const home = scratchFolder('installer-e2e-home-');

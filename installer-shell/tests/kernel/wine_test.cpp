@@ -112,6 +112,19 @@ TEST(Wine, ThePrefixIsTheInstallersOwnUnderTheDataFolder) {
   EXPECT_EQ(wine_prefix({}), std::nullopt);
 }
 
+TEST(Wine, APrefixRuns32BitProgramsOnlyWithWines32BitSystemInIt) {
+  const Scratch scratch;
+  const std::string prefix = scratch.path("prefix");
+  fs::create_directories(prefix + "/drive_c/windows/system32");
+  scratch.file("prefix/drive_c/windows/system32/kernel32.dll");
+  // What a Wine without its 32-bit part leaves: syswow64 made, and empty.
+  fs::create_directories(prefix + "/drive_c/windows/syswow64");
+  EXPECT_FALSE(prefix_runs_32_bit(prefix));
+  scratch.file("prefix/drive_c/windows/syswow64/kernel32.dll");
+  EXPECT_TRUE(prefix_runs_32_bit(prefix));
+  EXPECT_FALSE(prefix_runs_32_bit(scratch.path("nowhere")));
+}
+
 TEST(Wine, TheCommandSetsWinesSettingsForThatChildOnly) {
   const platform::ProgramArgument arguments[] = {{"/S"}, {"/JOB=Z:\\tmp\\j"}, {"_?=Z:\\g\\.RUSIK", true}};
   const WineCommand command = wine_command(WineSetup{"/usr/bin/wine", "/p"}, "/e/engine.exe", arguments);
