@@ -18,8 +18,8 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
 
 bool game_needs_missing_32_bit_wine(const std::string& executable) {
   const auto wine = wine_for_program(executable);
-  if (!wine || !*wine || !is_32_bit_program(executable).value_or(false)) return false;
-  const std::string& prefix = (*wine)->prefix;
+  if (!wine || !wine->has_value() || !is_32_bit_program(executable).value_or(false)) return false;
+  const std::string prefix = wine->value().prefix;
   return is_wine_prefix_made(prefix) && !prefix_runs_32_bit(prefix);
 }
 
