@@ -17,10 +17,11 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
 }
 
 bool game_needs_missing_32_bit_wine(const std::string& executable) {
-  const auto wine = wine_for_program(executable);
-  if (!wine || !wine->has_value() || !is_32_bit_program(executable).value_or(false)) return false;
-  const std::string prefix = wine->value().prefix;
-  return is_wine_prefix_made(prefix) && !prefix_runs_32_bit(prefix);
+  const auto found = wine_for_program(executable);
+  if (!found) return false;
+  const std::optional<WineSetup>& wine = *found;
+  if (!wine.has_value() || !is_32_bit_program(executable).value_or(false)) return false;
+  return is_wine_prefix_made(wine->prefix) && !prefix_runs_32_bit(wine->prefix);
 }
 
 bool start_through_launcher(const LaunchWay& way, const SystemServices& system) {
