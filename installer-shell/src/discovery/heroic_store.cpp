@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "discovery/key_values.h"
+#include "kernel/key_values.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "text/path_rules.h"

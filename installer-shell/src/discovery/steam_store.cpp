@@ -32,15 +32,6 @@ std::vector<std::string> registry_steam_folders(const StoreSources& sources, con
   return folders;
 }
 
-// The Steam folder itself, then the libraries of its library list.
-std::vector<std::string> steam_libraries(const std::string& steam_folder, const PathRules& rules) {
-  std::vector<std::string> libraries{steam_folder};
-  const auto list = read_key_value_file(rules.join(steam_folder, "steamapps/libraryfolders.vdf"));
-  if (!list) return libraries;
-  for (std::string& library : steam_library_list(*list, rules)) libraries.push_back(std::move(library));
-  return libraries;
-}
-
 // The game's folder in one library, when the library's manifest names it.
 void add_library_candidate(const GameRecord& record, const std::string& library, const PathRules& rules,
                            std::vector<GameCandidate>& out) {
@@ -87,22 +78,6 @@ std::optional<LaunchWay> launch_way(std::string_view /*folder*/, const GameRecor
 }
 
 }  // namespace
-
-std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules) {
-  std::vector<std::string> libraries;
-  const KeyValueNode* folders = find_key(list, "libraryfolders");
-  if (folders == nullptr || !folders->is_table()) return libraries;
-  for (const KeyValueEntry& entry : folders->entries()) {
-    if (!is_ascii_digits(entry.key)) continue;
-    const std::string* path = entry.value.text();
-    if (entry.value.is_table()) {
-      const KeyValueNode* inner = find_key(entry.value, "path");
-      path = inner ? inner->text() : nullptr;
-    }
-    if (path != nullptr && rules.is_absolute(*path)) libraries.push_back(*path);
-  }
-  return libraries;
-}
 
 std::optional<std::string> steam_launch_address(std::string_view platform_label, std::string_view steam_app_id) {
   if (platform_label != kPlatformSteam || !is_ascii_digits(steam_app_id)) return std::nullopt;

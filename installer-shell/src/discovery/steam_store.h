@@ -8,19 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "discovery/key_values.h"
 #include "discovery/store.h"
+#include "kernel/key_values.h"
 #include "text/path_rules.h"
 
 namespace installer {
 
 inline constexpr std::string_view kSteamLaunchFailed = "Не удалось запустить игру через Steam";
-
-// The libraries a parsed "libraryfolders.vdf" names, in key order. Both
-// list forms are read: numbered keys holding the path text (older clients)
-// and numbered tables holding "path" (newer ones); only paths absolute
-// under `rules` are kept.
-std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules);
 
 // "steam://run/{id}" for a folder labelled "Steam" when the package's
 // Steam application id is all digits; otherwise the game starts directly.

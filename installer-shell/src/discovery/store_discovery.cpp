@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "discovery/key_values.h"
+#include "kernel/key_values.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "text/ascii.h"

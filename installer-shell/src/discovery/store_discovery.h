@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "discovery/heroic_store.h"
-#include "discovery/key_values.h"
 #include "discovery/steam_store.h"
 #include "discovery/store.h"
+#include "kernel/key_values.h"
 #include "kernel/package.h"
 #include "kernel/system_services.h"
 #include "platform/registry.h"

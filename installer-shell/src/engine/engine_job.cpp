@@ -157,7 +157,9 @@ std::expected<void, std::string> make_wine_prefix(platform::EventSink& events, c
   if (platform::file_kind(platform::path_text(ready)) && runs_engine()) return {};
   events.emit(page_protocol::kProgressEvent, ProgressReport{std::string(kWinePreparingPhase), 0, 0}.to_json());
   std::error_code error;
-  std::filesystem::create_directories(platform::to_path(setup.prefix), error);
+  // Proton makes its prefix inside its compatibility folder itself.
+  std::filesystem::create_directories(platform::to_path(setup.proton ? setup.proton->compat_folder : setup.prefix),
+                                      error);
   if (error) return std::unexpected(std::string(kWinePrefixFailed) + platform::system_error_text(error.value()));
   const platform::ProgramArgument init[] = {{"--init"}};
   const WineCommand command = wine_command(setup, "wineboot", init);

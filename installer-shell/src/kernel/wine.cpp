@@ -18,30 +18,6 @@ bool is_file(const std::string& path) {
   return kind && *kind != platform::FileKind::directory;
 }
 
-std::optional<std::string> newest_proton_wine(const LinuxHome& home) {
-  const PathRules& rules = native_path_rules();
-  std::optional<std::string> best;
-  std::vector<unsigned> best_version;
-  for (const std::string& steam : linux_steam_folders(home)) {
-    const auto entries = platform::list_directory(rules.join(steam, "steamapps/common"));
-    if (!entries) continue;
-    for (const platform::DirectoryEntry& entry : *entries) {
-      if (!entry.name.starts_with("Proton")) continue;
-      for (const std::string_view inside : {"files/bin/wine", "dist/bin/wine"}) {
-        std::string wine = rules.join(entry.path, inside);
-        if (!is_file(wine)) continue;
-        auto version = proton_version(entry.name);
-        if (!best || version > best_version) {
-          best = std::move(wine);
-          best_version = std::move(version);
-        }
-        break;
-      }
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 bool is_windows_program(std::string_view first_bytes) { return first_bytes.starts_with("MZ"); }
@@ -61,29 +37,27 @@ std::string from_wine_path(std::string_view path) {
   return out;
 }
 
-std::vector<unsigned> proton_version(std::string_view folder_name) {
-  std::vector<unsigned> version;
-  std::size_t i = 0;
-  // The first run of digits and dots.
-  while (i < folder_name.size() && (folder_name[i] < '0' || folder_name[i] > '9')) ++i;
-  while (i < folder_name.size() && folder_name[i] >= '0' && folder_name[i] <= '9') {
-    unsigned number = 0;
-    while (i < folder_name.size() && folder_name[i] >= '0' && folder_name[i] <= '9') {
-      number = std::min(number * 10 + static_cast<unsigned>(folder_name[i] - '0'), 1'000'000u);
-      ++i;
-    }
-    version.push_back(number);
-    if (i + 1 < folder_name.size() && folder_name[i] == '.')
-      ++i;
-    else
-      break;
+std::expected<WineSetup, std::string> find_wine_setup(const std::optional<std::string>& path_variable,
+                                                      const LinuxHome& home) {
+  if (auto wine = find_on_path(path_variable, "wine")) {
+    auto prefix = wine_prefix(home);
+    if (!prefix) return std::unexpected(std::string(kWinePrefixFailed) + "HOME");
+    return WineSetup{std::move(*wine), std::move(*prefix)};
   }
-  return version;
+  auto protons = find_protons(home);
+  if (protons.empty()) return std::unexpected(std::string(kWineMissing));
+  auto compat = proton_compat_folder(home);
+  if (!compat) return std::unexpected(std::string(kWinePrefixFailed) + "HOME");
+  ProtonTool& best = protons.front();
+  std::string prefix = native_path_rules().join(*compat, "pfx");
+  return WineSetup{std::move(best.script), std::move(prefix), std::nullopt,
+                   ProtonRun{std::move(*compat), std::move(best.steam), std::move(best.runtime_entry)}};
 }
 
 std::optional<std::string> find_wine(const std::optional<std::string>& path_variable, const LinuxHome& home) {
-  if (auto wine = find_on_path(path_variable, "wine")) return wine;
-  return newest_proton_wine(home);
+  auto setup = find_wine_setup(path_variable, home);
+  if (!setup) return std::nullopt;
+  return std::move(setup->wine);
 }
 
 std::optional<std::string> wine_prefix(const LinuxHome& home) {
@@ -103,12 +77,10 @@ std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std:
   const auto head = platform::read_file_head(platform::to_path(program), 2);
   if (!head || !is_windows_program(*head)) return std::nullopt;
   const LinuxHome home = read_linux_home(platform::environment_variable);
-  auto wine = find_wine(platform::environment_variable("PATH"), home);
-  if (!wine) return std::unexpected(std::string(kWineMissing));
-  auto prefix = wine_prefix(home);
-  if (!prefix) return std::unexpected(std::string(kWinePrefixFailed) + "HOME");
-  return WineSetup{std::move(*wine), std::move(*prefix),
-                   wine_locale_override(platform::environment_variable, platform::locale_codeset)};
+  auto setup = find_wine_setup(platform::environment_variable("PATH"), home);
+  if (!setup) return std::unexpected(setup.error());
+  setup->locale = wine_locale_override(platform::environment_variable, platform::locale_codeset);
+  return std::move(*setup);
 }
 
 std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset) {
@@ -129,14 +101,22 @@ std::optional<std::string> wine_locale_override(const EnvironmentReader& variabl
 
 WineCommand wine_command(const WineSetup& setup, std::string_view program,
                          std::span<const platform::ProgramArgument> arguments) {
-  WineCommand command{std::string(kEnvProgram),
-                      {
-                          {"WINEDEBUG=-all"},
-                          {"WINEPREFIX=" + setup.prefix},
-                          {"WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"},
-                      }};
+  WineCommand command{std::string(kEnvProgram), {{"WINEDEBUG=-all"}}};
+  if (setup.proton) {
+    command.arguments.push_back({"STEAM_COMPAT_DATA_PATH=" + setup.proton->compat_folder});
+    command.arguments.push_back({"STEAM_COMPAT_CLIENT_INSTALL_PATH=" + setup.proton->steam});
+  } else {
+    command.arguments.push_back({"WINEPREFIX=" + setup.prefix});
+  }
+  command.arguments.push_back({"WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"});
   if (setup.locale) command.arguments.push_back({"LC_ALL=" + *setup.locale});
+  if (setup.proton && setup.proton->runtime_entry) {
+    command.arguments.push_back({*setup.proton->runtime_entry});
+    command.arguments.push_back({"--verb=" + std::string(kProtonVerb)});
+    command.arguments.push_back({"--"});
+  }
   command.arguments.push_back({setup.wine});
+  if (setup.proton) command.arguments.push_back({std::string(kProtonVerb)});
   command.arguments.push_back({std::string(program)});
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
   return command;

@@ -76,11 +76,12 @@ TEST(Wine, WineOnThePathComesBeforeProton) {
   const std::string home = scratch.path("home");
   const LinuxHome linux_home{home, std::nullopt, std::nullopt};
   const std::string common = "home/.local/share/Steam/steamapps/common/";
-  scratch.file(common + "Proton 8.0/dist/bin/wine");
-  const std::string newest = scratch.file(common + "Proton 9.0 (Beta)/files/bin/wine");
-  scratch.file(common + "Proton - Experimental/files/bin/wine");
-  fs::create_directories(scratch.root / (common + "Proton 10.0/files/bin"));  // no wine inside
-  scratch.file(common + "NotProton 11.0/files/bin/wine");
+  // Proton runs through its script: the newest stable one that has it.
+  const std::string newest = scratch.file(common + "Proton 8.0/proton");
+  scratch.file(common + "Proton 9.0 (Beta)/proton");
+  scratch.file(common + "Proton - Experimental/proton");
+  scratch.file(common + "Proton 10.0/files/bin/wine");  // no script: Proton run bare is no Proton
+  scratch.file(common + "Steam Linux Runtime 11.0/proton");
   const std::string on_path = scratch.file("bin/wine");
   fs::create_directories(scratch.root / "empty-bin");
   fs::create_directories(scratch.root / "dir-bin/wine");  // a folder named wine

@@ -1,4 +1,4 @@
-#include "discovery/key_values.h"
+#include "kernel/key_values.h"
 
 #include <algorithm>
 #include <array>
@@ -409,6 +409,30 @@ std::optional<KeyValueNode> read_app_manifest(std::string_view steamapps_folder,
   const std::string* id_text = manifest_id ? manifest_id->text() : nullptr;
   if (id_text == nullptr || *id_text != app_id) return std::nullopt;
   return document;
+}
+
+std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules) {
+  std::vector<std::string> libraries;
+  const KeyValueNode* folders = find_key(list, "libraryfolders");
+  if (folders == nullptr || !folders->is_table()) return libraries;
+  for (const KeyValueEntry& entry : folders->entries()) {
+    if (!is_ascii_digits(entry.key)) continue;
+    const std::string* path = entry.value.text();
+    if (entry.value.is_table()) {
+      const KeyValueNode* inner = find_key(entry.value, "path");
+      path = inner ? inner->text() : nullptr;
+    }
+    if (path != nullptr && rules.is_absolute(*path)) libraries.push_back(*path);
+  }
+  return libraries;
+}
+
+std::vector<std::string> steam_libraries(const std::string& steam_folder, const PathRules& rules) {
+  std::vector<std::string> libraries{steam_folder};
+  const auto list = read_key_value_file(rules.join(steam_folder, "steamapps/libraryfolders.vdf"));
+  if (!list) return libraries;
+  for (std::string& library : steam_library_list(*list, rules)) libraries.push_back(std::move(library));
+  return libraries;
 }
 
 }  // namespace installer
