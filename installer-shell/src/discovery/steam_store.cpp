@@ -74,7 +74,7 @@ void add_candidates(const GameRecord& record, const StoreSources& sources, std::
 std::optional<LaunchWay> launch_way(std::string_view /*folder*/, const GameRecord& record, const LinuxHome& /*home*/) {
   auto address = steam_launch_address(kPlatformSteam, record.steam_app_id);
   if (!address) return std::nullopt;
-  return LaunchWay{std::move(*address), {}, kSteamLaunchFailed};
+  return LaunchWay{std::move(*address), {}, kSteamLaunchFailed, record.steam_app_id};
 }
 
 }  // namespace

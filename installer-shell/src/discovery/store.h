@@ -79,6 +79,8 @@ struct LaunchWay {
   std::optional<std::string> address;
   std::vector<LauncherCommand> commands;
   std::string_view failure;  // the text when neither way starts
+  // Steam's app id, when Steam's reaper process confirms the start.
+  std::optional<std::string> reaper_app_id{};
   friend bool operator==(const LaunchWay&, const LaunchWay&) = default;
 };
 

@@ -41,6 +41,17 @@ bool same_executable_name(std::string_view a, std::string_view b);
 // that cannot be examined are passed over.
 std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const ProcessQuery& processes);
 
+// The ids of Steam's reaper processes that run the app `app_id`: an image
+// named "reaper" whose command line holds "SteamLaunch" and "AppId=<id>"
+// (native, Proton and Flatpak Steam alike start every game under one).
+ProcessIds find_steam_reapers(std::string_view app_id, const std::vector<platform::ProcessEntry>& entries,
+                              const ProcessQuery& processes);
+
+// A game Steam starts: its own processes (find_game_processes), then the
+// reapers of its app id.
+std::expected<ProcessIds, std::string> find_steam_game_processes(std::string_view executable, std::string_view app_id,
+                                                                 const ProcessQuery& processes);
+
 inline constexpr std::string_view kLaunchWaitEnded = "Установщик закрыт до подтверждения запуска игры";
 
 // Looks at once, then every 100 ms, for an id not in `baseline`; gives up

@@ -19,6 +19,7 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
         return platform::path_text(*image);
       },
       [](std::uint32_t id) { return platform::process_program_argument(id); },
+      [](std::uint32_t id) { return platform::process_command_line(id); },
   };
   services.clock = {
       [] { return std::chrono::steady_clock::now(); },

@@ -35,6 +35,8 @@ struct ProcessQuery {
   // The first argument of a process's command line, where a program run by
   // Wine shows its Windows path; none where the system keeps no such text.
   std::function<std::optional<std::string>(std::uint32_t id)> program_argument{};
+  // Every argument of its command line, the program first (Linux only).
+  std::function<std::optional<std::vector<std::string>>(std::uint32_t id)> command_line{};
 };
 
 // A monotonic clock and a way to wait on it.

@@ -47,7 +47,11 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
   const auto executable = resolve_game_executable(found->folder, package->executable());
   if (!executable) return std::unexpected(executable.error());
   const auto launch_way = store_launch_way(*found, *record, read_linux_home(services.system.environment_variable));
-  const auto find = [&] { return find_game_processes(*executable, services.system.processes); };
+  const auto find = [&] {
+    if (launch_way && launch_way->reaper_app_id)
+      return find_steam_game_processes(*executable, *launch_way->reaper_app_id, services.system.processes);
+    return find_game_processes(*executable, services.system.processes);
+  };
   const auto baseline = find();
   if (!baseline) return std::unexpected(baseline.error());
 

@@ -62,7 +62,7 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
          m.machine.add_manifest("home/.steam/steam", "4000", "Ashen Vale");
          m.game = m.machine.make_game("home/.steam/steam/steamapps/common/Ashen Vale", kFiles);
        },
-       LaunchWay{"steam://run/4000", {}, kSteamLaunchFailed}},
+       LaunchWay{"steam://run/4000", {}, kSteamLaunchFailed, "4000"}},
       {epic_store(),
        [](StoreMachine& m) {
          m.machine.program_data = m.machine.path("programdata");

@@ -60,12 +60,13 @@ TEST(Proton, EveryLibraryAndCompatibilityToolIsFoundAndTheBestComesFirst) {
   const std::string steam = h.path("home/.local/share/Steam");
   const std::string card = h.path("card");  // a Steam Deck's card: the second library
   h.write("home/.local/share/Steam/steamapps/libraryfolders.vdf",
-          "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam + "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
-              card + "\"\n\t}\n}\n");
+          "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam +
+              "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + card + "\"\n\t}\n}\n");
   const std::string sniper = h.runtime("card", "1628350", "SteamLinuxRuntime_sniper");
   const std::string proton9 = h.proton("card/steamapps/common/Proton 9.0", "1628350");
   const std::string proton8 = h.proton("home/.local/share/Steam/steamapps/common/Proton 8.0", "1628350");
-  const std::string experimental = h.proton("home/.local/share/Steam/steamapps/common/Proton - Experimental", "1628350");
+  const std::string experimental =
+      h.proton("home/.local/share/Steam/steamapps/common/Proton - Experimental", "1628350");
   const std::string beta = h.proton("card/steamapps/common/Proton 10.0 (Beta)", "1628350");
   // Asks for a runtime (soldier) that is not installed: left out.
   h.proton("home/.local/share/Steam/steamapps/common/Proton 7.0", "1391110");
@@ -122,11 +123,11 @@ TEST(Proton, WithoutWineTheBestProtonRunsProgramsTheWaySteamDoes) {
   std::vector<std::string> texts;
   for (const auto& argument : command.arguments) texts.push_back(argument.text);
   EXPECT_EQ(command.program, "/usr/bin/env");
-  EXPECT_EQ(texts, (std::vector<std::string>{"WINEDEBUG=-all", "STEAM_COMPAT_DATA_PATH=" + compat,
-                                             "STEAM_COMPAT_CLIENT_INSTALL_PATH=" + steam,
-                                             "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", sniper,
-                                             "--verb=waitforexitandrun", "--", proton, "waitforexitandrun",
-                                             "/e/engine.exe", "/S"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "WINEDEBUG=-all", "STEAM_COMPAT_DATA_PATH=" + compat, "STEAM_COMPAT_CLIENT_INSTALL_PATH=" + steam,
+                "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", sniper, "--verb=waitforexitandrun", "--",
+                proton, "waitforexitandrun", "/e/engine.exe", "/S"}));
 
   // Neither Wine nor Proton: the text says what to install, Steam Deck included.
   const auto none = find_wine_setup(h.path("bin"), LinuxHome{h.path("nobody"), std::nullopt, std::nullopt});
