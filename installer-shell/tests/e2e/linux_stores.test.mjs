@@ -1,9 +1,10 @@
 // A Linux player's stores through the real shell: a home folder laid out
 // like a Steam for Linux player's, and one like a Heroic (Flatpak) player's,
-// get the game found when the page opens and again by "Найти".
+// get the game found when the page opens and again by "Найти"; a Flatpak
+// Steam player's start is confirmed by Steam's reaper.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder } from './shell_session.mjs';
 import { sampleEngine, samplePackage, samples, unlessBuilt } from './sample_files.mjs';
@@ -82,4 +83,57 @@ test('an empty home finds nothing, and says so', { skip }, async (t) => {
   const answer = await shell.invoke('inspect_game', { path: '' });
   assert.equal(answer.ok, true, JSON.stringify(answer));
   assert.equal(answer.value.message, 'Игра не найдена. Выберите папку игры вручную');
+});
+
+// The Flatpak Steam: its home inside ~/.var/app, the game in its library,
+// and a stand-in for Steam as the handler of steam:// addresses that does
+// what Steam does first for every start: it runs its reaper with
+// "SteamLaunch AppId=<id>" (a copy of tail that follows files forever). The
+// game itself runs inside the sandbox, where the shell does not see it.
+test('a Flatpak Steam start is confirmed by Steam\'s reaper for the app', { skip }, async (t) => {
+  const home = scratchFolder('installer-e2e-home-');
+  const steam = join(home, '.var/app/com.valvesoftware.Steam/.local/share/Steam');
+  const game = join(steam, 'steamapps/common/Lighthouse');
+  cpSync(join(samples, 'game'), game, { recursive: true });
+  writeFileSync(join(steam, 'steamapps/appmanifest_3141590.acf'),
+    '"AppState"\n{\n\t"appid"\t\t"3141590"\n\t"installdir"\t\t"Lighthouse"\n\t"buildid"\t\t"12345678"\n}\n');
+  const handler = scratchFolder('installer-e2e-steam-handler-');
+  const reaper = join(handler, 'ubuntu12_32/reaper');
+  mkdirSync(join(handler, 'ubuntu12_32'));
+  copyFileSync('/usr/bin/tail', reaper);
+  chmodSync(reaper, 0o755);
+  const record = join(handler, 'opened.txt');
+  const script = join(handler, 'steam.sh');
+  writeFileSync(script, `#!/bin/sh
+printf '%s\\n' "$1" >> '${record}'
+id=\${1#steam://run/}
+setsid '${reaper}' -F SteamLaunch "AppId=$id" -- >/dev/null 2>&1 < /dev/null &
+`, { mode: 0o755 });
+  mkdirSync(join(handler, 'data/applications'), { recursive: true });
+  mkdirSync(join(handler, 'config'), { recursive: true });
+  writeFileSync(join(handler, 'data/applications/installer-e2e-steam.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Steam\nExec=${script} %u\nMimeType=x-scheme-handler/steam;\nNoDisplay=true\n`);
+  writeFileSync(join(handler, 'config/mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/steam=installer-e2e-steam.desktop\n');
+  const reapers = () => readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
+    try { return readlinkSync(`/proc/${pid}/exe`) === reaper; } catch { return false; }
+  }).map(Number);
+  t.after(() => reapers().forEach((pid) => process.kill(pid, 'SIGKILL')));
+
+  const shell = await startShell({
+    args: ['--assets', samplePackage, '--engine', sampleEngine],
+    env: { HOME: home, XDG_DATA_HOME: join(handler, 'data'), XDG_CONFIG_HOME: join(handler, 'config'),
+      XDG_DATA_DIRS: `${join(handler, 'data')}:/usr/local/share:/usr/share`,
+      ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+  });
+  t.after(() => shell.close());
+  await shell.waitForText('.path-status', 'Папка игры проверена', 20000);
+  assert.equal(await shell.text('.meta-value.platform'), 'Steam');
+  const installed = await shell.invoke('run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  const launched = await shell.invoke('launch_game');
+  assert.deepEqual(launched, { ok: true, value: null });
+  assert.deepEqual(readFileSync(record, 'utf8').split('\n').filter(Boolean), ['steam://run/3141590']);
+  assert.equal(reapers().length, 1);
 });
