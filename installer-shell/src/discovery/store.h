@@ -100,10 +100,11 @@ const Store& epic_store();         // epic_store.cpp
 const Store& gog_store();          // gog_store.cpp
 const Store& heroic_epic_store();  // heroic_store.cpp
 const Store& heroic_gog_store();   // heroic_store.cpp
+const Store& lutris_store();       // lutris_store.cpp
 
 // Every store in collection order: Steam (uninstall records, then
 // libraries), the Epic Games Launcher's manifests, GOG's registry records,
-// then Heroic's Epic and GOG records.
+// Heroic's Epic and GOG records, then Lutris's games.
 std::span<const Store* const> store_table();
 
 // The first row labelled as the candidate that has a way to start its

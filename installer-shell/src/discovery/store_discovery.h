@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "discovery/heroic_store.h"
+#include "discovery/lutris_store.h"
 #include "discovery/steam_store.h"
 #include "discovery/store.h"
 #include "kernel/key_values.h"

@@ -3,8 +3,8 @@
 namespace installer {
 
 std::span<const Store* const> store_table() {
-  static const std::array<const Store*, 5> table{
-      &steam_store(), &epic_store(), &gog_store(), &heroic_epic_store(), &heroic_gog_store(),
+  static const std::array<const Store*, 6> table{
+      &steam_store(), &epic_store(), &gog_store(), &heroic_epic_store(), &heroic_gog_store(), &lutris_store(),
   };
   return table;
 }

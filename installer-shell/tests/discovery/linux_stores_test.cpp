@@ -7,6 +7,7 @@
 #include "discovery/inspect_and_browse_game.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
+#include "lutris_record.h"
 
 namespace installer {
 
@@ -327,6 +328,58 @@ TEST(Heroic, ASteamCopyIsPreferredAndBrokenRecordsAreSkipped) {
   EXPECT_EQ(discover_game(record(), std::nullopt, home.sources()), (GameCandidate{steam_game, "Steam"}));
   EXPECT_EQ(collect_store_candidates(record(), home.sources()),
             (std::vector<GameCandidate>{{steam_game, "Steam"}, {gog_game, "GOG"}}));
+}
+
+TEST(Lutris, InstalledGamesOfTheNativeAndFlatpakRecordsAreRead) {
+  PlayerHome home(test_name());
+  const std::string native = home.path(".local/share/lutris/pga.db");
+  const std::string flatpak = home.path(".var/app/net.lutris.Lutris/data/lutris/pga.db");
+  testing::write_lutris_record(native, {
+                                           {3, "ashen-vale", "/home/p/Games/ashen-vale", 1},
+                                           {4, "removed", "/home/p/Games/removed", 0},  // not installed
+                                           {5, "no-folder", std::nullopt, 1},
+                                           {6, "relative", "Games/relative", 1},
+                                           {2, "lighthouse", "/home/p/Games/lighthouse", 1},
+                                       });
+  testing::write_lutris_record(flatpak, {{1, "tux", "/home/p/Games/tux", 1}});
+  EXPECT_EQ(lutris_games(home.linux_home()),
+            (std::vector<LutrisGame>{
+                {"2", "/home/p/Games/lighthouse"}, {"3", "/home/p/Games/ashen-vale"}, {"1", "/home/p/Games/tux"}}));
+}
+
+TEST(Lutris, ARecordLutrisHoldsLockedIsStillReadAndBrokenOnesGiveNothing) {
+  PlayerHome home(test_name());
+  const std::string native = home.path(".local/share/lutris/pga.db");
+  testing::write_lutris_record(native, {{3, "ashen-vale", "/home/p/Games/ashen-vale", 1}});
+  // Lutris in the middle of writing: an exclusive lock held on the file.
+  sqlite3* lutris = testing::open_lutris_record(native);
+  ASSERT_EQ(sqlite3_exec(lutris, "BEGIN EXCLUSIVE; UPDATE games SET lastplayed = 1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(lutris_games(home.linux_home()), (std::vector<LutrisGame>{{"3", "/home/p/Games/ashen-vale"}}));
+  // The read left Lutris's write alone: it still commits.
+  EXPECT_EQ(sqlite3_exec(lutris, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(lutris);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"not a database", "{ \"games\": [] }"},
+      {"cut short", "SQLite format 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.machine.write("home/.local/share/lutris/pga.db", c.bytes);
+    EXPECT_EQ(lutris_games(home.linux_home()), std::vector<LutrisGame>{});
+  }
+  // A database without Lutris's table.
+  std::filesystem::remove(native);
+  sqlite3* other = testing::open_lutris_record(native);
+  sqlite3_exec(other, "CREATE TABLE things (id INTEGER)", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(lutris_games(home.linux_home()), std::vector<LutrisGame>{});
 }
 
 }  // namespace

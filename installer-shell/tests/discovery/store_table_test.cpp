@@ -10,6 +10,7 @@
 
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
+#include "lutris_record.h"
 
 namespace installer {
 
@@ -92,6 +93,11 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
        LaunchWay{"heroic://launch/gog/1207658924",
                  {{"heroic", {"--no-gui", "heroic://launch/gog/1207658924"}}},
                  kHeroicLaunchFailed}},
+      {lutris_store(),
+       [](StoreMachine& m) {
+         testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{7, "ashen-vale", m.game, 1}});
+       },
+       LaunchWay{"lutris:rungameid/7", {{"lutris", {"lutris:rungameid/7"}}}, kLutrisLaunchFailed}},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.store.name);
