@@ -51,9 +51,11 @@ std::vector<LutrisGame> lutris_games(const LinuxHome& home) {
     const auto rows = platform::read_database_rows(platform::to_path(*record), kInstalledGames);
     if (!rows) continue;
     for (const platform::DatabaseRow& row : *rows) {
-      if (row.size() != 2 || !row[0] || !row[1] || !is_ascii_digits(*row[0])) continue;
-      if (!native_path_rules().is_absolute(*row[1])) continue;
-      games.push_back({*row[0], *row[1]});
+      if (row.size() != 2) continue;
+      const std::string id = row[0].value_or("");
+      const std::string folder = row[1].value_or("");
+      if (!is_ascii_digits(id) || !native_path_rules().is_absolute(folder)) continue;
+      games.push_back({id, folder});
     }
   }
   return games;
