@@ -35,13 +35,15 @@ std::vector<std::string> registry_steam_folders(const StoreSources& sources, con
 // The game's folder in one library, when the library's manifest names it.
 void add_library_candidate(const GameRecord& record, const std::string& library, const PathRules& rules,
                            std::vector<GameCandidate>& out) {
-  const auto manifest = read_app_manifest(rules.join(library, "steamapps"), record.steam_app_id);
+  const std::string steamapps = steamapps_folder(library, rules);
+  const auto manifest = read_app_manifest(steamapps, record.steam_app_id);
   if (!manifest) return;
   const KeyValueNode* app_state = find_key(*manifest, "AppState");
   const KeyValueNode* install_dir = app_state ? find_key(*app_state, "installdir") : nullptr;
   const std::string* name = install_dir ? install_dir->text() : nullptr;
   if (name == nullptr || name->empty() || !rules.is_plain_relative(*name)) return;
-  out.push_back({rules.join(rules.join(library, "steamapps/common"), *name), std::string(kPlatformSteam)});
+  const std::string common = kWindowsPaths ? rules.join(library, "steamapps/common") : rules.join(steamapps, "common");
+  out.push_back({rules.join(common, *name), std::string(kPlatformSteam)});
 }
 
 void add_libraries(const GameRecord& record, const StoreSources& sources, const PathRules& rules,

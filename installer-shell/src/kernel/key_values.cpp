@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory_resource>
 
+#include "platform/directories.h"
 #include "platform/files.h"
 #include "text/ascii.h"
 #include "text/path_rules.h"
@@ -427,9 +428,22 @@ std::vector<std::string> steam_library_list(const KeyValueNode& list, const Path
   return libraries;
 }
 
+std::string steamapps_folder(std::string_view library, const PathRules& rules) {
+  std::string exact = rules.join(library, "steamapps");
+  if constexpr (kWindowsPaths) return exact;
+  if (platform::file_kind(exact) == platform::FileKind::directory) return exact;
+  const auto entries = platform::list_directory(library);
+  if (!entries) return exact;
+  for (const platform::DirectoryEntry& entry : *entries) {
+    if (equal_ascii_folded(entry.name, "steamapps") && platform::file_kind(entry.path) == platform::FileKind::directory)
+      return entry.path;
+  }
+  return exact;
+}
+
 std::vector<std::string> steam_libraries(const std::string& steam_folder, const PathRules& rules) {
   std::vector<std::string> libraries{steam_folder};
-  const auto list = read_key_value_file(rules.join(steam_folder, "steamapps/libraryfolders.vdf"));
+  const auto list = read_key_value_file(rules.join(steamapps_folder(steam_folder, rules), "libraryfolders.vdf"));
   if (!list) return libraries;
   for (std::string& library : steam_library_list(*list, rules)) libraries.push_back(std::move(library));
   return libraries;

@@ -95,6 +95,12 @@ std::optional<KeyValueNode> read_app_manifest(std::string_view steamapps_folder,
 // under `rules` are kept.
 std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules);
 
+// A library's "steamapps" folder. Older Steam clients spelt it
+// "SteamApps", and a Linux file system tells the two apart: where no
+// "steamapps" folder is there, the library's entry of that name in any
+// letter case is taken. On Windows, always "steamapps".
+std::string steamapps_folder(std::string_view library, const PathRules& rules);
+
 // A Steam folder's libraries: the folder itself, then those of its
 // steamapps/libraryfolders.vdf (only itself when the list is absent or
 // malformed).

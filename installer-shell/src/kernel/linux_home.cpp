@@ -79,6 +79,7 @@ std::vector<std::string> linux_steam_folders(const LinuxHome& home) {
       under_home(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
       under_home(home, ".var/app/com.valvesoftware.Steam/data/Steam"),
       under_home(home, "snap/steam/common/.local/share/Steam"),
+      under_home(home, ".snap/data/steam/common/.local/share/Steam"),
   });
 }
 

@@ -44,7 +44,8 @@ std::optional<std::string> find_on_path(const std::optional<std::string>& path_v
 
 // Steam's installation folders that exist, in this order: ~/.steam/steam,
 // the data folder's Steam (~/.local/share/Steam by default), the Flatpak's
-// two and the Snap's; each real folder once.
+// two and the Snap's two (~/snap/steam/..., and the hidden
+// ~/.snap/data/steam/... of newer snapd); each real folder once.
 std::vector<std::string> linux_steam_folders(const LinuxHome& home);
 
 }  // namespace installer

@@ -49,13 +49,14 @@ std::vector<Library> steam_libraries_of(const LinuxHome& home) {
 std::optional<std::string> tool_folder(const std::vector<Library>& libraries, std::string_view app_id) {
   const PathRules& rules = native_path_rules();
   for (const Library& library : libraries) {
-    const auto manifest = read_app_manifest(rules.join(library.folder, "steamapps"), app_id);
+    const std::string steamapps = steamapps_folder(library.folder, rules);
+    const auto manifest = read_app_manifest(steamapps, app_id);
     if (!manifest) continue;
     const KeyValueNode* state = find_key(*manifest, "AppState");
     const KeyValueNode* dir = state ? find_key(*state, "installdir") : nullptr;
     const std::string* name = dir ? dir->text() : nullptr;
     if (name == nullptr || name->empty() || !rules.is_plain_relative(*name)) continue;
-    return rules.join(rules.join(library.folder, "steamapps/common"), *name);
+    return rules.join(rules.join(steamapps, "common"), *name);
   }
   return std::nullopt;
 }
@@ -140,7 +141,8 @@ std::vector<ProtonTool> find_protons(const LinuxHome& home) {
   const std::vector<Library> libraries = steam_libraries_of(home);
   std::vector<ProtonTool> protons;
   for (const Library& library : libraries)
-    add_protons_in(rules.join(library.folder, "steamapps/common"), library.steam, libraries, true, protons);
+    add_protons_in(rules.join(steamapps_folder(library.folder, rules), "common"), library.steam, libraries, true,
+                   protons);
   for (const std::string& steam : linux_steam_folders(home))
     add_protons_in(rules.join(steam, "compatibilitytools.d"), steam, libraries, false, protons);
   std::ranges::stable_sort(protons, proton_comes_before);

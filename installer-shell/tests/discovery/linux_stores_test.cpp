@@ -94,6 +94,10 @@ TEST(LinuxSteam, EachInstallationIsReadOnlyWhenPresent) {
        "",
        {".var/app/com.valvesoftware.Steam/.local/share/Steam", ".var/app/com.valvesoftware.Steam/data/Steam"}},
       {"snap", {"snap/steam/common/.local/share/Steam"}, "", {"snap/steam/common/.local/share/Steam"}},
+      {"snap's hidden folder",
+       {".snap/data/steam/common/.local/share/Steam"},
+       "",
+       {".snap/data/steam/common/.local/share/Steam"}},
       {"a file is no installation", {}, "", {}},
   };
   for (const Case& c : cases) {
@@ -328,6 +332,28 @@ TEST(Heroic, ASteamCopyIsPreferredAndBrokenRecordsAreSkipped) {
   EXPECT_EQ(discover_game(record(), std::nullopt, home.sources()), (GameCandidate{steam_game, "Steam"}));
   EXPECT_EQ(collect_store_candidates(record(), home.sources()),
             (std::vector<GameCandidate>{{steam_game, "Steam"}, {gog_game, "GOG"}}));
+}
+
+TEST(LinuxSteam, ALibrarySpeltSteamAppsIsReadInAnyLetterCase) {
+  PlayerHome home(test_name());
+  const std::string games = home.machine.path("games");
+  // The Steam folder's own list under "SteamApps", a second library's
+  // under "STEAMAPPS", as older clients and copied libraries have them.
+  home.machine.make_folder("home/.steam/steam/SteamApps");
+  const std::string steam = home.path(".steam/steam");
+  home.machine.write("home/.steam/steam/SteamApps/libraryfolders.vdf",
+                     "\"libraryfolders\"\n{\n\t\"0\"\t\"" + steam + "\"\n\t\"1\"\t\"" + games + "\"\n}\n");
+  home.machine.write("home/.steam/steam/SteamApps/appmanifest_4000.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"4000\"\n\t\"installdir\"\t\"Near\"\n}\n");
+  home.machine.write("games/STEAMAPPS/appmanifest_4000.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"4000\"\n\t\"installdir\"\t\"Far\"\n}\n");
+  EXPECT_EQ(folders_of(collect_store_candidates(record(), home.sources())),
+            (std::vector<std::string>{join(steam, "SteamApps/common/Near"), join(games, "STEAMAPPS/common/Far")}));
+  // Where both spellings are there, "steamapps" is the one Steam uses.
+  home.machine.write("games/steamapps/appmanifest_4000.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"4000\"\n\t\"installdir\"\t\"Lower\"\n}\n");
+  EXPECT_EQ(folders_of(collect_store_candidates(record(), home.sources())),
+            (std::vector<std::string>{join(steam, "SteamApps/common/Near"), join(games, "steamapps/common/Lower")}));
 }
 
 TEST(Lutris, InstalledGamesOfTheNativeAndFlatpakRecordsAreRead) {
