@@ -65,10 +65,12 @@ struct HeroicClient {
   std::vector<HeroicInstall> (*parse)(std::string_view bytes);
 };
 
-constexpr std::array<HeroicClient, 2> kClients{{
+constexpr std::array<HeroicClient, 4> kClients{{
     {HeroicRunner::legendary, "legendary", kPlatformEpic, "legendaryConfig/legendary/installed.json",
      parse_heroic_legendary_installed},
     {HeroicRunner::gog, "gog", kPlatformGog, "gog_store/installed.json", parse_heroic_gog_installed},
+    {HeroicRunner::nile, "nile", kPlatformAmazon, "nile_config/nile/installed.json", parse_heroic_nile_installed},
+    {HeroicRunner::sideload, "sideload", kPlatformHeroic, "sideload_apps/library.json", parse_heroic_sideload_library},
 }};
 
 const HeroicClient& client_of(HeroicRunner runner) {
@@ -156,6 +158,38 @@ std::vector<HeroicInstall> parse_heroic_legendary_installed(std::string_view byt
   return installs;
 }
 
+std::vector<HeroicInstall> parse_heroic_nile_installed(std::string_view bytes) {
+  std::vector<HeroicInstall> installs;
+  const auto record = parse_store_json(bytes);
+  if (!record || !record->is_array()) return installs;
+  for (const Json& entry : *record) {
+    if (!entry.is_object()) continue;
+    auto folder = text_member(entry, "path");
+    auto name = text_member(entry, "id");
+    if (!folder || !native_path_rules().is_absolute(*folder) || !name || name->empty()) continue;
+    installs.push_back({std::move(*folder), std::move(*name), HeroicRunner::nile});
+  }
+  return installs;
+}
+
+std::vector<HeroicInstall> parse_heroic_sideload_library(std::string_view bytes) {
+  std::vector<HeroicInstall> installs;
+  const auto record = parse_store_json(bytes);
+  if (!record || !record->is_object()) return installs;
+  const auto list = record->find("games");
+  if (list == record->end() || !list->is_array()) return installs;
+  for (const Json& entry : *list) {
+    if (!entry.is_object()) continue;
+    const auto installed = entry.find("is_installed");
+    if (installed != entry.end() && *installed == Json(false)) continue;
+    auto folder = text_member(entry, "folder_name");
+    auto name = text_member(entry, "app_name");
+    if (!folder || !native_path_rules().is_absolute(*folder) || !name || name->empty()) continue;
+    installs.push_back({std::move(*folder), std::move(*name), HeroicRunner::sideload});
+  }
+  return installs;
+}
+
 std::vector<HeroicInstall> heroic_installs(const LinuxHome& home) {
   std::vector<HeroicInstall> installs;
   for (const HeroicClient& client : kClients) append(installs, client_installs(client, home));
@@ -165,6 +199,18 @@ std::vector<HeroicInstall> heroic_installs(const LinuxHome& home) {
 const Store& heroic_epic_store() {
   static constexpr Store kRow{"Heroic (Epic)", kPlatformEpic, add_candidates<HeroicRunner::legendary>,
                               launch_way<HeroicRunner::legendary>};
+  return kRow;
+}
+
+const Store& heroic_amazon_store() {
+  static constexpr Store kRow{"Heroic (Amazon)", kPlatformAmazon, add_candidates<HeroicRunner::nile>,
+                              launch_way<HeroicRunner::nile>};
+  return kRow;
+}
+
+const Store& heroic_sideload_store() {
+  static constexpr Store kRow{"Heroic (added by the player)", kPlatformHeroic, add_candidates<HeroicRunner::sideload>,
+                              launch_way<HeroicRunner::sideload>};
   return kRow;
 }
 

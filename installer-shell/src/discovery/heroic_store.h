@@ -21,7 +21,10 @@ inline constexpr std::string_view kHeroicLaunchFailed = "Не удалось з�
 // Flatpak's; again each real folder once.
 std::vector<std::string> heroic_config_folders(const LinuxHome& home);
 
-enum class HeroicRunner { gog, legendary };
+enum class HeroicRunner { gog, legendary, nile, sideload };
+
+inline constexpr std::string_view kPlatformAmazon = "Amazon";
+inline constexpr std::string_view kPlatformHeroic = "Heroic";
 
 // One game Heroic installed (add-ons left out).
 struct HeroicInstall {
@@ -31,8 +34,10 @@ struct HeroicInstall {
   friend bool operator==(const HeroicInstall&, const HeroicInstall&) = default;
 };
 
-// The Epic installations (legendaryConfig/legendary/installed.json), then
-// the GOG ones (gog_store/installed.json), of every configuration folder.
+// The Epic installations (legendaryConfig/legendary/installed.json), the
+// GOG ones (gog_store/installed.json), the Amazon ones
+// (nile_config/nile/installed.json), then the games the player added
+// (sideload_apps/library.json), of every configuration folder.
 std::vector<HeroicInstall> heroic_installs(const LinuxHome& home);
 
 // Heroic's start address of the `runner`'s installation in `folder` (the
@@ -45,5 +50,10 @@ std::optional<std::string> heroic_launch_address(std::string_view folder, Heroic
 // Reads one record text; malformed records and entries give nothing.
 std::vector<HeroicInstall> parse_heroic_gog_installed(std::string_view bytes);
 std::vector<HeroicInstall> parse_heroic_legendary_installed(std::string_view bytes);
+// Amazon's (nile_config/nile/installed.json): [ { "id": ..., "path": ... }, ... ]
+std::vector<HeroicInstall> parse_heroic_nile_installed(std::string_view bytes);
+// Games the player added to Heroic (sideload_apps/library.json):
+// { "games": [ { "app_name": ..., "folder_name": ..., "is_installed": ... }, ... ] }
+std::vector<HeroicInstall> parse_heroic_sideload_library(std::string_view bytes);
 
 }  // namespace installer

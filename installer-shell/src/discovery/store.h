@@ -95,16 +95,18 @@ struct Store {
 };
 
 // The rows, each defined in the file of its store.
-const Store& steam_store();        // steam_store.cpp
-const Store& epic_store();         // epic_store.cpp
-const Store& gog_store();          // gog_store.cpp
-const Store& heroic_epic_store();  // heroic_store.cpp
-const Store& heroic_gog_store();   // heroic_store.cpp
-const Store& lutris_store();       // lutris_store.cpp
+const Store& steam_store();            // steam_store.cpp
+const Store& epic_store();             // epic_store.cpp
+const Store& gog_store();              // gog_store.cpp
+const Store& heroic_epic_store();      // heroic_store.cpp
+const Store& heroic_gog_store();       // heroic_store.cpp
+const Store& heroic_amazon_store();    // heroic_store.cpp
+const Store& heroic_sideload_store();  // heroic_store.cpp
+const Store& lutris_store();           // lutris_store.cpp
 
 // Every store in collection order: Steam (uninstall records, then
 // libraries), the Epic Games Launcher's manifests, GOG's registry records,
-// Heroic's Epic and GOG records, then Lutris's games.
+// Heroic's Epic, GOG, Amazon and sideloaded games, then Lutris's games.
 std::span<const Store* const> store_table();
 
 // The first row labelled as the candidate that has a way to start its

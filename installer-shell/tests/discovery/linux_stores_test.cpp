@@ -12,8 +12,7 @@
 namespace installer {
 
 inline void PrintTo(const HeroicInstall& install, std::ostream* out) {
-  *out << "(" << install.folder << ", " << install.app_name << ", "
-       << (install.runner == HeroicRunner::gog ? "gog" : "legendary") << ")";
+  *out << "(" << install.folder << ", " << install.app_name << ", " << static_cast<int>(install.runner) << ")";
 }
 
 namespace {
@@ -288,6 +287,46 @@ TEST(Heroic, RecordsGiveEachGamesFolderAndName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.gog ? parse_heroic_gog_installed(c.bytes) : parse_heroic_legendary_installed(c.bytes), c.expected);
+  }
+}
+
+TEST(Heroic, AmazonAndSideloadedRecordsGiveEachGamesFolderAndName) {
+  using enum HeroicRunner;
+  const std::string_view nile_record = R"([
+  {"id": "amzn1.adg.product.5a1b", "version": "3", "path": "/home/player/Games/Heroic/Crown", "size": 100},
+  {"id": "", "path": "/home/player/Games/Heroic/NoId"},
+  {"id": "amzn1.adg.product.relative", "path": "Games/Relative"},
+  {"id": "amzn1.adg.product.nopath"},
+  "text"
+])";
+  const std::string_view sideload_record = R"({"games": [
+  {"runner": "sideload", "app_name": "kR3tF", "title": "Tux", "folder_name": "/home/player/Games/Tux",
+   "is_installed": true, "install": {"executable": "/home/player/Games/Tux/tux.exe", "platform": "windows"}},
+  {"runner": "sideload", "app_name": "gone", "folder_name": "/home/player/Games/Gone", "is_installed": false},
+  {"runner": "sideload", "app_name": "old", "folder_name": "/home/player/Games/Old"},
+  {"runner": "sideload", "app_name": "nofolder"}
+]})";
+  struct Case {
+    const char* name;
+    std::vector<HeroicInstall> found;
+    std::vector<HeroicInstall> expected;
+  };
+  const Case cases[] = {
+      {"amazon",
+       parse_heroic_nile_installed(nile_record),
+       {{"/home/player/Games/Heroic/Crown", "amzn1.adg.product.5a1b", nile}}},
+      {"amazon an object", parse_heroic_nile_installed(R"({"installed": []})"), {}},
+      {"amazon cut short", parse_heroic_nile_installed(nile_record.substr(0, 60)), {}},
+      {"sideloaded",
+       parse_heroic_sideload_library(sideload_record),
+       {{"/home/player/Games/Tux", "kR3tF", sideload}, {"/home/player/Games/Old", "old", sideload}}},
+      {"sideloaded without its list", parse_heroic_sideload_library("{}"), {}},
+      {"sideloaded list not an array", parse_heroic_sideload_library(R"({"games": {}})"), {}},
+      {"sideloaded not UTF-8", parse_heroic_sideload_library("{\"\xFF\": 1}"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.found, c.expected);
   }
 }
 

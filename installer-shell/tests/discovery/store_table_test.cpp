@@ -93,6 +93,27 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
        LaunchWay{"heroic://launch/gog/1207658924",
                  {{"heroic", {"--no-gui", "heroic://launch/gog/1207658924"}}},
                  kHeroicLaunchFailed}},
+      {heroic_amazon_store(),
+       [](StoreMachine& m) {
+         m.machine.write("home/.config/heroic/nile_config/nile/installed.json",
+                         R"([{"id": "amzn1.adg.product.5a1b", "version": "1", "path": ")" + m.game + R"("}])");
+       },
+       LaunchWay{"heroic://launch/nile/amzn1.adg.product.5a1b",
+                 {{"heroic", {"--no-gui", "heroic://launch/nile/amzn1.adg.product.5a1b"}}},
+                 kHeroicLaunchFailed}},
+      {heroic_sideload_store(),
+       [](StoreMachine& m) {
+         m.machine.write("home/.config/heroic/sideload_apps/library.json",
+                         R"({"games": [{"runner": "sideload", "app_name": "kR3tF", "title": "Ashen Vale", )"
+                         R"("folder_name": ")" +
+                             m.game +
+                             R"(", "is_installed": true, )"
+                             R"("install": {"executable": ")" +
+                             m.game + R"(/Game.exe", "platform": "windows"}}]})");
+       },
+       LaunchWay{"heroic://launch/sideload/kR3tF",
+                 {{"heroic", {"--no-gui", "heroic://launch/sideload/kR3tF"}}},
+                 kHeroicLaunchFailed}},
       {lutris_store(),
        [](StoreMachine& m) {
          testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{7, "ashen-vale", m.game, 1}});
