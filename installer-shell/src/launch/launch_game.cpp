@@ -81,7 +81,8 @@ CommandAnswer launch_game(Session& session, const LaunchServices& services) {
   }
   if (!game_folder) return std::unexpected(std::string(kFinishInstallationFirst));
 
-  // The work blocks this worker thread for up to half a minute.
+  // The work blocks this worker thread for up to half a minute (two minutes
+  // on Linux for a start through a store's launcher).
   try {
     const auto outcome = run_launch_work(session.options.assets_folder, *game_folder, services);
     if (!outcome) return std::unexpected(outcome.error());
