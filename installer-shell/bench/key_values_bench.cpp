@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/key_values.h"
+#include "kernel/key_values.h"
 #include "platform/files.h"
 
 namespace installer {

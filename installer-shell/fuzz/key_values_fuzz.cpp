@@ -4,8 +4,8 @@
 // on top never fail on what it returns.
 #include <cstdint>
 
-#include "discovery/key_values.h"
 #include "fuzz_check.h"
+#include "kernel/key_values.h"
 #include "text/unicode.h"
 
 namespace {

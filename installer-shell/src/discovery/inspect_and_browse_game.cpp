@@ -1,6 +1,6 @@
 #include "discovery/inspect_and_browse_game.h"
 
-#include "discovery/key_values.h"
+#include "kernel/key_values.h"
 #include "platform/directories.h"
 #include "text/path_rules.h"
 #include "text/white_space.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "discovery/key_values.h"
+#include "kernel/key_values.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "text/ascii.h"
@@ -23,117 +23,6 @@ bool is_existing_file(std::string_view path) {
 }
 
 constexpr std::uint32_t kMaxRegistryTextBytes = 65536;
-
-// Opens `path` under each registry root in order and hands each open key
-// to `visit`; roots where the key cannot be opened are skipped.
-template <typename Visit>
-void for_each_root_key(const StoreSources& sources, std::u16string_view path, Visit visit) {
-  for (const RegistryRootView& root : kRegistryRoots) {
-    const auto key = sources.registry.open_key(root.root, path, root.view);
-    if (key) visit(*key);
-  }
-}
-
-void add_steam_uninstall_records(const GameRecord& record, const StoreSources& sources, const PathRules& rules,
-                                 std::vector<GameCandidate>& out) {
-  const std::u16string path =
-      u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Steam App " + utf8_to_utf16(record.steam_app_id);
-  for_each_root_key(sources, path, [&](const RegistryKey& key) {
-    const auto location = read_registry_text(key, u"InstallLocation");
-    if (location && rules.is_absolute(*location)) out.push_back({*location, std::string(kPlatformSteam)});
-  });
-}
-
-std::vector<std::string> steam_folders(const StoreSources& sources, const PathRules& rules) {
-  std::vector<std::string> folders;
-  for_each_root_key(sources, u"Software\\Valve\\Steam", [&](const RegistryKey& key) {
-    for (const std::u16string_view name : {u"SteamPath", u"InstallPath"}) {
-      const auto folder = read_registry_text(key, name);
-      if (folder && rules.is_absolute(*folder)) folders.push_back(*folder);
-    }
-  });
-  return folders;
-}
-
-// The Steam folder itself, then the libraries of its library list.
-std::vector<std::string> steam_libraries(const std::string& steam_folder, const PathRules& rules) {
-  std::vector<std::string> libraries{steam_folder};
-  const auto list = read_key_value_file(rules.join(steam_folder, "steamapps/libraryfolders.vdf"));
-  if (!list) return libraries;
-  for (std::string& library : steam_library_list(*list, rules)) libraries.push_back(std::move(library));
-  return libraries;
-}
-
-// The game's folder in one library, when the library's manifest names it.
-void add_library_candidate(const GameRecord& record, const std::string& library, const PathRules& rules,
-                           std::vector<GameCandidate>& out) {
-  const auto manifest = read_app_manifest(rules.join(library, "steamapps"), record.steam_app_id);
-  if (!manifest) return;
-  const KeyValueNode* app_state = find_key(*manifest, "AppState");
-  const KeyValueNode* install_dir = app_state ? find_key(*app_state, "installdir") : nullptr;
-  const std::string* name = install_dir ? install_dir->text() : nullptr;
-  if (name == nullptr || name->empty() || !rules.is_plain_relative(*name)) return;
-  out.push_back({rules.join(rules.join(library, "steamapps/common"), *name), std::string(kPlatformSteam)});
-}
-
-void add_steam_libraries(const GameRecord& record, const StoreSources& sources, const PathRules& rules,
-                         std::vector<GameCandidate>& out) {
-  for (const std::string& steam_folder : steam_folders(sources, rules)) {
-    for (const std::string& library : steam_libraries(steam_folder, rules))
-      add_library_candidate(record, library, rules, out);
-  }
-  // Steam for Linux reaches one library in several ways (~/.steam/steam
-  // links to its data folder, and each list names its own folder too):
-  // each real library is searched once.
-  std::vector<std::string> seen;
-  for (const std::string& steam_folder : linux_steam_folders(sources.linux_home)) {
-    for (const std::string& library : steam_libraries(steam_folder, rules)) {
-      auto real = platform::final_path(library);
-      if (!real || std::ranges::find(seen, *real) != seen.end()) continue;
-      seen.push_back(std::move(*real));
-      add_library_candidate(record, library, rules, out);
-    }
-  }
-}
-
-// The text after the last dot of a file name; a leading dot starts no extension.
-std::string_view extension_of(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return name.substr(dot + 1);
-}
-
-void add_epic_manifests(const StoreSources& sources, const PathRules& rules, std::vector<GameCandidate>& out) {
-  if (!sources.program_data) return;
-  const auto entries =
-      platform::list_directory(rules.join(*sources.program_data, "Epic/EpicGamesLauncher/Data/Manifests"));
-  if (!entries) return;
-  for (const platform::DirectoryEntry& entry : *entries) {
-    if (!equal_ascii_folded(extension_of(entry.name), "item")) continue;
-    const auto manifest = read_store_json(entry.path);
-    if (!manifest || !manifest->is_object()) continue;
-    const auto incomplete = manifest->find("bIsIncompleteInstall");
-    if (incomplete != manifest->end() && *incomplete != Json(false)) continue;
-    const auto location = manifest->find("InstallLocation");
-    if (location == manifest->end() || !location->is_string()) continue;
-    const auto& folder = location->get_ref<const std::string&>();
-    if (rules.is_absolute(folder)) out.push_back({folder, std::string(kPlatformEpic)});
-  }
-}
-
-void add_gog_records(const StoreSources& sources, const PathRules& rules, std::vector<GameCandidate>& out) {
-  for_each_root_key(sources, u"Software\\GOG.com\\Games", [&](const RegistryKey& games) {
-    for (std::uint32_t index = 0;; ++index) {
-      const auto name = games.subkey_name(index);
-      if (!name) break;
-      if (!utf16_to_utf8(*name)) continue;  // a name that is not valid UTF-16
-      const auto game = games.open_subkey(*name);
-      if (!game) continue;
-      const auto folder = read_registry_text(*game, u"path");
-      if (folder && rules.is_absolute(*folder)) out.push_back({*folder, std::string(kPlatformGog)});
-    }
-  });
-}
 
 // A GOG marker file "goggame-<digits>.info" whose gameId names the same
 // digits, as a non-negative JSON integer or as a string.
@@ -185,22 +74,6 @@ bool is_acceptable_folder_text(const std::string& folder, const PathRules& rules
 
 }  // namespace
 
-std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules) {
-  std::vector<std::string> libraries;
-  const KeyValueNode* folders = find_key(list, "libraryfolders");
-  if (folders == nullptr || !folders->is_table()) return libraries;
-  for (const KeyValueEntry& entry : folders->entries()) {
-    if (!is_ascii_digits(entry.key)) continue;
-    const std::string* path = entry.value.text();
-    if (entry.value.is_table()) {
-      const KeyValueNode* inner = find_key(entry.value, "path");
-      path = inner ? inner->text() : nullptr;
-    }
-    if (path != nullptr && rules.is_absolute(*path)) libraries.push_back(*path);
-  }
-  return libraries;
-}
-
 std::optional<std::string> read_registry_text(const RegistryKey& key, std::u16string_view name) {
   const auto size = key.string_value_size(name);
   if (!size || *size < 2 || *size > kMaxRegistryTextBytes) return std::nullopt;
@@ -239,18 +112,8 @@ bool has_validation_files(std::span<const std::string> validation_files, std::st
 }
 
 std::vector<GameCandidate> collect_store_candidates(const GameRecord& record, const StoreSources& sources) {
-  const PathRules& rules = native_path_rules();
   std::vector<GameCandidate> candidates;
-  if (is_ascii_digits(record.steam_app_id)) {
-    add_steam_uninstall_records(record, sources, rules, candidates);
-    add_steam_libraries(record, sources, rules, candidates);
-  }
-  add_epic_manifests(sources, rules, candidates);
-  add_gog_records(sources, rules, candidates);
-  for (HeroicInstall& install : heroic_installs(sources.linux_home)) {
-    const std::string_view label = install.runner == HeroicRunner::gog ? kPlatformGog : kPlatformEpic;
-    candidates.push_back({std::move(install.folder), std::string(label)});
-  }
+  for (const Store* store : store_table()) store->add_candidates(record, sources, candidates);
   return candidates;
 }
 

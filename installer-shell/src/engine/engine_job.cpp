@@ -10,6 +10,7 @@
 
 #include "engine/engine_command_line.h"
 #include "engine/job_files.h"
+#include "engine/program_image.h"
 #include "kernel/page_protocol.h"
 #include "kernel/wine.h"
 #include "platform/directories.h"
@@ -173,22 +174,29 @@ std::expected<std::uint32_t, std::string> wait_for(platform::ChildProcess& child
 
 // Makes the installer's prefix on first use (wineboot), with a progress
 // line while it is made; a prefix is taken as made once wineboot has
-// succeeded in it.
+// succeeded in it and it runs the engine's kind of program. For a 32-bit
+// engine a prefix without Wine's 32-bit system is made again (the player
+// may have added it since), and refused when it still lacks it.
 std::expected<void, std::string> make_wine_prefix(platform::EventSink& events, const WineSetup& setup,
-                                                  const JobPacing& pacing, const std::stop_token& stop) {
+                                                  bool needs_32_bit, const JobPacing& pacing,
+                                                  const std::stop_token& stop) {
   const std::filesystem::path ready = platform::to_path(setup.prefix) / platform::to_path(kPrefixReadyFile);
-  if (platform::file_kind(platform::path_text(ready))) return {};
+  const auto runs_engine = [&] { return !needs_32_bit || prefix_runs_32_bit(setup.prefix); };
+  if (platform::file_kind(platform::path_text(ready)) && runs_engine()) return {};
   events.emit(page_protocol::kProgressEvent, ProgressReport{std::string(kWinePreparingPhase), 0, 0}.to_json());
   std::error_code error;
-  std::filesystem::create_directories(platform::to_path(setup.prefix), error);
+  // Proton makes its prefix inside its compatibility folder itself.
+  std::filesystem::create_directories(platform::to_path(setup.proton ? setup.proton->compat_folder : setup.prefix),
+                                      error);
   if (error) return std::unexpected(std::string(kWinePrefixFailed) + platform::system_error_text(error.value()));
   const platform::ProgramArgument init[] = {{"--init"}};
-  const WineCommand command = wine_command(setup.wine, setup.prefix, "wineboot", init);
+  const WineCommand command = wine_command(setup, "wineboot", init);
   auto child = platform::start_hidden(command.program, command.arguments);
   if (!child) return std::unexpected(std::string(kWinePrefixFailed) + child.error());
   const auto code = wait_for(*child, pacing, stop);
   if (!code) return std::unexpected(code.error());
   if (*code != 0) return std::unexpected(std::string(kWinePrefixFailed) + "wineboot " + std::to_string(*code));
+  if (!runs_engine()) return std::unexpected(std::string(kWine32MissingForEngine));
   const auto marked = platform::write_file(ready, "");
   if (!marked) return std::unexpected(std::string(kWinePrefixFailed) + marked.error());
   return {};
@@ -277,7 +285,8 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   if (!found_wine) return std::unexpected(found_wine.error());
   const std::optional<WineSetup>& wine = *found_wine;
   if (wine.has_value()) {
-    const auto made = make_wine_prefix(events, *wine, request.pacing, stop);
+    const bool needs_32_bit = is_32_bit_program(request.engine).value_or(false);
+    const auto made = make_wine_prefix(events, *wine, needs_32_bit, request.pacing, stop);
     if (!made) return std::unexpected(made.error());
   }
   // Under Wine every path the engine reads goes over in Wine's drive form.
@@ -295,7 +304,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
     // and it holds the game folder's lock for as long as it runs.
     const platform::ChildStart start{.lock = request.lock, .own_tree = true};
     if (!wine.has_value()) return platform::start_hidden(request.engine, arguments, start);
-    const WineCommand command = wine_command(wine->wine, wine->prefix, request.engine, arguments);
+    const WineCommand command = wine_command(*wine, request.engine, arguments);
     return platform::start_hidden(command.program, command.arguments, start);
   }();
   if (!engine) return std::unexpected(std::string(kEngineStartFailed) + engine.error());

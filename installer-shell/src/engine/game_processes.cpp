@@ -10,6 +10,30 @@
 namespace installer {
 namespace {
 
+constexpr std::string_view kFlatpakSteamHome = "/.var/app/com.valvesoftware.Steam";
+
+// A Wine path that names `target` as seen from elsewhere than the host: from
+// inside the Flatpak Steam, whose home is the host's
+// ~/.var/app/com.valvesoftware.Steam (Z:\home\<user>\.local\share\Steam\... is
+// the host's ~/.var/app/com.valvesoftware.Steam/.local/share/Steam/...), or
+// through Proton's S: drive, the steamapps/common folder of the game's
+// library (S:\<install folder>\game.exe).
+bool names_from_elsewhere(std::string_view argument, std::string_view target) {
+  const std::string program = from_wine_path(argument);
+  const auto flatpak = target.find(kFlatpakSteamHome);
+  if (program.starts_with('/') && flatpak != std::string_view::npos) {
+    const std::string inside =
+        std::string(target.substr(0, flatpak)) + std::string(target.substr(flatpak + kFlatpakSteamHome.size()));
+    if (program == inside) return true;
+  }
+  const bool on_s = argument.size() > 3 && (argument[0] == 'S' || argument[0] == 's') && argument[1] == ':' &&
+                    (argument[2] == '\\' || argument[2] == '/');
+  if (!on_s) return false;
+  std::string tail = "/steamapps/common/";
+  for (const char c : argument.substr(3)) tail += c == '\\' ? '/' : c;
+  return target.ends_with(tail);
+}
+
 // A Windows program run by Wine on Linux: the image is Wine's loader
 // (wine, wine64, wine-preloader, wine64-preloader), and the command line's
 // first argument the program's path in Wine's drive form.
@@ -18,6 +42,7 @@ bool is_run_by_wine(const platform::ProcessEntry& entry, std::string_view name, 
   if (!processes.program_argument || fold_ascii(entry.executable_name).find("wine") == std::string::npos) return false;
   const auto argument = processes.program_argument(entry.id);
   if (!argument) return false;
+  if (names_from_elsewhere(*argument, target)) return true;
   const std::string program = from_wine_path(*argument);
   if (!same_executable_name(file_name_of(program), name)) return false;
   const auto resolved = platform::final_path(program);
@@ -25,6 +50,33 @@ bool is_run_by_wine(const platform::ProcessEntry& entry, std::string_view name, 
 }
 
 }  // namespace
+
+ProcessIds find_steam_reapers(std::string_view app_id, const std::vector<platform::ProcessEntry>& entries,
+                              const ProcessQuery& processes) {
+  ProcessIds found;
+  if (!processes.command_line || app_id.empty()) return found;
+  const std::string wanted = "AppId=" + std::string(app_id);
+  for (const auto& entry : entries) {
+    if (entry.executable_name != "reaper") continue;
+    const auto arguments = processes.command_line(entry.id);
+    if (!arguments) continue;
+    const bool launched = std::ranges::find(*arguments, std::string_view("SteamLaunch")) != arguments->end();
+    if (launched && std::ranges::find(*arguments, wanted) != arguments->end()) found.push_back(entry.id);
+  }
+  return found;
+}
+
+std::expected<ProcessIds, std::string> find_steam_game_processes(std::string_view executable, std::string_view app_id,
+                                                                 const ProcessQuery& processes) {
+  auto found = find_game_processes(executable, processes);
+  if (!found) return found;
+  auto entries = processes.snapshot();
+  if (!entries) return std::unexpected(std::string(kProcessCheckFailed) + entries.error());
+  for (const std::uint32_t id : find_steam_reapers(app_id, *entries, processes)) {
+    if (std::ranges::find(*found, id) == found->end()) found->push_back(id);
+  }
+  return found;
+}
 
 bool same_executable_name(std::string_view a, std::string_view b) { return equal_ascii_folded(a, b); }
 
@@ -50,8 +102,9 @@ std::expected<ProcessIds, std::string> find_game_processes(std::string_view exec
 
 std::expected<void, std::string> confirm_game_start(const std::function<std::expected<ProcessIds, std::string>()>& find,
                                                     std::span<const std::uint32_t> baseline,
-                                                    const MonotonicClock& clock, const std::stop_token& stop) {
-  const auto deadline = clock.now() + kConfirmDeadline;
+                                                    const MonotonicClock& clock, const std::stop_token& stop,
+                                                    std::chrono::seconds wait) {
+  const auto deadline = clock.now() + wait;
   for (;;) {
     const auto ids = find();
     if (!ids) return std::unexpected(ids.error());

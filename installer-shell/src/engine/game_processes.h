@@ -15,6 +15,7 @@
 
 #include "engine/game_executable.h"
 #include "kernel/system_services.h"
+#include "text/path_rules.h"
 
 namespace installer {
 
@@ -25,6 +26,9 @@ inline constexpr std::string_view kStartNotConfirmed =
 
 inline constexpr std::chrono::milliseconds kConfirmPollInterval{100};
 inline constexpr std::chrono::seconds kConfirmDeadline{30};
+// A start through a store's launcher on Linux: a cold Steam, a first Proton
+// prefix or shader processing take longer than half a minute.
+inline constexpr std::chrono::seconds kLauncherConfirmDeadline{kWindowsPaths ? 30 : 120};
 
 using ProcessIds = std::vector<std::uint32_t>;
 
@@ -37,13 +41,26 @@ bool same_executable_name(std::string_view a, std::string_view b);
 // that cannot be examined are passed over.
 std::expected<ProcessIds, std::string> find_game_processes(std::string_view executable, const ProcessQuery& processes);
 
+// The ids of Steam's reaper processes that run the app `app_id`: an image
+// named "reaper" whose command line holds "SteamLaunch" and "AppId=<id>"
+// (native, Proton and Flatpak Steam alike start every game under one).
+ProcessIds find_steam_reapers(std::string_view app_id, const std::vector<platform::ProcessEntry>& entries,
+                              const ProcessQuery& processes);
+
+// A game Steam starts: its own processes (find_game_processes), then the
+// reapers of its app id.
+std::expected<ProcessIds, std::string> find_steam_game_processes(std::string_view executable, std::string_view app_id,
+                                                                 const ProcessQuery& processes);
+
 inline constexpr std::string_view kLaunchWaitEnded = "Установщик закрыт до подтверждения запуска игры";
 
 // Looks at once, then every 100 ms, for an id not in `baseline`; gives up
-// when a look after the 30-second deadline still finds none, or at once
-// when `stop` is requested (the game, if it starts, is not the shell's).
+// when a look after the deadline (30 seconds unless told) still finds none,
+// or at once when `stop` is requested (the game, if it starts, is not the
+// shell's).
 std::expected<void, std::string> confirm_game_start(const std::function<std::expected<ProcessIds, std::string>()>& find,
                                                     std::span<const std::uint32_t> baseline,
-                                                    const MonotonicClock& clock, const std::stop_token& stop = {});
+                                                    const MonotonicClock& clock, const std::stop_token& stop = {},
+                                                    std::chrono::seconds wait = kConfirmDeadline);
 
 }  // namespace installer

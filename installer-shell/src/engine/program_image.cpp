@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/files.h"
 #include "text/ascii.h"
 
 namespace installer {
@@ -90,6 +91,21 @@ std::optional<std::string> manifest_resource(std::string_view bytes, std::span<c
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
+
+std::optional<bool> is_32_bit_image(std::string_view head) {
+  if (!head.starts_with("MZ")) return std::nullopt;
+  const auto header = read_u32(head, 0x3C);
+  if (!header || *header > head.size() || head.substr(*header, 4) != std::string_view("PE\0\0", 4)) return std::nullopt;
+  const auto magic = read_u16(head, std::uint64_t{*header} + 24);
+  if (!magic || (*magic != 0x10B && *magic != 0x20B)) return std::nullopt;
+  return *magic == 0x10B;
+}
+
+std::optional<bool> is_32_bit_program(const std::string& path) {
+  const auto head = platform::read_file_head(platform::to_path(path), kImageHeadBytes);
+  if (!head) return std::nullopt;
+  return is_32_bit_image(*head);
+}
 
 std::optional<ProgramImage> read_program_image(std::string_view bytes) {
   if (!bytes.starts_with("MZ")) return std::nullopt;

@@ -21,6 +21,15 @@ struct ProgramImage {
 // that are not a PE image (a Linux program, a damaged or cut file).
 std::optional<ProgramImage> read_program_image(std::string_view bytes);
 
+// Whether the headers at the start of a program's file (its first 4 KiB
+// hold them) describe a 32-bit image: true for PE32, false for PE32+;
+// nothing for bytes that are not a PE image's headers.
+std::optional<bool> is_32_bit_image(std::string_view head);
+
+// The same of the file at `path`: nothing when it cannot be read.
+inline constexpr std::size_t kImageHeadBytes = 4096;
+std::optional<bool> is_32_bit_program(const std::string& path);
+
 // The `level` of the manifest's requestedExecutionLevel element
 // ("asInvoker", "highestAvailable", "requireAdministrator"), when it has one.
 std::optional<std::string> manifest_execution_level(std::string_view manifest);

@@ -54,6 +54,24 @@ std::vector<std::string> existing_distinct_folders(const std::vector<std::option
   return kept;
 }
 
+std::optional<std::string> find_on_path(const std::optional<std::string>& path_variable, std::string_view name) {
+  if (!path_variable) return std::nullopt;
+  const PathRules& rules = native_path_rules();
+  std::string_view rest = *path_variable;
+  while (true) {
+    const auto colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    // Empty and relative entries would name the current folder: skipped.
+    if (rules.is_absolute(folder)) {
+      std::string program = rules.join(folder, name);
+      const auto kind = platform::file_kind(program);
+      if (kind && *kind != platform::FileKind::directory) return program;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
 std::vector<std::string> linux_steam_folders(const LinuxHome& home) {
   return existing_distinct_folders({
       under_home(home, ".steam/steam"),
@@ -61,6 +79,7 @@ std::vector<std::string> linux_steam_folders(const LinuxHome& home) {
       under_home(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
       under_home(home, ".var/app/com.valvesoftware.Steam/data/Steam"),
       under_home(home, "snap/steam/common/.local/share/Steam"),
+      under_home(home, ".snap/data/steam/common/.local/share/Steam"),
   });
 }
 

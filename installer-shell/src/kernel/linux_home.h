@@ -38,9 +38,14 @@ std::optional<std::string> under_home(const LinuxHome& home, std::string_view ta
 // through links (the same final path) is dropped.
 std::vector<std::string> existing_distinct_folders(const std::vector<std::optional<std::string>>& folders);
 
+// `name` in the first folder of `path_variable` ($PATH) that holds it as a
+// file; empty and relative entries are passed over. nullopt when none does.
+std::optional<std::string> find_on_path(const std::optional<std::string>& path_variable, std::string_view name);
+
 // Steam's installation folders that exist, in this order: ~/.steam/steam,
 // the data folder's Steam (~/.local/share/Steam by default), the Flatpak's
-// two and the Snap's; each real folder once.
+// two and the Snap's two (~/snap/steam/..., and the hidden
+// ~/.snap/data/steam/... of newer snapd); each real folder once.
 std::vector<std::string> linux_steam_folders(const LinuxHome& home);
 
 }  // namespace installer

@@ -19,6 +19,7 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
         return platform::path_text(*image);
       },
       [](std::uint32_t id) { return platform::process_program_argument(id); },
+      [](std::uint32_t id) { return platform::process_command_line(id); },
   };
   services.clock = {
       [] { return std::chrono::steady_clock::now(); },
@@ -30,11 +31,14 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
     const auto wine = wine_for_program(program);
     if (!wine) return std::unexpected(wine.error());
     if (!*wine) return platform::start_program(platform::to_path(program), platform::to_path(folder));
-    const WineCommand command = wine_command((*wine)->wine, (*wine)->prefix, program, {});
+    const WineCommand command = wine_command(**wine, program, {});
     std::vector<std::string> arguments;
     arguments.reserve(command.arguments.size());
     for (const auto& argument : command.arguments) arguments.push_back(argument.text);
     return platform::start_program(platform::to_path(command.program), platform::to_path(folder), arguments);
+  };
+  services.start_launcher = [](const std::string& program, const std::vector<std::string>& arguments) {
+    return platform::start_program(platform::to_path(program), platform::to_path("/"), arguments);
   };
   services.registry = &platform::system_registry();
   services.environment_variable = [](std::string_view name) { return platform::environment_variable(name); };

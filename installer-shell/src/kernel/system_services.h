@@ -35,6 +35,8 @@ struct ProcessQuery {
   // The first argument of a process's command line, where a program run by
   // Wine shows its Windows path; none where the system keeps no such text.
   std::function<std::optional<std::string>(std::uint32_t id)> program_argument{};
+  // Every argument of its command line, the program first (Linux only).
+  std::function<std::optional<std::vector<std::string>>(std::uint32_t id)> command_line{};
 };
 
 // A monotonic clock and a way to wait on it.
@@ -67,6 +69,9 @@ struct SystemServices {
   // Starts a program the shell lets go of at once, in the given folder (on
   // Linux a Windows program through Wine).
   std::function<std::expected<void, std::string>(const std::string& program, const std::string& folder)> start_program;
+  // Starts a store's launcher with its arguments, let go of at once.
+  std::function<std::expected<void, std::string>(const std::string& program, const std::vector<std::string>& arguments)>
+      start_launcher;
   // The stores' records: the registry (empty on Linux) and the environment.
   const platform::Registry* registry = nullptr;
   std::function<std::optional<std::string>(std::string_view name)> environment_variable;

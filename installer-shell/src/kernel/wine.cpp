@@ -4,6 +4,8 @@
 
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/locales.h"
+#include "text/ascii.h"
 #include "text/path_rules.h"
 
 namespace installer {
@@ -14,47 +16,6 @@ constexpr std::string_view kEnvProgram = "/usr/bin/env";
 bool is_file(const std::string& path) {
   const auto kind = platform::file_kind(path);
   return kind && *kind != platform::FileKind::directory;
-}
-
-std::optional<std::string> wine_on_path(const std::optional<std::string>& path_variable) {
-  if (!path_variable) return std::nullopt;
-  const PathRules& rules = native_path_rules();
-  std::string_view rest = *path_variable;
-  while (true) {
-    const auto colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    // Empty and relative entries would name the current folder: skipped.
-    if (rules.is_absolute(folder)) {
-      std::string wine = rules.join(folder, "wine");
-      if (is_file(wine)) return wine;
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
-std::optional<std::string> newest_proton_wine(const LinuxHome& home) {
-  const PathRules& rules = native_path_rules();
-  std::optional<std::string> best;
-  std::vector<unsigned> best_version;
-  for (const std::string& steam : linux_steam_folders(home)) {
-    const auto entries = platform::list_directory(rules.join(steam, "steamapps/common"));
-    if (!entries) continue;
-    for (const platform::DirectoryEntry& entry : *entries) {
-      if (!entry.name.starts_with("Proton")) continue;
-      for (const std::string_view inside : {"files/bin/wine", "dist/bin/wine"}) {
-        std::string wine = rules.join(entry.path, inside);
-        if (!is_file(wine)) continue;
-        auto version = proton_version(entry.name);
-        if (!best || version > best_version) {
-          best = std::move(wine);
-          best_version = std::move(version);
-        }
-        break;
-      }
-    }
-  }
-  return best;
 }
 
 }  // namespace
@@ -76,29 +37,27 @@ std::string from_wine_path(std::string_view path) {
   return out;
 }
 
-std::vector<unsigned> proton_version(std::string_view folder_name) {
-  std::vector<unsigned> version;
-  std::size_t i = 0;
-  // The first run of digits and dots.
-  while (i < folder_name.size() && (folder_name[i] < '0' || folder_name[i] > '9')) ++i;
-  while (i < folder_name.size() && folder_name[i] >= '0' && folder_name[i] <= '9') {
-    unsigned number = 0;
-    while (i < folder_name.size() && folder_name[i] >= '0' && folder_name[i] <= '9') {
-      number = std::min(number * 10 + static_cast<unsigned>(folder_name[i] - '0'), 1'000'000u);
-      ++i;
-    }
-    version.push_back(number);
-    if (i + 1 < folder_name.size() && folder_name[i] == '.')
-      ++i;
-    else
-      break;
+std::expected<WineSetup, std::string> find_wine_setup(const std::optional<std::string>& path_variable,
+                                                      const LinuxHome& home) {
+  if (auto wine = find_on_path(path_variable, "wine")) {
+    auto prefix = wine_prefix(home);
+    if (!prefix) return std::unexpected(std::string(kWinePrefixFailed) + "HOME");
+    return WineSetup{std::move(*wine), std::move(*prefix)};
   }
-  return version;
+  auto protons = find_protons(home);
+  if (protons.empty()) return std::unexpected(std::string(kWineMissing));
+  auto compat = proton_compat_folder(home);
+  if (!compat) return std::unexpected(std::string(kWinePrefixFailed) + "HOME");
+  ProtonTool& best = protons.front();
+  std::string prefix = native_path_rules().join(*compat, "pfx");
+  return WineSetup{std::move(best.script), std::move(prefix), std::nullopt,
+                   ProtonRun{std::move(*compat), std::move(best.steam), std::move(best.runtime_entry)}};
 }
 
 std::optional<std::string> find_wine(const std::optional<std::string>& path_variable, const LinuxHome& home) {
-  if (auto wine = wine_on_path(path_variable)) return wine;
-  return newest_proton_wine(home);
+  auto setup = find_wine_setup(path_variable, home);
+  if (!setup) return std::nullopt;
+  return std::move(setup->wine);
 }
 
 std::optional<std::string> wine_prefix(const LinuxHome& home) {
@@ -109,28 +68,56 @@ std::optional<std::string> wine_prefix(const LinuxHome& home) {
 
 bool is_wine_prefix_made(std::string_view prefix) { return is_file(native_path_rules().join(prefix, "system.reg")); }
 
+bool prefix_runs_32_bit(std::string_view prefix) {
+  return is_file(native_path_rules().join(prefix, "drive_c/windows/syswow64/kernel32.dll"));
+}
+
 std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std::string& program) {
   if constexpr (kWindowsPaths) return std::nullopt;
   const auto head = platform::read_file_head(platform::to_path(program), 2);
   if (!head || !is_windows_program(*head)) return std::nullopt;
   const LinuxHome home = read_linux_home(platform::environment_variable);
-  auto wine = find_wine(platform::environment_variable("PATH"), home);
-  if (!wine) return std::unexpected(std::string(kWineMissing));
-  auto prefix = wine_prefix(home);
-  if (!prefix) return std::unexpected(std::string(kWinePrefixFailed) + "HOME");
-  return WineSetup{std::move(*wine), std::move(*prefix)};
+  auto setup = find_wine_setup(platform::environment_variable("PATH"), home);
+  if (!setup) return std::unexpected(setup.error());
+  setup->locale = wine_locale_override(platform::environment_variable, platform::locale_codeset);
+  return std::move(*setup);
 }
 
-WineCommand wine_command(std::string_view wine, std::string_view prefix, std::string_view program,
+std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset) {
+  std::optional<std::string> ruling;
+  for (const std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    auto value = variable(name);
+    if (value && !value->empty()) {
+      ruling = std::move(value);
+      break;
+    }
+  }
+  if (ruling) {
+    const auto set = codeset(*ruling);
+    if (set && (equal_ascii_folded(*set, "UTF-8") || equal_ascii_folded(*set, "utf8"))) return std::nullopt;
+  }
+  return std::string(kFallbackLocale);
+}
+
+WineCommand wine_command(const WineSetup& setup, std::string_view program,
                          std::span<const platform::ProgramArgument> arguments) {
-  WineCommand command{std::string(kEnvProgram),
-                      {
-                          {"WINEDEBUG=-all"},
-                          {"WINEPREFIX=" + std::string(prefix)},
-                          {"WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"},
-                          {std::string(wine)},
-                          {std::string(program)},
-                      }};
+  WineCommand command{std::string(kEnvProgram), {{"WINEDEBUG=-all"}}};
+  if (setup.proton) {
+    command.arguments.push_back({"STEAM_COMPAT_DATA_PATH=" + setup.proton->compat_folder});
+    command.arguments.push_back({"STEAM_COMPAT_CLIENT_INSTALL_PATH=" + setup.proton->steam});
+  } else {
+    command.arguments.push_back({"WINEPREFIX=" + setup.prefix});
+  }
+  command.arguments.push_back({"WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"});
+  if (setup.locale) command.arguments.push_back({"LC_ALL=" + *setup.locale});
+  if (setup.proton && setup.proton->runtime_entry) {
+    command.arguments.push_back({*setup.proton->runtime_entry});
+    command.arguments.push_back({"--verb=" + std::string(kProtonVerb)});
+    command.arguments.push_back({"--"});
+  }
+  command.arguments.push_back({setup.wine});
+  if (setup.proton) command.arguments.push_back({std::string(kProtonVerb)});
+  command.arguments.push_back({std::string(program)});
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
   return command;
 }

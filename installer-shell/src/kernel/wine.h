@@ -1,11 +1,13 @@
-// Windows programs on Linux (the engine, a game): they start through Wine (`wine` on the
-// path, else the newest Proton that Steam installed), hidden, with Wine's
-// own messages off, in a Wine prefix of the installer's own under the
-// user's data folder. Paths cross over in Wine's drive form (Z:\...) and
+// Windows programs on Linux (the engine, a game): they start through Wine
+// (`wine` on the path, in a Wine prefix of the installer's own under the
+// user's data folder), else through the best Proton as Steam runs it
+// (kernel/proton.h, in a compatibility data folder of the installer's
+// own), hidden, with Wine's own messages off. Paths cross over in Wine's drive form (Z:\...) and
 // come back in the Linux form.
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,13 +15,25 @@
 #include <vector>
 
 #include "kernel/linux_home.h"
+#include "kernel/proton.h"
 #include "platform/processes.h"
 
 namespace installer {
 
 inline constexpr std::string_view kWineMissing =
-    "Перевод устанавливается программой для Windows, а Wine не найден. Установите Wine (в Debian и Ubuntu: "
-    "sudo apt install wine) или Proton в Steam и попробуйте еще раз";
+    "Перевод устанавливается программой для Windows, а ни Wine, ни Proton не найдены. Установите Wine (в Debian "
+    "и Ubuntu: sudo apt install wine; в Fedora: sudo dnf install wine; в Arch: sudo pacman -S wine) или, на Steam "
+    "Deck, Proton из библиотеки Steam (Библиотека, раздел «Инструменты», Proton) и попробуйте еще раз";
+// A 32-bit Windows program on a Wine that runs only 64-bit ones (Debian's
+// and Ubuntu's `wine` without its wine32 part).
+inline constexpr std::string_view kWine32MissingForEngine =
+    "Перевод устанавливается 32-разрядной программой для Windows, а Wine на этом компьютере запускает только "
+    "64-разрядные программы. Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg "
+    "--add-architecture i386 && sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз";
+inline constexpr std::string_view kWine32MissingForGame =
+    "Игра — 32-разрядная программа для Windows, а Wine на этом компьютере запускает только 64-разрядные программы. "
+    "Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg --add-architecture i386 && "
+    "sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз";
 inline constexpr std::string_view kWinePrefixFailed = "Не удалось подготовить Wine: ";
 // The progress phase while the prefix is made on first use.
 inline constexpr std::string_view kWinePreparingPhase = "wine";
@@ -33,15 +47,9 @@ std::string to_wine_path(std::string_view path);
 // text comes back unchanged.
 std::string from_wine_path(std::string_view path);
 
-// The version a Proton folder's name carries ("Proton 9.0 (Beta)" -> 9, 0),
-// compared number by number; names without one ("Proton - Experimental")
-// rank below every numbered one.
-std::vector<unsigned> proton_version(std::string_view folder_name);
-
 // `wine` in the first folder of $PATH that holds it as a file; else the
-// newest Proton's wine (files/bin/wine or dist/bin/wine) under the
-// steamapps/common folder of Steam's Linux installations; nullopt when
-// there is neither.
+// best Proton's `proton` script (find_protons); nullopt when there is
+// neither.
 std::optional<std::string> find_wine(const std::optional<std::string>& path_variable, const LinuxHome& home);
 
 // The installer's own prefix: <data folder>/lumetra-installer/wine.
@@ -50,11 +58,51 @@ std::optional<std::string> wine_prefix(const LinuxHome& home);
 // A prefix is made once Wine has written its system registry there.
 bool is_wine_prefix_made(std::string_view prefix);
 
-// Wine as found for this user now, and the installer's prefix.
+// A prefix runs 32-bit programs once Wine has put its 32-bit system there
+// (drive_c/windows/syswow64/kernel32.dll). A Wine without a 32-bit part
+// makes the prefix, wineboot succeeding, with syswow64 empty.
+bool prefix_runs_32_bit(std::string_view prefix);
+
+// The locale Wine runs under when the player's cannot serve: without a
+// generated UTF-8 locale Wine cannot open paths outside ASCII (a Cyrillic
+// game folder fails to start, c0000135).
+inline constexpr std::string_view kFallbackLocale = "C.UTF-8";
+
+// Tells a locale name's codeset, nullopt for a locale the system lacks
+// (platform::locale_codeset, or a stand-in).
+using LocaleCodeset = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The locale that rules the player's text (LC_ALL, else LC_CTYPE, else
+// LANG; an empty value counts as unset): nullopt when it is generated and
+// encodes text in UTF-8, so that Wine keeps it; else kFallbackLocale, for
+// LC_ALL. Unset altogether, the C locale rules, and it is not UTF-8.
+std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset);
+
+// Proton's part of a setup: its compatibility data folder
+// (STEAM_COMPAT_DATA_PATH), the Steam installation it came with
+// (STEAM_COMPAT_CLIENT_INSTALL_PATH) and the runtime it runs in.
+struct ProtonRun {
+  std::string compat_folder;
+  std::string steam;
+  std::optional<std::string> runtime_entry;
+};
+
+// Wine as found for this user now (`wine`, or a Proton's script), the
+// prefix it runs programs in, and the locale Wine is given in place of the
+// player's (nullopt: the player's).
 struct WineSetup {
   std::string wine;
   std::string prefix;
+  std::optional<std::string> locale{};
+  std::optional<ProtonRun> proton{};
 };
+
+// The setup for this home and $PATH: `wine` on the path with the
+// installer's prefix, else the best Proton with the installer's compat
+// folder (its prefix the "pfx" in it); kWineMissing without either. The
+// locale is left to the caller.
+std::expected<WineSetup, std::string> find_wine_setup(const std::optional<std::string>& path_variable,
+                                                      const LinuxHome& home);
 
 // For a Windows program on Linux (its first bytes say so): Wine found
 // through the environment (PATH, HOME, XDG_DATA_HOME), or kWineMissing.
@@ -66,10 +114,14 @@ struct WineCommand {
   std::vector<platform::ProgramArgument> arguments;
 };
 
-// `program` with `arguments` run by `wine` in `prefix`, through env(1) so
-// that only that child gets Wine's settings: its messages off (WINEDEBUG),
-// no Mono or Gecko installer dialogs and no menu entries (WINEDLLOVERRIDES).
-WineCommand wine_command(std::string_view wine, std::string_view prefix, std::string_view program,
+// `program` with `arguments` run by the setup's Wine in its prefix, through
+// env(1) so that only that child gets Wine's settings: its messages off
+// (WINEDEBUG), no Mono or Gecko installer dialogs and no menu entries
+// (WINEDLLOVERRIDES), and the setup's locale as LC_ALL when it has one.
+// A Proton setup runs `[runtime --verb=waitforexitandrun --] proton
+// waitforexitandrun program arguments` with the two Steam variables in
+// place of WINEPREFIX.
+WineCommand wine_command(const WineSetup& setup, std::string_view program,
                          std::span<const platform::ProgramArgument> arguments);
 
 }  // namespace installer

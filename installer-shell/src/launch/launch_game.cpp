@@ -3,7 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "engine/program_image.h"
 #include "kernel/package.h"
+#include "kernel/wine.h"
 #include "platform/shell_open.h"
 
 namespace installer {
@@ -15,9 +17,31 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
   return {services, discover, std::move(stop)};
 }
 
-std::optional<std::string> steam_launch_address(std::string_view platform_label, std::string_view steam_app_id) {
-  if (platform_label != kPlatformSteam || !is_ascii_digits(steam_app_id)) return std::nullopt;
-  return "steam://run/" + std::string(steam_app_id);
+bool game_needs_missing_32_bit_wine(const std::string& executable) {
+  const auto found = wine_for_program(executable);
+  if (!found) return false;
+  const std::optional<WineSetup>& wine = *found;
+  if (!wine.has_value() || !is_32_bit_program(executable).value_or(false)) return false;
+  return is_wine_prefix_made(wine->prefix) && !prefix_runs_32_bit(wine->prefix);
+}
+
+std::expected<void, std::string> start_through_launcher(const LaunchWay& way, const SystemServices& system) {
+  const std::unexpected<std::string> failed(std::string(way.failure));
+  if (way.address) {
+    auto opened = system.open_with_shell(*way.address);
+    if (opened) return {};
+    // Without a desktop shell an elevated run starts no launcher itself.
+    if (opened.error() == platform::kNoDesktopShell) return std::unexpected(opened.error());
+  }
+  const auto path = system.environment_variable ? system.environment_variable("PATH") : std::nullopt;
+  for (const LauncherCommand& command : way.commands) {
+    const auto program =
+        native_path_rules().is_absolute(command.program) ? command.program : find_on_path(path, command.program);
+    if (!program) continue;
+    if (system.start_launcher && system.start_launcher(*program, command.arguments)) return {};
+    return failed;
+  }
+  return failed;
 }
 
 std::expected<void, std::string> run_launch_work(const std::string& assets_folder, const std::string& game_folder,
@@ -31,41 +55,34 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
   if (!found) return std::unexpected(std::string(kGameFolderUnavailable));
   const auto executable = resolve_game_executable(found->folder, package->executable());
   if (!executable) return std::unexpected(executable.error());
-  const auto steam_address = steam_launch_address(found->platform, record->steam_app_id);
-
-  const auto find = [&] { return find_game_processes(*executable, services.system.processes); };
+  const auto launch_way = store_launch_way(*found, *record, read_linux_home(services.system.environment_variable));
+  const auto find = [&] {
+    if (launch_way && launch_way->reaper_app_id)
+      return find_steam_game_processes(*executable, *launch_way->reaper_app_id, services.system.processes);
+    return find_game_processes(*executable, services.system.processes);
+  };
   const auto baseline = find();
   if (!baseline) return std::unexpected(baseline.error());
 
-  // On Linux a GOG or Epic game that Heroic installed starts through Heroic.
-  const bool heroic_label = found->platform == kPlatformGog || found->platform == kPlatformEpic;
-  const auto heroic_address =
-      !steam_address && heroic_label
-          ? heroic_launch_address(found->folder,
-                                  found->platform == kPlatformGog ? HeroicRunner::gog : HeroicRunner::legendary,
-                                  heroic_installs(read_linux_home(services.system.environment_variable)))
-          : std::nullopt;
-
-  // The handler's own error says nothing useful to the player; an elevated
-  // run without a desktop shell says itself why nothing started.
+  // The handler's and the launcher's own errors say nothing useful to the
+  // player; an elevated run without a desktop shell says itself why
+  // nothing started.
   const auto failure = [](const std::string& error, std::string_view text) {
     return std::unexpected(error == platform::kNoDesktopShell ? error : std::string(text));
   };
-  if (steam_address) {
-    if (auto opened = services.system.open_with_shell(*steam_address); !opened) {
-      return failure(opened.error(), kSteamLaunchFailed);
-    }
-  } else if (heroic_address) {
-    if (auto opened = services.system.open_with_shell(*heroic_address); !opened) {
-      return failure(opened.error(), kHeroicLaunchFailed);
+  if (launch_way) {
+    if (auto started = start_through_launcher(*launch_way, services.system); !started) {
+      return failure(started.error(), launch_way->failure);
     }
   } else {
+    if (game_needs_missing_32_bit_wine(*executable)) return std::unexpected(std::string(kWine32MissingForGame));
     const auto working_folder = containing_folder(*executable);
     if (!working_folder) return std::unexpected(std::string(kLaunchFolderUnavailable));
     const auto started = services.system.start_program(*executable, *working_folder);
     if (!started) return failure(started.error(), std::string(kGameStartFailed) + started.error());
   }
-  return confirm_game_start(find, *baseline, services.system.clock, services.stop);
+  return confirm_game_start(find, *baseline, services.system.clock, services.stop,
+                            launch_way ? kLauncherConfirmDeadline : kConfirmDeadline);
 }
 
 CommandAnswer launch_game(Session& session, const LaunchServices& services) {
@@ -80,7 +97,8 @@ CommandAnswer launch_game(Session& session, const LaunchServices& services) {
   }
   if (!game_folder) return std::unexpected(std::string(kFinishInstallationFirst));
 
-  // The work blocks this worker thread for up to half a minute.
+  // The work blocks this worker thread for up to half a minute (two minutes
+  // on Linux for a start through a store's launcher).
   try {
     const auto outcome = run_launch_work(session.options.assets_folder, *game_folder, services);
     if (!outcome) return std::unexpected(outcome.error());

@@ -1,6 +1,7 @@
 // The `launch_game` page command: starts the game in the folder this run
 // installed the translation into, through Steam or directly, and succeeds
-// only once a new process of the game's executable is seen.
+// only once a new process of the game's executable is seen. How a found
+// folder starts is its store's (the store table's row of its label).
 #pragma once
 
 #include <expected>
@@ -20,8 +21,6 @@ namespace installer {
 
 inline constexpr std::string_view kLaunchUnavailable = "Запуск игры сейчас недоступен";
 inline constexpr std::string_view kFinishInstallationFirst = "Сначала завершите установку перевода";
-inline constexpr std::string_view kSteamLaunchFailed = "Не удалось запустить игру через Steam";
-inline constexpr std::string_view kHeroicLaunchFailed = "Не удалось запустить игру через Heroic";
 inline constexpr std::string_view kLaunchFolderUnavailable = "Папка запуска игры недоступна";
 inline constexpr std::string_view kGameStartFailed = "Не удалось запустить игру: ";
 inline constexpr std::string_view kLaunchWorkAborted = "Запуск игры прерван из-за внутренней ошибки";
@@ -39,12 +38,19 @@ struct LaunchServices {
 };
 LaunchServices launch_services(const SystemServices& services, std::stop_token stop = {});
 
-// "steam://run/{id}" for a folder labelled "Steam" when the package's
-// Steam application id is all digits; otherwise the game starts directly.
-std::optional<std::string> steam_launch_address(std::string_view platform_label, std::string_view steam_app_id);
+// Starts a store's game its store's way: its address through the system's
+// handler, else the first launcher command whose program is found on PATH.
+// The way's failure text when neither starts; an elevated run without a
+// desktop shell starts neither and gets that text instead.
+std::expected<void, std::string> start_through_launcher(const LaunchWay& way, const SystemServices& system);
+
+// A 32-bit Windows game started directly on Linux, where the installer's
+// prefix is made without Wine's 32-bit system.
+bool game_needs_missing_32_bit_wine(const std::string& executable);
 
 // Reads the package afresh, finds the folder again, starts the game and
-// waits for it to appear. Blocks for up to about 30 seconds.
+// waits for it to appear. Blocks for up to about 30 seconds (two minutes on
+// Linux for a start through a store's launcher).
 std::expected<void, std::string> run_launch_work(const std::string& assets_folder, const std::string& game_folder,
                                                  const LaunchServices& services);
 

@@ -39,6 +39,11 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
 // there). Nothing on Windows, or when the process is gone.
 std::optional<std::string> process_program_argument(std::uint32_t id);
 
+// The whole command line of a process, one text per argument, the program
+// first (Linux: /proc/<id>/cmdline). Nothing on Windows, or when the
+// process is gone.
+std::optional<std::vector<std::string>> process_command_line(std::uint32_t id);
+
 // The HRESULT that carries a Win32 error code (HRESULT_FROM_WIN32), written
 // as "0x" and eight upper-case hexadecimal digits: 5 gives "0x80070005".
 std::string hresult_text(std::uint32_t win32_error);

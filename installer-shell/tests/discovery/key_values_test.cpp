@@ -1,4 +1,4 @@
-#include "discovery/key_values.h"
+#include "kernel/key_values.h"
 
 #include <gtest/gtest.h>
 

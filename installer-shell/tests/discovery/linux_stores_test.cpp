@@ -1,4 +1,4 @@
-#include "discovery/linux_stores.h"
+#include "discovery/heroic_store.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include "discovery/inspect_and_browse_game.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
+#include "lutris_record.h"
 
 namespace installer {
 
 inline void PrintTo(const HeroicInstall& install, std::ostream* out) {
-  *out << "(" << install.folder << ", " << install.app_name << ", "
-       << (install.runner == HeroicRunner::gog ? "gog" : "legendary") << ")";
+  *out << "(" << install.folder << ", " << install.app_name << ", " << static_cast<int>(install.runner) << ")";
 }
 
 namespace {
@@ -93,6 +93,10 @@ TEST(LinuxSteam, EachInstallationIsReadOnlyWhenPresent) {
        "",
        {".var/app/com.valvesoftware.Steam/.local/share/Steam", ".var/app/com.valvesoftware.Steam/data/Steam"}},
       {"snap", {"snap/steam/common/.local/share/Steam"}, "", {"snap/steam/common/.local/share/Steam"}},
+      {"snap's hidden folder",
+       {".snap/data/steam/common/.local/share/Steam"},
+       "",
+       {".snap/data/steam/common/.local/share/Steam"}},
       {"a file is no installation", {}, "", {}},
   };
   for (const Case& c : cases) {
@@ -286,6 +290,46 @@ TEST(Heroic, RecordsGiveEachGamesFolderAndName) {
   }
 }
 
+TEST(Heroic, AmazonAndSideloadedRecordsGiveEachGamesFolderAndName) {
+  using enum HeroicRunner;
+  const std::string_view nile_record = R"([
+  {"id": "amzn1.adg.product.5a1b", "version": "3", "path": "/home/player/Games/Heroic/Crown", "size": 100},
+  {"id": "", "path": "/home/player/Games/Heroic/NoId"},
+  {"id": "amzn1.adg.product.relative", "path": "Games/Relative"},
+  {"id": "amzn1.adg.product.nopath"},
+  "text"
+])";
+  const std::string_view sideload_record = R"({"games": [
+  {"runner": "sideload", "app_name": "kR3tF", "title": "Tux", "folder_name": "/home/player/Games/Tux",
+   "is_installed": true, "install": {"executable": "/home/player/Games/Tux/tux.exe", "platform": "windows"}},
+  {"runner": "sideload", "app_name": "gone", "folder_name": "/home/player/Games/Gone", "is_installed": false},
+  {"runner": "sideload", "app_name": "old", "folder_name": "/home/player/Games/Old"},
+  {"runner": "sideload", "app_name": "nofolder"}
+]})";
+  struct Case {
+    const char* name;
+    std::vector<HeroicInstall> found;
+    std::vector<HeroicInstall> expected;
+  };
+  const Case cases[] = {
+      {"amazon",
+       parse_heroic_nile_installed(nile_record),
+       {{"/home/player/Games/Heroic/Crown", "amzn1.adg.product.5a1b", nile}}},
+      {"amazon an object", parse_heroic_nile_installed(R"({"installed": []})"), {}},
+      {"amazon cut short", parse_heroic_nile_installed(nile_record.substr(0, 60)), {}},
+      {"sideloaded",
+       parse_heroic_sideload_library(sideload_record),
+       {{"/home/player/Games/Tux", "kR3tF", sideload}, {"/home/player/Games/Old", "old", sideload}}},
+      {"sideloaded without its list", parse_heroic_sideload_library("{}"), {}},
+      {"sideloaded list not an array", parse_heroic_sideload_library(R"({"games": {}})"), {}},
+      {"sideloaded not UTF-8", parse_heroic_sideload_library("{\"\xFF\": 1}"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.found, c.expected);
+  }
+}
+
 TEST(Heroic, NativeAndFlatpakRecordsBecomeEpicAndGogCandidates) {
   struct Case {
     const char* name;
@@ -327,6 +371,80 @@ TEST(Heroic, ASteamCopyIsPreferredAndBrokenRecordsAreSkipped) {
   EXPECT_EQ(discover_game(record(), std::nullopt, home.sources()), (GameCandidate{steam_game, "Steam"}));
   EXPECT_EQ(collect_store_candidates(record(), home.sources()),
             (std::vector<GameCandidate>{{steam_game, "Steam"}, {gog_game, "GOG"}}));
+}
+
+TEST(LinuxSteam, ALibrarySpeltSteamAppsIsReadInAnyLetterCase) {
+  PlayerHome home(test_name());
+  const std::string games = home.machine.path("games");
+  // The Steam folder's own list under "SteamApps", a second library's
+  // under "STEAMAPPS", as older clients and copied libraries have them.
+  home.machine.make_folder("home/.steam/steam/SteamApps");
+  const std::string steam = home.path(".steam/steam");
+  home.machine.write("home/.steam/steam/SteamApps/libraryfolders.vdf",
+                     "\"libraryfolders\"\n{\n\t\"0\"\t\"" + steam + "\"\n\t\"1\"\t\"" + games + "\"\n}\n");
+  home.machine.write("home/.steam/steam/SteamApps/appmanifest_4000.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"4000\"\n\t\"installdir\"\t\"Near\"\n}\n");
+  home.machine.write("games/STEAMAPPS/appmanifest_4000.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"4000\"\n\t\"installdir\"\t\"Far\"\n}\n");
+  EXPECT_EQ(folders_of(collect_store_candidates(record(), home.sources())),
+            (std::vector<std::string>{join(steam, "SteamApps/common/Near"), join(games, "STEAMAPPS/common/Far")}));
+  // Where both spellings are there, "steamapps" is the one Steam uses.
+  home.machine.write("games/steamapps/appmanifest_4000.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"4000\"\n\t\"installdir\"\t\"Lower\"\n}\n");
+  EXPECT_EQ(folders_of(collect_store_candidates(record(), home.sources())),
+            (std::vector<std::string>{join(steam, "SteamApps/common/Near"), join(games, "steamapps/common/Lower")}));
+}
+
+TEST(Lutris, InstalledGamesOfTheNativeAndFlatpakRecordsAreRead) {
+  PlayerHome home(test_name());
+  const std::string native = home.path(".local/share/lutris/pga.db");
+  const std::string flatpak = home.path(".var/app/net.lutris.Lutris/data/lutris/pga.db");
+  testing::write_lutris_record(native, {
+                                           {3, "ashen-vale", "/home/p/Games/ashen-vale", 1},
+                                           {4, "removed", "/home/p/Games/removed", 0},  // not installed
+                                           {5, "no-folder", std::nullopt, 1},
+                                           {6, "relative", "Games/relative", 1},
+                                           {2, "lighthouse", "/home/p/Games/lighthouse", 1},
+                                       });
+  testing::write_lutris_record(flatpak, {{1, "tux", "/home/p/Games/tux", 1}});
+  EXPECT_EQ(lutris_games(home.linux_home()),
+            (std::vector<LutrisGame>{
+                {"2", "/home/p/Games/lighthouse"}, {"3", "/home/p/Games/ashen-vale"}, {"1", "/home/p/Games/tux"}}));
+}
+
+TEST(Lutris, ARecordLutrisHoldsLockedIsStillReadAndBrokenOnesGiveNothing) {
+  PlayerHome home(test_name());
+  const std::string native = home.path(".local/share/lutris/pga.db");
+  testing::write_lutris_record(native, {{3, "ashen-vale", "/home/p/Games/ashen-vale", 1}});
+  // Lutris in the middle of writing: an exclusive lock held on the file.
+  sqlite3* lutris = testing::open_lutris_record(native);
+  ASSERT_EQ(sqlite3_exec(lutris, "BEGIN EXCLUSIVE; UPDATE games SET lastplayed = 1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(lutris_games(home.linux_home()), (std::vector<LutrisGame>{{"3", "/home/p/Games/ashen-vale"}}));
+  // The read left Lutris's write alone: it still commits.
+  EXPECT_EQ(sqlite3_exec(lutris, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(lutris);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"not a database", "{ \"games\": [] }"},
+      {"cut short", "SQLite format 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.machine.write("home/.local/share/lutris/pga.db", c.bytes);
+    EXPECT_EQ(lutris_games(home.linux_home()), std::vector<LutrisGame>{});
+  }
+  // A database without Lutris's table.
+  std::filesystem::remove(native);
+  sqlite3* other = testing::open_lutris_record(native);
+  sqlite3_exec(other, "CREATE TABLE things (id INTEGER)", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(lutris_games(home.linux_home()), std::vector<LutrisGame>{});
 }
 
 }  // namespace

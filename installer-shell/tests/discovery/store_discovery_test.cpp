@@ -8,8 +8,8 @@
 #include <functional>
 #include <future>
 
-#include "discovery/key_values.h"
 #include "discovery_machine.h"
+#include "kernel/key_values.h"
 #include "platform/temp_files.h"
 #include "real_store_files.h"
 #include "text/path_rules.h"

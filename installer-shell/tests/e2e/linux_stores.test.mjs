@@ -1,12 +1,14 @@
 // A Linux player's stores through the real shell: a home folder laid out
 // like a Steam for Linux player's, and one like a Heroic (Flatpak) player's,
-// get the game found when the page opens and again by "Найти".
+// get the game found when the page opens and again by "Найти"; a Flatpak
+// Steam player's start is confirmed by Steam's reaper.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, cpSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder } from './shell_session.mjs';
-import { sampleEngine, samplePackage, samples, unlessBuilt } from './sample_files.mjs';
+import { sampleEngine, samplePackage, samples, processesOf, unlessBuilt } from './sample_files.mjs';
+import { spawnSync } from 'node:child_process';
 
 const skip = unlessBuilt([sampleEngine, join(samples, 'game/bin/Game.exe')], 'the sample engine or game is not built');
 
@@ -82,4 +84,103 @@ test('an empty home finds nothing, and says so', { skip }, async (t) => {
   const answer = await shell.invoke('inspect_game', { path: '' });
   assert.equal(answer.ok, true, JSON.stringify(answer));
   assert.equal(answer.value.message, 'Игра не найдена. Выберите папку игры вручную');
+});
+
+// The Flatpak Steam: its home inside ~/.var/app, the game in its library,
+// and a stand-in for Steam as the handler of steam:// addresses that does
+// what Steam does first for every start: it runs its reaper with
+// "SteamLaunch AppId=<id>" (a copy of tail that follows files forever). The
+// game itself runs inside the sandbox, where the shell does not see it.
+test('a Flatpak Steam start is confirmed by Steam\'s reaper for the app', { skip }, async (t) => {
+  const home = scratchFolder('installer-e2e-home-');
+  const steam = join(home, '.var/app/com.valvesoftware.Steam/.local/share/Steam');
+  const game = join(steam, 'steamapps/common/Lighthouse');
+  cpSync(join(samples, 'game'), game, { recursive: true });
+  writeFileSync(join(steam, 'steamapps/appmanifest_3141590.acf'),
+    '"AppState"\n{\n\t"appid"\t\t"3141590"\n\t"installdir"\t\t"Lighthouse"\n\t"buildid"\t\t"12345678"\n}\n');
+  const handler = scratchFolder('installer-e2e-steam-handler-');
+  const reaper = join(handler, 'ubuntu12_32/reaper');
+  mkdirSync(join(handler, 'ubuntu12_32'));
+  copyFileSync('/usr/bin/tail', reaper);
+  chmodSync(reaper, 0o755);
+  const record = join(handler, 'opened.txt');
+  const script = join(handler, 'steam.sh');
+  writeFileSync(script, `#!/bin/sh
+printf '%s\\n' "$1" >> '${record}'
+id=\${1#steam://run/}
+setsid '${reaper}' -F SteamLaunch "AppId=$id" -- >/dev/null 2>&1 < /dev/null &
+`, { mode: 0o755 });
+  mkdirSync(join(handler, 'data/applications'), { recursive: true });
+  mkdirSync(join(handler, 'config'), { recursive: true });
+  writeFileSync(join(handler, 'data/applications/installer-e2e-steam.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Steam\nExec=${script} %u\nMimeType=x-scheme-handler/steam;\nNoDisplay=true\n`);
+  writeFileSync(join(handler, 'config/mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/steam=installer-e2e-steam.desktop\n');
+  const reapers = () => readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
+    try { return readlinkSync(`/proc/${pid}/exe`) === reaper; } catch { return false; }
+  }).map(Number);
+  t.after(() => reapers().forEach((pid) => process.kill(pid, 'SIGKILL')));
+
+  const shell = await startShell({
+    args: ['--assets', samplePackage, '--engine', sampleEngine],
+    env: { HOME: home, XDG_DATA_HOME: join(handler, 'data'), XDG_CONFIG_HOME: join(handler, 'config'),
+      XDG_DATA_DIRS: `${join(handler, 'data')}:/usr/local/share:/usr/share`,
+      ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+  });
+  t.after(() => shell.close());
+  await shell.waitForText('.path-status', 'Папка игры проверена', 20000);
+  assert.equal(await shell.text('.meta-value.platform'), 'Steam');
+  const installed = await shell.invoke('run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  const launched = await shell.invoke('launch_game');
+  assert.deepEqual(launched, { ok: true, value: null });
+  assert.deepEqual(readFileSync(record, 'utf8').split('\n').filter(Boolean), ['steam://run/3141590']);
+  assert.equal(reapers().length, 1);
+});
+
+// Lutris: its record pga.db (written by SQLite, as Lutris writes it) names
+// the game's folder; no handler answers "lutris:" here, so the game starts
+// through Lutris itself, a stand-in on the path that checks the address it
+// is given and starts the game as Lutris would.
+const sqlite = spawnSync('sh', ['-c', 'command -v sqlite3'], { encoding: 'utf8' }).stdout.trim();
+
+test('a Lutris game is found, labelled, and started through Lutris', { skip: skip || (sqlite ? false : 'sqlite3 is not installed') }, async (t) => {
+  const home = scratchFolder('installer-e2e-home-');
+  const game = join(scratchFolder('installer-e2e-games-'), 'lighthouse');
+  cpSync(join(samples, 'game'), game, { recursive: true });
+  mkdirSync(join(home, '.local/share/lutris'), { recursive: true });
+  const made = spawnSync(sqlite, [join(home, '.local/share/lutris/pga.db'),
+    'CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT, runner TEXT, directory TEXT, installed INTEGER, configpath TEXT);'
+    + `INSERT INTO games VALUES (7, 'Lighthouse', 'lighthouse', 'linux', '${game}', 1, 'lighthouse-1700000000');`
+    + "INSERT INTO games VALUES (8, 'Gone', 'gone', 'wine', '/nowhere', 0, 'gone-1');"]);
+  assert.equal(made.status, 0, String(made.stderr));
+  const bin = scratchFolder('installer-e2e-bin-');
+  const record = join(bin, 'lutris-calls.txt');
+  writeFileSync(join(bin, 'lutris'), `#!/bin/sh
+printf '%s\\n' "$*" >> '${record}'
+[ "$1" = "lutris:rungameid/7" ] || exit 2
+cd '${join(game, 'bin')}' && setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
+`, { mode: 0o755 });
+  const shell = await startShell({
+    args: ['--assets', samplePackage, '--engine', sampleEngine],
+    env: { HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', PATH: `${bin}:${process.env.PATH}`,
+      XDG_DATA_DIRS: '/usr/local/share:/usr/share',
+      ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+  });
+  t.after(() => shell.close());
+  await shell.waitForText('.path-status', 'Папка игры проверена', 20000);
+  assert.equal(await shell.script("return document.querySelector('.path-field').value;"), game);
+  assert.equal(await shell.text('.meta-value.platform'), 'Lutris');
+  await shell.waitFor("return document.fonts.status === 'loaded'");
+  shell.screenshot('linux-store-lutris');
+  const installed = await shell.invoke('run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  const launched = await shell.invoke('launch_game');
+  assert.deepEqual(launched, { ok: true, value: null });
+  assert.deepEqual(readFileSync(record, 'utf8').split('\n').filter(Boolean), ['lutris:rungameid/7']);
+  const running = processesOf(join(game, 'bin/Game.exe'));
+  assert.ok(running.length > 0, 'the game runs');
+  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
 });

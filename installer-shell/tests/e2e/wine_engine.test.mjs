@@ -6,7 +6,7 @@
 // without either the player is told what to install.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { startShell, scratchFolder, repoRoot } from './shell_session.mjs';
@@ -22,8 +22,9 @@ const skip = wine === '' ? 'wine is not installed on this machine'
   : unlessBuilt([windowsEngine, join(windowsPackage, 'worker-uninstall.exe'), join(windowsSamples, 'game/bin/Game.exe')],
     'the Windows build of the sample engine is missing (build it with: cmake --preset windows && cmake --build --preset windows --target sample_package sample_game_program_layout)');
 
-const wineMissing = 'Перевод устанавливается программой для Windows, а Wine не найден. Установите Wine (в Debian и Ubuntu: '
-  + 'sudo apt install wine) или Proton в Steam и попробуйте еще раз';
+const wineMissing = 'Перевод устанавливается программой для Windows, а ни Wine, ни Proton не найдены. Установите Wine (в Debian '
+  + 'и Ubuntu: sudo apt install wine; в Fedora: sudo dnf install wine; в Arch: sudo pacman -S wine) или, на Steam '
+  + 'Deck, Proton из библиотеки Steam (Библиотека, раздел «Инструменты», Proton) и попробуйте еще раз';
 
 // One data folder for the whole file: the prefix is made once, by the first test.
 const dataHome = scratchFolder('installer-e2e-data-');
@@ -118,20 +119,154 @@ test('the Windows sample engine installs and removes the translation through Win
   assert.deepEqual(tree(game), pristine);
 });
 
-test('without wine on the path, Proton found under Steam runs the engine', { skip }, async (t) => {
-  const home = scratchFolder('installer-e2e-home-');
-  // ~/.steam/steam: the data folder is the file's own here.
-  const common = join(home, '.steam/steam/steamapps/common');
-  for (const proton of ['Proton 8.0', 'Proton 9.0 (Beta)']) {
-    mkdirSync(join(common, proton, 'files/bin'), { recursive: true });
-    symlinkSync(wine, join(common, proton, 'files/bin/wine'));
+// A locale name the player's settings may give but this system has not
+// generated (SteamOS ships few): the first of these that is missing here.
+const localeList = spawnSync('locale', ['-a'], { encoding: 'utf8' }).stdout.toLowerCase().replaceAll('-', '');
+const ungeneratedLocale = ['ru_RU.UTF-8', 'uk_UA.UTF-8', 'be_BY.UTF-8', 'kk_KZ.UTF-8']
+  .find((name) => !localeList.includes(name.toLowerCase().replaceAll('-', '')));
+
+test('a game in a Cyrillic folder installs and starts under a locale that is not generated',
+  { skip: skip || (ungeneratedLocale ? false : 'every candidate locale is generated here') }, async (t) => {
+    const game = join(scratchFolder('installer-e2e-game-'), 'Игры', 'Моя игра');
+    cpSync(join(windowsSamples, 'game'), game, { recursive: true });
+    const shell = await openInstaller(t, { LANG: ungeneratedLocale, LC_ALL: '', LC_CTYPE: '' });
+    const inspected = await call(shell, 'inspect_game', { path: game });
+    assert.equal(inspected.ok, true, JSON.stringify(inspected));
+    assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
+    assert.equal(inspected.value.path, game);
+    const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+    assert.equal(installed.ok, true, JSON.stringify(installed));
+    assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+    const launched = await call(shell, 'launch_game', {}, 60000);
+    assert.deepEqual(launched, { ok: true, value: null });
+    const running = wineProcessesOf(join(game, 'bin/Game.exe'));
+    assert.ok(running.length > 0, 'a Wine process runs the game');
+    running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+  });
+
+// The headers of a 32-bit Windows program (PE32, one section), as a
+// linker lays them out: enough for the shell to tell its kind.
+function program32() {
+  const bytes = Buffer.alloc(0x400);
+  bytes.write('MZ', 0, 'latin1');
+  bytes.writeUInt32LE(0x40, 0x3c);
+  bytes.write('PE\0\0', 0x40, 'latin1');
+  bytes.writeUInt16LE(0x14c, 0x44);
+  bytes.writeUInt16LE(1, 0x46);
+  bytes.writeUInt16LE(224, 0x54);
+  bytes.writeUInt16LE(0x10b, 0x58);
+  return bytes;
+}
+
+const wine32Missing = 'Перевод устанавливается 32-разрядной программой для Windows, а Wine на этом компьютере запускает только '
+  + '64-разрядные программы. Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg '
+  + '--add-architecture i386 && sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз';
+
+test('a 32-bit engine on a Wine without its 32-bit part is refused with the package to install', { skip }, async (t) => {
+  // This machine's Wine, as the first test made its prefix: without a
+  // 32-bit system there, this Wine runs 64-bit programs only.
+  if (existsSync(join(dataHome, 'lumetra-installer/wine/drive_c/windows/syswow64/kernel32.dll'))) {
+    t.skip('this machine\'s Wine runs 32-bit programs');
+    return;
   }
+  const engine = join(scratchFolder('installer-e2e-engine32-'), 'lumetra-sample-engine.exe');
+  writeFileSync(engine, program32());
+  const ownData = scratchFolder('installer-e2e-data32-');
   const game = sampleGame();
-  const shell = await openInstaller(t, { HOME: home, PATH: pathWithoutWine() });
+  const pristine = tree(game);
+  const shell = await startShell({
+    args: ['--assets', windowsPackage, '--engine', engine],
+    env: { HOME: scratchFolder('installer-e2e-home-'), XDG_DATA_HOME: ownData, XDG_CONFIG_HOME: '',
+      ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+  });
+  t.after(() => shell.close());
+  const inspected = await call(shell, 'inspect_game', { path: game });
+  assert.deepEqual(inspected, { ok: false, error: wine32Missing });
+  // The prefix is not taken as ready: a later run, with wine32 added, makes it again.
+  const prefix = join(ownData, 'lumetra-installer/wine');
+  assert.equal(existsSync(join(prefix, '.lumetra-installer-ready')), false);
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: '', backup: true });
+  assert.equal(installed.ok, false, JSON.stringify(installed));
+  assert.equal(installed.error, wine32Missing);
+  assert.deepEqual(tree(game), pristine);
+});
+
+// A Proton laid out as Steam installs it: the tool's folder with its
+// `proton` script and tool manifest, and the Steam Linux Runtime the
+// manifest asks for, each a tool of a library with its app manifest. The
+// scripts refuse what the real ones refuse (no compat data folder, no
+// Steam folder, a Proton started outside the runtime, an unknown verb) and
+// then run this machine's Wine in the compat folder's prefix, the way
+// Proton does.
+function layOutProton(library) {
+  const common = join(library, 'steamapps/common');
+  const proton = join(common, 'Proton 9.0');
+  const runtime = join(common, 'SteamLinuxRuntime_sniper');
+  mkdirSync(proton, { recursive: true });
+  mkdirSync(runtime, { recursive: true });
+  writeFileSync(join(library, 'steamapps/appmanifest_1628350.acf'),
+    '"AppState"\n{\n\t"appid"\t\t"1628350"\n\t"name"\t\t"Steam Linux Runtime 3.0 (sniper)"\n'
+    + '\t"installdir"\t\t"SteamLinuxRuntime_sniper"\n}\n');
+  writeFileSync(join(proton, 'toolmanifest.vdf'),
+    '"manifest"\n{\n  "version" "2"\n  "commandline" "/proton %verb%"\n  "require_tool_appid" "1628350"\n'
+    + '  "use_sessions" "1"\n  "compatmanager_layer_name" "proton"\n}\n');
+  writeFileSync(join(runtime, 'toolmanifest.vdf'),
+    '"manifest"\n{\n  "commandline" "/_v2-entry-point --verb=%verb% --"\n  "version" "2"\n}\n');
+  writeFileSync(join(runtime, '_v2-entry-point'), `#!/bin/sh
+[ "$1" = "--verb=waitforexitandrun" ] || { echo "entry point: verb $1" >&2; exit 64; }
+[ "$2" = "--" ] || { echo "entry point: no -- before the command" >&2; exit 64; }
+shift 2
+FIXTURE_INSIDE_RUNTIME=1 exec "$@"
+`, { mode: 0o755 });
+  writeFileSync(join(proton, 'proton'), `#!/bin/sh
+[ "$FIXTURE_INSIDE_RUNTIME" = 1 ] || { echo "proton: started outside the Steam Linux Runtime" >&2; exit 65; }
+[ -n "$STEAM_COMPAT_DATA_PATH" ] || { echo "proton: No compat data path?" >&2; exit 65; }
+[ -d "$STEAM_COMPAT_CLIENT_INSTALL_PATH/steamapps" ] || { echo "proton: no Steam folder" >&2; exit 65; }
+[ -z "$WINEPREFIX" ] || { echo "proton: WINEPREFIX is Proton's own to set" >&2; exit 65; }
+case "$1" in run|waitforexitandrun) ;; *) echo "proton: need a verb" >&2; exit 65;; esac
+shift
+mkdir -p "$STEAM_COMPAT_DATA_PATH/pfx"
+printf '%s\\n' "$*" >> "$STEAM_COMPAT_DATA_PATH/fixture-proton.log"
+WINEPREFIX="$STEAM_COMPAT_DATA_PATH/pfx" exec ${JSON.stringify(wine)} "$@"
+`, { mode: 0o755 });
+  return proton;
+}
+
+test('without wine on the path, Proton runs the engine and the game as Steam runs it', { skip }, async (t) => {
+  const home = scratchFolder('installer-e2e-home-');
+  const steam = join(home, '.steam/steam');
+  mkdirSync(join(steam, 'steamapps'), { recursive: true });
+  // Proton in the second library (a Steam Deck's card), as Steam puts it
+  // where the first game that needed it lives.
+  const card = scratchFolder('installer-e2e-card-');
+  writeFileSync(join(steam, 'steamapps/libraryfolders.vdf'),
+    `"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"${steam}"\n\t}\n\t"1"\n\t{\n\t\t"path"\t\t"${card}"\n\t}\n}\n`);
+  layOutProton(card);
+  const data = scratchFolder('installer-e2e-data-proton-');
+  const game = join(scratchFolder('installer-e2e-game-'), 'Game');
+  cpSync(join(windowsSamples, 'game'), game, { recursive: true });
+  const shell = await openInstaller(t, { HOME: home, PATH: pathWithoutWine(), XDG_DATA_HOME: data });
   const inspected = await call(shell, 'inspect_game', { path: game });
   assert.equal(inspected.ok, true, JSON.stringify(inspected));
-  assert.equal(inspected.value.valid, true);
+  assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
   assert.equal(inspected.value.path, game);
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  const launched = await call(shell, 'launch_game', {}, 60000);
+  assert.deepEqual(launched, { ok: true, value: null });
+  const running = wineProcessesOf(join(game, 'bin/Game.exe'));
+  assert.ok(running.length > 0, 'a Wine process runs the game');
+  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+
+  // Everything ran through Proton, in the installer's own compat folder.
+  const compat = join(data, 'lumetra-installer/proton');
+  const runs = readFileSync(join(compat, 'fixture-proton.log'), 'utf8').trim().split('\n');
+  assert.equal(runs[0], 'wineboot --init', JSON.stringify(runs));
+  assert.ok(runs.some((line) => line.startsWith(windowsEngine)), JSON.stringify(runs));
+  assert.ok(runs.includes(join(game, 'bin/Game.exe')), JSON.stringify(runs));
+  assert.ok(existsSync(join(compat, 'pfx/.lumetra-installer-ready')), 'the prefix is the compat folder\'s');
+  assert.equal(existsSync(join(data, 'lumetra-installer/wine')), false);
 });
 
 test('without Wine or Proton the player is told what to install', { skip }, async (t) => {

@@ -67,6 +67,37 @@ TEST(ProgramImage, CutAndDamagedImagesStayInsideTheirBytes) {
   EXPECT_FALSE(image->manifest.has_value());
 }
 
+TEST(ProgramImage, TheHeadersAloneTellA32BitProgram) {
+  const std::string image32 = program_image(true, std::nullopt);
+  const std::string image64 = program_image(false, manifest_with_level("asInvoker"));
+  struct Case {
+    const char* name;
+    std::string head;
+    std::optional<bool> expected;
+  };
+  const Case cases[] = {
+      {"PE32", image32, true},
+      {"PE32+", image64, false},
+      {"only the headers of a PE32", image32.substr(0, 0x40 + 24 + 2), true},
+      {"cut inside the optional header's magic", image32.substr(0, 0x40 + 24 + 1), std::nullopt},
+      {"bare MZ", "MZ", std::nullopt},
+      {"header offset past the bytes", image32.substr(0, 0x3F), std::nullopt},
+      {"not a program", "#!/bin/sh\n", std::nullopt},
+      {"a ROM image's magic",
+       [&] {
+         std::string bytes = image32;
+         bytes[0x40 + 24] = 0x07;
+         bytes[0x40 + 25] = 0x01;
+         return bytes;
+       }(),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_32_bit_image(c.head), c.expected);
+  }
+}
+
 TEST(ManifestExecutionLevel, ReadsTheLevelAttributeOnly) {
   struct Case {
     std::string_view manifest;

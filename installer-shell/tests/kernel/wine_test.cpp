@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/files.h"
+#include "platform/locales.h"
 #include "support/test_folder.h"
 
 namespace installer {
@@ -74,11 +76,12 @@ TEST(Wine, WineOnThePathComesBeforeProton) {
   const std::string home = scratch.path("home");
   const LinuxHome linux_home{home, std::nullopt, std::nullopt};
   const std::string common = "home/.local/share/Steam/steamapps/common/";
-  scratch.file(common + "Proton 8.0/dist/bin/wine");
-  const std::string newest = scratch.file(common + "Proton 9.0 (Beta)/files/bin/wine");
-  scratch.file(common + "Proton - Experimental/files/bin/wine");
-  fs::create_directories(scratch.root / (common + "Proton 10.0/files/bin"));  // no wine inside
-  scratch.file(common + "NotProton 11.0/files/bin/wine");
+  // Proton runs through its script: the newest stable one that has it.
+  const std::string newest = scratch.file(common + "Proton 8.0/proton");
+  scratch.file(common + "Proton 9.0 (Beta)/proton");
+  scratch.file(common + "Proton - Experimental/proton");
+  scratch.file(common + "Proton 10.0/files/bin/wine");  // no script: Proton run bare is no Proton
+  scratch.file(common + "Steam Linux Runtime 11.0/proton");
   const std::string on_path = scratch.file("bin/wine");
   fs::create_directories(scratch.root / "empty-bin");
   fs::create_directories(scratch.root / "dir-bin/wine");  // a folder named wine
@@ -110,15 +113,77 @@ TEST(Wine, ThePrefixIsTheInstallersOwnUnderTheDataFolder) {
   EXPECT_EQ(wine_prefix({}), std::nullopt);
 }
 
+TEST(Wine, APrefixRuns32BitProgramsOnlyWithWines32BitSystemInIt) {
+  const Scratch scratch;
+  const std::string prefix = scratch.path("prefix");
+  fs::create_directories(prefix + "/drive_c/windows/system32");
+  scratch.file("prefix/drive_c/windows/system32/kernel32.dll");
+  // What a Wine without its 32-bit part leaves: syswow64 made, and empty.
+  fs::create_directories(prefix + "/drive_c/windows/syswow64");
+  EXPECT_FALSE(prefix_runs_32_bit(prefix));
+  scratch.file("prefix/drive_c/windows/syswow64/kernel32.dll");
+  EXPECT_TRUE(prefix_runs_32_bit(prefix));
+  EXPECT_FALSE(prefix_runs_32_bit(scratch.path("nowhere")));
+}
+
 TEST(Wine, TheCommandSetsWinesSettingsForThatChildOnly) {
   const platform::ProgramArgument arguments[] = {{"/S"}, {"/JOB=Z:\\tmp\\j"}, {"_?=Z:\\g\\.RUSIK", true}};
-  const WineCommand command = wine_command("/usr/bin/wine", "/p", "/e/engine.exe", arguments);
+  const WineCommand command = wine_command(WineSetup{"/usr/bin/wine", "/p"}, "/e/engine.exe", arguments);
   EXPECT_EQ(command.program, "/usr/bin/env");
   std::vector<std::string> texts;
   for (const auto& argument : command.arguments) texts.push_back(argument.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"WINEDEBUG=-all", "WINEPREFIX=/p",
                                              "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "/usr/bin/wine",
                                              "/e/engine.exe", "/S", "/JOB=Z:\\tmp\\j", "_?=Z:\\g\\.RUSIK"}));
+  // A setup with a locale in place of the player's gives it to that child.
+  const WineCommand localized = wine_command(WineSetup{"/usr/bin/wine", "/p", "C.UTF-8"}, "/e/engine.exe", {});
+  texts.clear();
+  for (const auto& argument : localized.arguments) texts.push_back(argument.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"WINEDEBUG=-all", "WINEPREFIX=/p",
+                                             "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "LC_ALL=C.UTF-8",
+                                             "/usr/bin/wine", "/e/engine.exe"}));
+}
+
+TEST(Wine, WineGetsThePlayersLocaleOnlyWhenItIsGeneratedWithUtf8) {
+  // The machine's locales as a stand-in: ru_RU.UTF-8 generated, de_DE in
+  // ISO-8859-1, nothing else.
+  const LocaleCodeset codeset = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "ru_RU.UTF-8") return "UTF-8";
+    if (name == "de_DE") return "ISO-8859-1";
+    if (name == "C.UTF-8") return "UTF-8";
+    return std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string, std::less<>> environment;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"generated", {{"LANG", "ru_RU.UTF-8"}}, std::nullopt},
+      {"not generated (a SteamOS player who picked Russian)", {{"LANG", "uk_UA.UTF-8"}}, "C.UTF-8"},
+      {"generated but not UTF-8", {{"LANG", "de_DE"}}, "C.UTF-8"},
+      {"LC_ALL rules over LANG", {{"LC_ALL", "uk_UA.UTF-8"}, {"LANG", "ru_RU.UTF-8"}}, "C.UTF-8"},
+      {"LC_ALL generated", {{"LC_ALL", "ru_RU.UTF-8"}, {"LANG", "uk_UA.UTF-8"}}, std::nullopt},
+      {"LC_CTYPE rules over LANG", {{"LC_CTYPE", "uk_UA.UTF-8"}, {"LANG", "ru_RU.UTF-8"}}, "C.UTF-8"},
+      {"an empty LC_ALL is unset", {{"LC_ALL", ""}, {"LANG", "ru_RU.UTF-8"}}, std::nullopt},
+      {"nothing set: the C locale", {}, "C.UTF-8"},
+      {"C.UTF-8 itself", {{"LANG", "C.UTF-8"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EnvironmentReader variable = [&](std::string_view name) -> std::optional<std::string> {
+      const auto found = c.environment.find(name);
+      if (found == c.environment.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_EQ(wine_locale_override(variable, codeset), c.expected);
+  }
+}
+
+TEST(Wine, TheSystemTellsItsGeneratedLocales) {
+  // Every glibc system has C.UTF-8; no system has this one.
+  EXPECT_EQ(platform::locale_codeset("C.UTF-8"), "UTF-8");
+  EXPECT_EQ(platform::locale_codeset("xx_NOWHERE.UTF-8"), std::nullopt);
 }
 
 }  // namespace

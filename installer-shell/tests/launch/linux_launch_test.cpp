@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "kernel/wine.h"
@@ -58,6 +59,58 @@ TEST(FindGameProcessesUnderWine, TheWineLoadersFirstArgumentNamesTheGame) {
   EXPECT_EQ(find_game_processes(game, processes), ProcessIds{});
 }
 
+TEST(FindGameProcessesUnderWine, FlatpakSteamsHomeAndProtonsSDriveNameTheGameToo) {
+  const TestFolder root("wine-elsewhere");
+  // The Flatpak Steam's library on the host, and a library elsewhere.
+  const std::string flatpak_game = "home/p/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/G";
+  write(root.path() / flatpak_game / "game64.exe", "MZ");
+  const std::string game = platform::final_path(path_text(root.path() / flatpak_game / "game64.exe")).value();
+  const std::string host_home = platform::final_path(path_text(root.path() / "home/p")).value();
+  const std::string inside = host_home + "/.local/share/Steam/steamapps/common/G/game64.exe";
+  const std::map<std::uint32_t, std::string> arguments = {
+      {1, to_wine_path(inside)},     // inside the Flatpak: its home is the host's ~/.var/app/...
+      {2, "S:\\G\\game64.exe"},      // Proton's S: drive
+      {3, "s:/G/game64.exe"},        // either case, either slash
+      {4, "S:\\Other\\game64.exe"},  // another game's folder
+      {5, to_wine_path(host_home + "/.local/share/Steam/steamapps/common/H/game64.exe")},  // another game
+      {6, "C:\\G\\game64.exe"},                                                            // not a drive Proton maps
+  };
+  const std::vector<ProcessEntry> entries = {{1, "wine64-preloader"}, {2, "wine64-preloader"}, {3, "wine-preloader"},
+                                             {4, "wine64-preloader"}, {5, "wine64-preloader"}, {6, "wine64"}};
+  const ProcessQuery processes{
+      [&] { return std::expected<std::vector<ProcessEntry>, std::string>(entries); },
+      [](std::uint32_t) -> std::optional<std::string> { return "/usr/lib/wine/wine64-preloader"; },
+      [&](std::uint32_t id) -> std::optional<std::string> { return arguments.at(id); },
+  };
+  EXPECT_EQ(find_game_processes(game, processes), (ProcessIds{1, 2, 3}));
+}
+
+TEST(SteamReaper, SteamsReaperNamingTheAppConfirmsItsStart) {
+  const std::map<std::uint32_t, std::vector<std::string>> lines = {
+      {1, {"/home/p/.local/share/Steam/ubuntu12_32/reaper", "SteamLaunch", "AppId=4000", "--", "/x/proton"}},
+      {2, {"/home/p/.local/share/Steam/ubuntu12_32/reaper", "SteamLaunch", "AppId=40000", "--"}},  // another app
+      {3, {"/usr/bin/reaper", "AppId=4000"}},                                                      // no SteamLaunch
+      {4, {"/bin/bash", "-c", "reaper SteamLaunch AppId=4000"}},                                   // not a reaper
+      {5, {"reaper", "SteamLaunch", "AppId=4000"}},
+  };
+  const std::vector<ProcessEntry> entries = {{1, "reaper"}, {2, "reaper"}, {3, "reaper"},
+                                             {4, "bash"},   {5, "reaper"}, {6, "reaper"}};
+  ProcessQuery processes{
+      [&] { return std::expected<std::vector<ProcessEntry>, std::string>(entries); },
+      [](std::uint32_t) -> std::optional<std::string> { return std::nullopt; },
+      nullptr,
+      [&](std::uint32_t id) -> std::optional<std::vector<std::string>> {
+        const auto it = lines.find(id);
+        if (it == lines.end()) return std::nullopt;  // 6: gone
+        return it->second;
+      },
+  };
+  EXPECT_EQ(find_steam_reapers("4000", entries, processes), (ProcessIds{1, 5}));
+  EXPECT_EQ(find_steam_reapers("", entries, processes), ProcessIds{});
+  processes.command_line = nullptr;
+  EXPECT_EQ(find_steam_reapers("4000", entries, processes), ProcessIds{});
+}
+
 // A GOG or Epic folder, a home with Heroic's records, and a machine where
 // opening an address or starting the game adds its process.
 class HeroicLaunch : public ::testing::Test {
@@ -106,12 +159,101 @@ TEST_F(HeroicLaunch, GogAndEpicGamesStartThroughHeroicsAddress) {
   // One folder in both records: the label picks the store.
   ASSERT_TRUE(launch("GOG"));
   ASSERT_TRUE(launch("EGS"));
-  EXPECT_EQ(machine.opened, (std::vector<std::string>{"heroic://launch?appName=1207658924&runner=gog",
-                                                      "heroic://launch?appName=Quail%20Hunt&runner=legendary"}));
+  // The path form: Heroic up to 2.15 reads no other.
+  EXPECT_EQ(machine.opened,
+            (std::vector<std::string>{"heroic://launch/gog/1207658924", "heroic://launch/legendary/Quail%20Hunt"}));
   EXPECT_TRUE(machine.started.empty());
+  EXPECT_TRUE(machine.launched.empty());
+}
 
-  machine.open_answer = std::unexpected(std::string("no handler"));
-  EXPECT_EQ(launch("GOG").error(), kHeroicLaunchFailed);
+TEST_F(HeroicLaunch, WhenNoHandlerAnswersHeroicItselfIsStartedWithTheAddress) {
+  const std::string address = "heroic://launch/gog/1207658924";
+  const auto native = [&] { write(root.path() / "bin/heroic", "#!/bin/sh\n"); };
+  const auto flatpak_bin = [&] { write(root.path() / "bin/flatpak", "#!/bin/sh\n"); };
+  const auto flatpak_heroic = [&] {
+    std::filesystem::create_directories(root.path() / "home/.var/app/com.heroicgameslauncher.hgl/config/heroic");
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void()>> lay_out;
+    std::vector<std::vector<std::string>> launched;  // program under bin/, arguments
+    bool started;
+  };
+  const Case cases[] = {
+      {"native heroic on the path", {native}, {{"heroic", "--no-gui", address}}, true},
+      {"both: the native one first", {native, flatpak_bin, flatpak_heroic}, {{"heroic", "--no-gui", address}}, true},
+      {"the Flatpak's",
+       {flatpak_bin, flatpak_heroic},
+       {{"flatpak", "run", "com.heroicgameslauncher.hgl", "--no-gui", address}},
+       true},
+      {"flatpak without Heroic's Flatpak", {flatpak_bin}, {}, false},
+      {"no Heroic at all", {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(root.path() / "bin");
+    std::filesystem::remove_all(root.path() / "home");
+    write(root.path() / "home/.config/heroic/gog_store/installed.json",
+          R"({"installed":[{"install_path":")" + game_folder + R"(","appName":"1207658924","is_dlc":false}]})");
+    for (const auto& step : c.lay_out) step();
+    machine.launched.clear();
+    machine.open_answer = std::unexpected(std::string("no handler"));
+    machine.system.environment_variable = [this](std::string_view name) -> std::optional<std::string> {
+      if (name == "HOME") return path_text(root.path() / "home");
+      if (name == "PATH") return "relative:" + path_text(root.path() / "bin") + ":/nonexistent";
+      return std::nullopt;
+    };
+    const auto outcome = launch("GOG");
+    if (c.started) {
+      EXPECT_TRUE(outcome) << outcome.error();
+    } else {
+      EXPECT_EQ(outcome, std::unexpected(std::string(kHeroicLaunchFailed)));
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (auto line : c.launched) {
+      line[0] = path_text(root.path() / "bin" / line[0]);
+      expected.push_back(std::move(line));
+    }
+    EXPECT_EQ(machine.launched, expected);
+  }
+}
+
+TEST_F(HeroicLaunch, ASteamStartIsConfirmedBySteamsReaperForTheApp) {
+  write(root.path() / "assets/package.json",
+        R"({"title": "x", "game": {"validationFiles": ["bin/Game.exe"], "steamAppId": "4000", "buildId": "", )"
+        R"("executable": "bin/Game.exe"}})");
+  // Steam starts its reaper, whose game runs where the shell cannot see it
+  // (inside the Flatpak, or under a Proton that shows another path).
+  machine.start_adds_process = false;
+  machine.system.open_with_shell = [this](std::string_view target) -> std::expected<void, std::string> {
+    machine.opened.emplace_back(target);
+    machine.running.push_back({700, "reaper"});
+    return {};
+  };
+  machine.system.processes.image_path = [](std::uint32_t) -> std::optional<std::string> { return "/elsewhere"; };
+  machine.system.processes.command_line = [](std::uint32_t id) -> std::optional<std::vector<std::string>> {
+    if (id != 700) return std::nullopt;
+    return std::vector<std::string>{"/s/ubuntu12_32/reaper", "SteamLaunch", "AppId=4000", "--", "/s/proton"};
+  };
+  const auto start = machine.now;
+  ASSERT_TRUE(launch("Steam"));
+  EXPECT_EQ(machine.opened, std::vector<std::string>{"steam://run/4000"});
+  EXPECT_LT(machine.now - start, std::chrono::seconds(1));
+  // A reaper already running for the app is no new start.
+  EXPECT_EQ(launch("Steam"), std::unexpected(std::string(kStartNotConfirmed)));
+}
+
+TEST_F(HeroicLaunch, AStartThroughALauncherIsAwaitedTwoMinutesADirectOneHalfAMinute) {
+  write(root.path() / "home/.config/heroic/gog_store/installed.json",
+        R"({"installed":[{"install_path":")" + game_folder + R"(","appName":"1","is_dlc":false}]})");
+  machine.start_adds_process = false;
+  const auto waited = [&](std::string_view label) {
+    const auto start = machine.now;
+    EXPECT_EQ(launch(label), std::unexpected(std::string(kStartNotConfirmed)));
+    return std::chrono::duration_cast<std::chrono::seconds>(machine.now - start);
+  };
+  EXPECT_EQ(waited("GOG"), std::chrono::seconds(120));
+  EXPECT_EQ(waited("Отдельная игра"), std::chrono::seconds(30));
 }
 
 TEST_F(HeroicLaunch, WithoutHeroicsRecordTheGameStartsItself) {

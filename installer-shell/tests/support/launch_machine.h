@@ -26,6 +26,7 @@ struct LaunchMachine {
   std::expected<void, std::string> start_answer;
   std::vector<std::string> opened;
   std::vector<std::pair<std::string, std::string>> started;  // program, working folder
+  std::vector<std::vector<std::string>> launched;            // a launcher's program, then its arguments
   std::chrono::steady_clock::time_point now{std::chrono::seconds(5)};
   SystemServices system;
 
@@ -45,6 +46,13 @@ struct LaunchMachine {
     };
     system.start_program = [this](const std::string& program, const std::string& folder) {
       started.emplace_back(program, folder);
+      if (start_answer && start_adds_process) add_game_process();
+      return start_answer;
+    };
+    system.start_launcher = [this](const std::string& program, const std::vector<std::string>& arguments) {
+      std::vector<std::string> line{program};
+      line.insert(line.end(), arguments.begin(), arguments.end());
+      launched.push_back(std::move(line));
       if (start_answer && start_adds_process) add_game_process();
       return start_answer;
     };

@@ -125,6 +125,19 @@ std::optional<std::string> process_program_argument(std::uint32_t id) {
   return std::move(*command_line);
 }
 
+std::optional<std::vector<std::string>> process_command_line(std::uint32_t id) {
+  const auto bytes = read_file("/proc/" + std::to_string(id) + "/cmdline");
+  if (!bytes || bytes->empty()) return std::nullopt;
+  std::vector<std::string> arguments;
+  std::string_view rest = *bytes;
+  while (!rest.empty()) {
+    const auto end = std::min(rest.find('\0'), rest.size());
+    arguments.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return arguments;
+}
+
 std::expected<void, std::string> start_program(const std::filesystem::path& program,
                                                const std::filesystem::path& working_folder,
                                                std::span<const std::string> arguments) {

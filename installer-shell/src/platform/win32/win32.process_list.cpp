@@ -58,6 +58,8 @@ std::optional<std::filesystem::path> process_image_path(std::uint32_t id) {
 
 std::optional<std::string> process_program_argument(std::uint32_t) { return std::nullopt; }
 
+std::optional<std::vector<std::string>> process_command_line(std::uint32_t) { return std::nullopt; }
+
 std::expected<void, std::string> start_program(const std::filesystem::path& program,
                                                const std::filesystem::path& working_folder,
                                                std::span<const std::string> arguments) {

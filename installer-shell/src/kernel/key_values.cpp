@@ -1,4 +1,4 @@
-#include "discovery/key_values.h"
+#include "kernel/key_values.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory_resource>
 
+#include "platform/directories.h"
 #include "platform/files.h"
 #include "text/ascii.h"
 #include "text/path_rules.h"
@@ -409,6 +410,43 @@ std::optional<KeyValueNode> read_app_manifest(std::string_view steamapps_folder,
   const std::string* id_text = manifest_id ? manifest_id->text() : nullptr;
   if (id_text == nullptr || *id_text != app_id) return std::nullopt;
   return document;
+}
+
+std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules) {
+  std::vector<std::string> libraries;
+  const KeyValueNode* folders = find_key(list, "libraryfolders");
+  if (folders == nullptr || !folders->is_table()) return libraries;
+  for (const KeyValueEntry& entry : folders->entries()) {
+    if (!is_ascii_digits(entry.key)) continue;
+    const std::string* path = entry.value.text();
+    if (entry.value.is_table()) {
+      const KeyValueNode* inner = find_key(entry.value, "path");
+      path = inner ? inner->text() : nullptr;
+    }
+    if (path != nullptr && rules.is_absolute(*path)) libraries.push_back(*path);
+  }
+  return libraries;
+}
+
+std::string steamapps_folder(std::string_view library, const PathRules& rules) {
+  std::string exact = rules.join(library, "steamapps");
+  if constexpr (kWindowsPaths) return exact;
+  if (platform::file_kind(exact) == platform::FileKind::directory) return exact;
+  const auto entries = platform::list_directory(library);
+  if (!entries) return exact;
+  for (const platform::DirectoryEntry& entry : *entries) {
+    if (equal_ascii_folded(entry.name, "steamapps") && platform::file_kind(entry.path) == platform::FileKind::directory)
+      return entry.path;
+  }
+  return exact;
+}
+
+std::vector<std::string> steam_libraries(const std::string& steam_folder, const PathRules& rules) {
+  std::vector<std::string> libraries{steam_folder};
+  const auto list = read_key_value_file(rules.join(steamapps_folder(steam_folder, rules), "libraryfolders.vdf"));
+  if (!list) return libraries;
+  for (std::string& library : steam_library_list(*list, rules)) libraries.push_back(std::move(library));
+  return libraries;
 }
 
 }  // namespace installer

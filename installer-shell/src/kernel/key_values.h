@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "text/path_rules.h"
+
 namespace installer {
 
 struct KeyValueEntry;
@@ -86,5 +88,22 @@ const KeyValueNode* find_key(const KeyValueNode& node, std::string_view key);
 // its AppState/appid text equals `app_id` byte for byte. An app id that is
 // empty or not all ASCII digits gives nullopt without touching the disk.
 std::optional<KeyValueNode> read_app_manifest(std::string_view steamapps_folder, std::string_view app_id);
+
+// The libraries a parsed "libraryfolders.vdf" names, in key order. Both
+// list forms are read: numbered keys holding the path text (older clients)
+// and numbered tables holding "path" (newer ones); only paths absolute
+// under `rules` are kept.
+std::vector<std::string> steam_library_list(const KeyValueNode& list, const PathRules& rules);
+
+// A library's "steamapps" folder. Older Steam clients spelt it
+// "SteamApps", and a Linux file system tells the two apart: where no
+// "steamapps" folder is there, the library's entry of that name in any
+// letter case is taken. On Windows, always "steamapps".
+std::string steamapps_folder(std::string_view library, const PathRules& rules);
+
+// A Steam folder's libraries: the folder itself, then those of its
+// steamapps/libraryfolders.vdf (only itself when the list is absent or
+// malformed).
+std::vector<std::string> steam_libraries(const std::string& steam_folder, const PathRules& rules);
 
 }  // namespace installer

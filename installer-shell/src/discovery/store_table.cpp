@@ -1,0 +1,22 @@
+#include "discovery/store.h"
+
+namespace installer {
+
+std::span<const Store* const> store_table() {
+  static const std::array<const Store*, 8> table{
+      &steam_store(),           &epic_store(),       &gog_store(),
+      &heroic_epic_store(),     &heroic_gog_store(), &heroic_amazon_store(),
+      &heroic_sideload_store(), &lutris_store(),
+  };
+  return table;
+}
+
+std::optional<LaunchWay> store_launch_way(const GameCandidate& found, const GameRecord& record, const LinuxHome& home) {
+  for (const Store* store : store_table()) {
+    if (store->label != found.platform || store->launch_way == nullptr) continue;
+    if (auto way = store->launch_way(found.folder, record, home)) return way;
+  }
+  return std::nullopt;
+}
+
+}  // namespace installer

@@ -1,0 +1,168 @@
+// The store table, row by row: each store's records, laid out as the store
+// writes them, give the game's folder with the store's own label, through
+// the row alone and through the whole walk, and the launch walk gives the
+// row's way to start the game (or none, for a game that starts itself).
+#include "discovery/store.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "discovery/store_discovery.h"
+#include "discovery_machine.h"
+#include "lutris_record.h"
+
+namespace installer {
+
+inline void PrintTo(const LaunchWay& way, std::ostream* out) {
+  *out << "(" << way.address.value_or("no address") << ",";
+  for (const LauncherCommand& command : way.commands) {
+    *out << " [" << command.program;
+    for (const std::string& argument : command.arguments) *out << " " << argument;
+    *out << "]";
+  }
+  *out << ", " << way.failure << ")";
+}
+
+namespace {
+
+using testing::DiscoveryMachine;
+
+const std::vector<std::string> kFiles = {"Game.exe"};
+const GameRecord kRecord{kFiles, "4000", ""};
+
+std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+// A machine with a home folder and the game's folder; each row's case lays
+// out its store's record naming that folder.
+struct StoreMachine {
+  explicit StoreMachine(const std::string& name) : machine(name) {
+    machine.make_folder("home");
+    game = machine.make_game("games/Ashen Vale", kFiles);
+  }
+  std::string home(std::string_view relative) const { return machine.path("home/" + std::string(relative)); }
+  LinuxHome linux_home() const { return {machine.path("home"), std::nullopt, std::nullopt}; }
+  StoreSources sources() const { return {machine.registry, machine.program_data, linux_home()}; }
+
+  DiscoveryMachine machine;
+  std::string game;
+};
+
+struct RowCase {
+  const Store& store;
+  std::function<void(StoreMachine&)> lay_out;
+  std::optional<LaunchWay> way;  // the address holds "{game}" for the game's folder
+};
+
+TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
+  using platform::RegistryRoot;
+  using platform::RegistryView;
+  const RowCase cases[] = {
+      {steam_store(),
+       [](StoreMachine& m) {
+         m.machine.add_manifest("home/.steam/steam", "4000", "Ashen Vale");
+         m.game = m.machine.make_game("home/.steam/steam/steamapps/common/Ashen Vale", kFiles);
+       },
+       LaunchWay{"steam://run/4000", {}, kSteamLaunchFailed, "4000"}},
+      {epic_store(),
+       [](StoreMachine& m) {
+         m.machine.program_data = m.machine.path("programdata");
+         m.machine.write("programdata/Epic/EpicGamesLauncher/Data/Manifests/A.item",
+                         R"({"InstallLocation": ")" + DiscoveryMachine::escape(m.game) + R"("})");
+       },
+       std::nullopt},
+      {gog_store(),
+       [](StoreMachine& m) {
+         m.machine.set_registry_text(RegistryRoot::current_user, RegistryView::default_view,
+                                     u"Software\\GOG.com\\Games\\1207658924", u"path", m.game);
+       },
+       std::nullopt},
+      {heroic_epic_store(),
+       [](StoreMachine& m) {
+         m.machine.write("home/.config/heroic/legendaryConfig/legendary/installed.json",
+                         R"({"Quail": {"app_name": "Quail", "install_path": ")" + m.game + R"("}})");
+       },
+       LaunchWay{"heroic://launch/legendary/Quail",
+                 {{"heroic", {"--no-gui", "heroic://launch/legendary/Quail"}}},
+                 kHeroicLaunchFailed}},
+      {heroic_gog_store(),
+       [](StoreMachine& m) {
+         m.machine.write("home/.config/heroic/gog_store/installed.json",
+                         R"({"installed": [{"appName": "1207658924", "install_path": ")" + m.game + R"("}]})");
+       },
+       LaunchWay{"heroic://launch/gog/1207658924",
+                 {{"heroic", {"--no-gui", "heroic://launch/gog/1207658924"}}},
+                 kHeroicLaunchFailed}},
+      {heroic_amazon_store(),
+       [](StoreMachine& m) {
+         m.machine.write("home/.config/heroic/nile_config/nile/installed.json",
+                         R"([{"id": "amzn1.adg.product.5a1b", "version": "1", "path": ")" + m.game + R"("}])");
+       },
+       LaunchWay{"heroic://launch/nile/amzn1.adg.product.5a1b",
+                 {{"heroic", {"--no-gui", "heroic://launch/nile/amzn1.adg.product.5a1b"}}},
+                 kHeroicLaunchFailed}},
+      {heroic_sideload_store(),
+       [](StoreMachine& m) {
+         m.machine.write("home/.config/heroic/sideload_apps/library.json",
+                         R"({"games": [{"runner": "sideload", "app_name": "kR3tF", "title": "Ashen Vale", )"
+                         R"("folder_name": ")" +
+                             m.game +
+                             R"(", "is_installed": true, )"
+                             R"("install": {"executable": ")" +
+                             m.game + R"(/Game.exe", "platform": "windows"}}]})");
+       },
+       LaunchWay{"heroic://launch/sideload/kR3tF",
+                 {{"heroic", {"--no-gui", "heroic://launch/sideload/kR3tF"}}},
+                 kHeroicLaunchFailed}},
+      {lutris_store(),
+       [](StoreMachine& m) {
+         testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{7, "ashen-vale", m.game, 1}});
+       },
+       LaunchWay{"lutris:rungameid/7", {{"lutris", {"lutris:rungameid/7"}}}, kLutrisLaunchFailed}},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.store.name);
+    StoreMachine m(test_name());
+    c.lay_out(m);
+    const GameCandidate expected{m.game, std::string(c.store.label)};
+
+    std::vector<GameCandidate> from_row;
+    c.store.add_candidates(kRecord, m.sources(), from_row);
+    EXPECT_EQ(from_row, std::vector<GameCandidate>{expected});
+    EXPECT_EQ(collect_store_candidates(kRecord, m.sources()), std::vector<GameCandidate>{expected});
+    EXPECT_EQ(discover_game(kRecord, std::nullopt, m.sources()), expected);
+    EXPECT_EQ(discover_game(kRecord, m.game, m.sources()), expected);
+    EXPECT_EQ(store_launch_way(expected, kRecord, m.linux_home()), c.way);
+  }
+}
+
+TEST(StoreTable, EveryStoreHasOneRowWithALabelAndARecordReader) {
+  std::vector<std::string_view> names;
+  for (const Store* store : store_table()) {
+    SCOPED_TRACE(store->name);
+    EXPECT_FALSE(store->label.empty());
+    EXPECT_NE(store->add_candidates, nullptr);
+    EXPECT_EQ(std::ranges::count(names, store->name), 0);
+    names.push_back(store->name);
+  }
+}
+
+TEST(StoreTable, AGameStartsThroughTheRowOfItsLabelThatKnowsItsFolder) {
+  StoreMachine m(test_name());
+  m.machine.write("home/.config/heroic/gog_store/installed.json",
+                  R"({"installed": [{"appName": "1", "install_path": ")" + m.game + R"("}]})");
+  // A GOG folder Heroic does not know starts itself, as does one of another
+  // label: Heroic's GOG record is never read for an Epic or Steam folder.
+  const std::string other = m.machine.make_game("games/Other", kFiles);
+  EXPECT_EQ(store_launch_way({other, "GOG"}, kRecord, m.linux_home()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "EGS"}, kRecord, m.linux_home()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "Отдельная игра"}, kRecord, m.linux_home()), std::nullopt);
+  EXPECT_EQ(
+      store_launch_way({m.game, "GOG"}, kRecord, m.linux_home()),
+      (LaunchWay{"heroic://launch/gog/1", {{"heroic", {"--no-gui", "heroic://launch/gog/1"}}}, kHeroicLaunchFailed}));
+  // A Steam folder without a usable app id starts itself.
+  EXPECT_EQ(store_launch_way({m.game, "Steam"}, GameRecord{kFiles, "", ""}, m.linux_home()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace installer
