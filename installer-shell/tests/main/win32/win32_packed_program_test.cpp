@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -138,8 +139,12 @@ TEST(PackedProgramRestart, StartsTheSamePackedFileWhichUnpacksAfresh) {
     return;
   }
   installer::platform::write_file(first, "first\n");
-  const auto restarted = installer::platform::restart_elevated();
-  ASSERT_TRUE(restarted.has_value()) << restarted.error();
+  // The successor is this test program, which shows no window: the wait
+  // for one ends without it, by the limit or by the successor's end.
+  const auto restarted = installer::platform::restart_elevated({}, std::chrono::milliseconds(1));
+  ASSERT_TRUE(restarted.has_value() || restarted.error() == installer::platform::kElevatedCopyNoWindow ||
+              restarted.error() == installer::platform::kElevatedCopyEnded)
+      << restarted.error();
   for (int i = 0; i < 900 && file_text(record).find(" failed\n") == std::string::npos; ++i) Sleep(100);
   EXPECT_EQ(file_text(record), installer::platform::path_text(*own) + "\n0 failed\n")
       << "the successor's run of the packed program";
