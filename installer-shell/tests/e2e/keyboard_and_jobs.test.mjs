@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder } from './shell_session.mjs';
-import { sampleEngine, samplePackage, samples, sampleGame } from './sample_files.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, watchableEngine } from './sample_files.mjs';
 
 const skip = !(existsSync(join(samplePackage, 'worker-uninstall.exe')) && existsSync(join(samples, 'game/bin/Game.exe')))
   && 'the sample package or game is not built';
@@ -17,7 +17,9 @@ const Enter = '\uE007';
 async function openInstaller(t, args = []) {
   const shell = await startShell({
     args: ['--assets', samplePackage, '--engine', sampleEngine, ...args],
-    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+    // The engine pauses after every file, so that a job reports its
+    // progress more than once however fast the machine.
+    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-'), ...watchableEngine },
   });
   t.after(() => shell.close());
   return shell;
