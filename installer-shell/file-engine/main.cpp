@@ -18,6 +18,7 @@
 #include "job_folder.h"
 #include "translation.h"
 
+#include "platform/library_search.h"
 #include "text/unicode.h"
 
 namespace {
@@ -91,6 +92,10 @@ int run(const std::vector<std::string>& args) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
+  // Before the first system library binds late (bcrypt.dll for SHA-256):
+  // the engine's own folder, wherever the player unpacked it, is no place
+  // to load a system library from.
+  installer::platform::narrow_library_search();
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     args.push_back(installer::utf16_to_utf8_lossy(reinterpret_cast<const char16_t*>(argv[i])));

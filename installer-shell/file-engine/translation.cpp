@@ -15,8 +15,10 @@
 #include "file_system.h"
 #include "job_folder.h"
 #include "journal.h"
+#include "platform/sha256.h"
 #include "progress_meter.h"
-#include "text/sha256.h"
+#include "text/file_list.h"
+#include "text/payload_format.h"
 
 namespace file_engine {
 namespace {
@@ -170,13 +172,15 @@ std::map<std::string, fs::path> translation_files(const Package& package, const 
 
 std::string file_sha256(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  installer::Sha256 hash;
+  installer::platform::Sha256 hash;
   std::string buffer(std::size_t{1} << 20U, '\0');
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
   }
-  return hash.hex();
+  // A hash the system could not finish matches no listed digest.
+  const auto digest = hash.finish();
+  return digest ? installer::payload::digest_hex(*digest) : std::string();
 }
 
 // Installed files no longer there, and those the package's list names

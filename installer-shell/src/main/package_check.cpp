@@ -14,8 +14,10 @@
 #include "kernel/package_files.h"
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/sha256.h"
+#include "text/file_list.h"
 #include "text/path_rules.h"
-#include "text/sha256.h"
+#include "text/payload_format.h"
 
 namespace installer {
 namespace {
@@ -598,13 +600,15 @@ constexpr std::string_view kFileList = "translation/files.sha256";
 
 std::string file_sha256(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  Sha256 hash;
+  platform::Sha256 hash;
   std::string buffer(std::size_t{1} << 20U, '\0');
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
   }
-  return hash.hex();
+  // A hash the system could not finish matches no listed digest.
+  const auto digest = hash.finish();
+  return digest ? payload::digest_hex(*digest) : std::string();
 }
 
 // The list of the translation's files with their SHA-256, when the package

@@ -19,10 +19,11 @@
 #include "engine/engine_job.h"
 #include "platform/files.h"
 #include "platform/processes.h"
+#include "platform/sha256.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
 #include "support/test_folder.h"
-#include "text/sha256.h"
+#include "text/payload_format.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -43,6 +44,9 @@ constexpr int kCrashStride = 3;
 #else
 constexpr int kCrashStride = 1;
 #endif
+
+// The SHA-256 of `bytes` as the lists write it: 64 lower-case hex digits.
+std::string sha256_hex(std::string_view bytes) { return payload::digest_hex(platform::sha256(bytes).value()); }
 
 Tree tree(const fs::path& folder) {
   Tree files;

@@ -1,5 +1,4 @@
 #include "main/package_check.h"
-#include "text/sha256.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/sha256.h"
 #include "support/test_folder.h"
 #include "text/json.h"
+#include "text/payload_format.h"
 
 namespace installer {
 namespace {
@@ -25,6 +26,9 @@ std::string read_text(const fs::path& path) {
   bytes << file.rdbuf();
   return bytes.str();
 }
+
+// The SHA-256 of `bytes` as the lists write it: 64 lower-case hex digits.
+std::string sha256_hex(std::string_view bytes) { return payload::digest_hex(platform::sha256(bytes).value()); }
 
 std::string sample_json() { return read_text(fs::path(SAMPLE_PACKAGE) / "package.json"); }
 

@@ -33,6 +33,20 @@ TEST(Sha256, PiecesHashAsTheWhole) {
   EXPECT_EQ(hex(hash.finish()), hex(sha256(bytes)));
   // A finished hash gives no second digest.
   EXPECT_FALSE(hash.finish().has_value());
+  // A million "a" in pieces that straddle the 64-byte blocks.
+  Sha256 million;
+  const std::string piece(1000, 'a');
+  for (int i = 0; i < 1000; ++i) million.update(std::string_view(piece).substr(0, i % 2 == 0 ? 997 : 1000));
+  million.update(std::string(1500, 'a'));
+  EXPECT_EQ(hex(million.finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  // Lengths around the padding's edge.
+  for (const std::size_t size : {55, 56, 63, 64, 65}) {
+    Sha256 split;
+    const std::string same(size, 'x');
+    split.update(std::string_view(same).substr(0, size / 2));
+    split.update(std::string_view(same).substr(size / 2));
+    EXPECT_EQ(hex(split.finish()), hex(sha256(same))) << size;
+  }
 }
 
 TEST(FileStreams, ReadWhatWasWrittenAtAnyOffset) {
