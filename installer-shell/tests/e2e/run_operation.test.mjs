@@ -6,14 +6,14 @@ import assert from 'node:assert/strict';
 import { chmodSync, cpSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { startShell, scratchFolder, buildDir } from './shell_session.mjs';
-import { sampleEngine, samplePackage, samples, sampleGame, tree, unlessBuilt } from './sample_files.mjs';
+import { sampleEngine, samplePackage, samples, sampleGame, tree, unlessBuilt, watchableEngine } from './sample_files.mjs';
 
 const skip = unlessBuilt([join(samplePackage, 'worker-uninstall.exe')], 'the sample package is not built');
 
-async function shellWith(t, temporary, engine = sampleEngine) {
+async function shellWith(t, temporary, engine = sampleEngine, env = {}) {
   const shell = await startShell({
     args: ['--assets', samplePackage, '--engine', engine],
-    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: temporary },
+    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: temporary, ...env },
   });
   t.after(() => shell.close());
   return shell;
@@ -34,7 +34,9 @@ test('install then remove restores the game folder byte for byte', { skip }, asy
     `#!/bin/sh\n'${sampleEngine}' "$@"\nstatus=$?\nwhile [ ! -e '${release}' ]; do sleep 0.05; done\nexit $status\n`,
   );
   chmodSync(held, 0o755);
-  const shell = await shellWith(t, temporary, held);
+  // The engine also pauses after every file, so that the install reports
+  // its progress more than once however fast the machine.
+  const shell = await shellWith(t, temporary, held, watchableEngine);
   await shell.record('installer-progress');
 
   await shell.invokeLater('install', 'run_operation', { operation: 'install', path: game, gender: 'masculine', backup: true });
