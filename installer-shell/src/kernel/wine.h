@@ -20,20 +20,18 @@
 
 namespace installer {
 
+// The page's detail line holds about two lines of text: each of these fits.
 inline constexpr std::string_view kWineMissing =
-    "Перевод устанавливается программой для Windows, а ни Wine, ни Proton не найдены. Установите Wine (в Debian "
-    "и Ubuntu: sudo apt install wine; в Fedora: sudo dnf install wine; в Arch: sudo pacman -S wine) или, на Steam "
-    "Deck, Proton из библиотеки Steam (Библиотека, раздел «Инструменты», Proton) и попробуйте еще раз";
+    "Нужен Wine или Proton. Установите Wine: sudo apt install wine (Debian, Ubuntu), sudo dnf install wine "
+    "(Fedora), sudo pacman -S wine (Arch); на Steam Deck — Proton в библиотеке Steam";
 // A 32-bit Windows program on a Wine that runs only 64-bit ones (Debian's
 // and Ubuntu's `wine` without its wine32 part).
 inline constexpr std::string_view kWine32MissingForEngine =
-    "Перевод устанавливается 32-разрядной программой для Windows, а Wine на этом компьютере запускает только "
-    "64-разрядные программы. Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg "
-    "--add-architecture i386 && sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз";
+    "Программа перевода 32-разрядная, а у Wine нет 32-разрядной части. В Debian и Ubuntu: sudo dpkg "
+    "--add-architecture i386 && sudo apt update && sudo apt install wine32:i386";
 inline constexpr std::string_view kWine32MissingForGame =
-    "Игра — 32-разрядная программа для Windows, а Wine на этом компьютере запускает только 64-разрядные программы. "
-    "Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg --add-architecture i386 && "
-    "sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз";
+    "Игра 32-разрядная, а у Wine нет 32-разрядной части. В Debian и Ubuntu: sudo dpkg --add-architecture i386 "
+    "&& sudo apt update && sudo apt install wine32:i386";
 inline constexpr std::string_view kWinePrefixFailed = "Не удалось подготовить Wine: ";
 // The progress phase while the prefix is made on first use.
 inline constexpr std::string_view kWinePreparingPhase = "wine";

@@ -22,9 +22,8 @@ const skip = wine === '' ? 'wine is not installed on this machine'
   : unlessBuilt([windowsEngine, join(windowsPackage, 'worker-uninstall.exe'), join(windowsSamples, 'game/bin/Game.exe')],
     'the Windows build of the sample engine is missing (build it with: cmake --preset windows && cmake --build --preset windows --target sample_package sample_game_program_layout)');
 
-const wineMissing = 'Перевод устанавливается программой для Windows, а ни Wine, ни Proton не найдены. Установите Wine (в Debian '
-  + 'и Ubuntu: sudo apt install wine; в Fedora: sudo dnf install wine; в Arch: sudo pacman -S wine) или, на Steam '
-  + 'Deck, Proton из библиотеки Steam (Библиотека, раздел «Инструменты», Proton) и попробуйте еще раз';
+const wineMissing = 'Нужен Wine или Proton. Установите Wine: sudo apt install wine (Debian, Ubuntu), sudo dnf install wine '
+  + '(Fedora), sudo pacman -S wine (Arch); на Steam Deck — Proton в библиотеке Steam';
 
 // One data folder for the whole file: the prefix is made once, by the first test.
 const dataHome = scratchFolder('installer-e2e-data-');
@@ -158,9 +157,8 @@ function program32() {
   return bytes;
 }
 
-const wine32Missing = 'Перевод устанавливается 32-разрядной программой для Windows, а Wine на этом компьютере запускает только '
-  + '64-разрядные программы. Установите 32-разрядную часть Wine, пакет wine32 (в Debian и Ubuntu: sudo dpkg '
-  + '--add-architecture i386 && sudo apt update && sudo apt install wine32:i386), и попробуйте еще раз';
+const wine32Missing = 'Программа перевода 32-разрядная, а у Wine нет 32-разрядной части. В Debian и Ubuntu: sudo dpkg '
+  + '--add-architecture i386 && sudo apt update && sudo apt install wine32:i386';
 
 test('a 32-bit engine on a Wine without its 32-bit part is refused with the package to install', { skip }, async (t) => {
   // This machine's Wine, as the first test made its prefix: without a
@@ -175,11 +173,16 @@ test('a 32-bit engine on a Wine without its 32-bit part is refused with the pack
   const game = sampleGame();
   const pristine = tree(game);
   const shell = await startShell({
-    args: ['--assets', windowsPackage, '--engine', engine],
+    args: ['--assets', windowsPackage, '--engine', engine, '--game-root', game],
     env: { HOME: scratchFolder('installer-e2e-home-'), XDG_DATA_HOME: ownData, XDG_CONFIG_HOME: '',
       ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
   });
   t.after(() => shell.close());
+  // The page's own check of the folder at start shows the text.
+  await shell.waitForText('.detail', wine32Missing, 20000);
+  await shell.waitFor("return document.fonts.status === 'loaded'");
+  await new Promise((r) => setTimeout(r, 500));
+  shell.screenshot('wine32-missing');
   const inspected = await call(shell, 'inspect_game', { path: game });
   assert.deepEqual(inspected, { ok: false, error: wine32Missing });
   // The prefix is not taken as ready: a later run, with wine32 added, makes it again.
