@@ -75,14 +75,15 @@ bool prefix_runs_32_bit(std::string_view prefix) {
 std::optional<std::string> enclosing_wine_prefix(std::string_view path) {
   const PathRules& rules = native_path_rules();
   if (!rules.is_absolute(path)) return std::nullopt;
-  std::optional<std::string> folder{std::string(path)};
-  while (folder) {
-    if (is_file(rules.join(*folder, "system.reg")) &&
-        platform::file_kind(rules.join(*folder, "drive_c")) == platform::FileKind::directory)
+  std::string folder(path);
+  while (true) {
+    if (is_file(rules.join(folder, "system.reg")) &&
+        platform::file_kind(rules.join(folder, "drive_c")) == platform::FileKind::directory)
       return folder;
-    folder = rules.parent(*folder);
+    auto parent = rules.parent(folder);
+    if (!parent) return std::nullopt;
+    folder = std::move(*parent);
   }
-  return std::nullopt;
 }
 
 WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path) {
