@@ -2,7 +2,7 @@
 # Fails when a file of the shell includes a floor above its own, a
 # backend folder's header from outside that folder, or, outside the backend
 # folders, a system header (anything but the C++ library's own headers and
-# the JSON and Brotli libraries' ones). The floors, lowest
+# the JSON, Brotli and YAML libraries' ones). The floors, lowest
 # first (README, "Architecture"):
 #   text < platform < kernel < engine < discovery < launch < main
 # Usage: check-floors.sh [installer-shell/src]
@@ -36,7 +36,7 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
     *)
       for system in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
         case "$system" in
-          nlohmann/json.hpp | brotli/decode.h) ;;
+          nlohmann/json.hpp | brotli/decode.h | yaml-cpp/yaml.h) ;;
           */* | *.*) echo "$file: includes the system header <$system> outside platform/linux/ and platform/win32/"; status=1 ;;
         esac
       done

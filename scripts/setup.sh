@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   cmake g++ make pkg-config ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nlohmann-json3-dev libbrotli-dev brotli libssl-dev libsqlite3-dev
+  nlohmann-json3-dev libbrotli-dev brotli libssl-dev libsqlite3-dev libyaml-cpp-dev
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth x11-utils x11-apps xdotool imagemagick time python3
   chromium librsvg2-bin webp fonts-dejavu-core fonts-noto-color-emoji

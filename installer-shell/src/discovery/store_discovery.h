@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery/bottles_store.h"
 #include "discovery/heroic_store.h"
 #include "discovery/lutris_store.h"
 #include "discovery/steam_store.h"

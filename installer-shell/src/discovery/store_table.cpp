@@ -3,10 +3,10 @@
 namespace installer {
 
 std::span<const Store* const> store_table() {
-  static const std::array<const Store*, 8> table{
+  static const std::array<const Store*, 9> table{
       &steam_store(),           &epic_store(),       &gog_store(),
       &heroic_epic_store(),     &heroic_gog_store(), &heroic_amazon_store(),
-      &heroic_sideload_store(), &lutris_store(),
+      &heroic_sideload_store(), &lutris_store(),     &bottles_store(),
   };
   return table;
 }

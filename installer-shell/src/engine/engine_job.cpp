@@ -182,6 +182,9 @@ std::expected<void, std::string> make_wine_prefix(platform::EventSink& events, c
                                                   const std::stop_token& stop) {
   const std::filesystem::path ready = platform::to_path(setup.prefix) / platform::to_path(kPrefixReadyFile);
   const auto runs_engine = [&] { return !needs_32_bit || prefix_runs_32_bit(setup.prefix); };
+  // The game's own prefix is the player's: used as it is, never remade.
+  if (setup.game_prefix)
+    return runs_engine() ? std::expected<void, std::string>{} : std::unexpected(std::string(kWine32MissingForEngine));
   if (platform::file_kind(platform::path_text(ready)) && runs_engine()) return {};
   events.emit(page_protocol::kProgressEvent, ProgressReport{std::string(kWinePreparingPhase), 0, 0}.to_json());
   std::error_code error;
@@ -281,7 +284,9 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   // From here on a failure leaves the folder behind for inspection.
   if (!has_allowed_texts(request)) return std::unexpected(std::string(kInvalidGameFolder));
 
-  const auto found_wine = wine_for_program(request.engine);
+  // In the game's own prefix when it lies in one, so that the engine sees
+  // the registry and the drives the game sees.
+  const auto found_wine = wine_for_program(request.engine, request.game_folder);
   if (!found_wine) return std::unexpected(found_wine.error());
   const std::optional<WineSetup>& wine = *found_wine;
   if (wine.has_value()) {

@@ -28,7 +28,7 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
   services.open_with_shell = [](std::string_view target) { return platform::open_with_shell(target); };
   services.start_program = [](const std::string& program,
                               const std::string& folder) -> std::expected<void, std::string> {
-    const auto wine = wine_for_program(program);
+    const auto wine = wine_for_program(program, program);
     if (!wine) return std::unexpected(wine.error());
     if (!*wine) return platform::start_program(platform::to_path(program), platform::to_path(folder));
     const WineCommand command = wine_command(**wine, program, {});

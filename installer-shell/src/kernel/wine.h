@@ -93,6 +93,9 @@ struct WineSetup {
   std::string prefix;
   std::optional<std::string> locale{};
   std::optional<ProtonRun> proton{};
+  // The prefix is the game's own (a Bottles bottle, a Lutris prefix), the
+  // player's to keep: it is run in as it is, never made or marked.
+  bool game_prefix = false;
 };
 
 // The setup for this home and $PATH: `wine` on the path with the
@@ -102,10 +105,25 @@ struct WineSetup {
 std::expected<WineSetup, std::string> find_wine_setup(const std::optional<std::string>& path_variable,
                                                       const LinuxHome& home);
 
+// The Wine prefix that holds `path`: the nearest folder at or above it with
+// Wine's system registry (system.reg, a file) and drive_c (a folder), as a
+// bottle or a Lutris prefix holds a game installed in it; nullopt when no
+// folder above it is a prefix.
+std::optional<std::string> enclosing_wine_prefix(std::string_view path);
+
+// The setup with the prefix a program for the game in `game_path` runs in:
+// Wine's own setup keeps the installer's prefix unless the game lies in a
+// prefix of its own (enclosing_wine_prefix), which it then takes
+// (game_prefix). Proton keeps its compatibility folder, whose layout a
+// player's prefix lacks.
+WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path);
+
 // For a Windows program on Linux (its first bytes say so): Wine found
-// through the environment (PATH, HOME, XDG_DATA_HOME), or kWineMissing.
+// through the environment (PATH, HOME, XDG_DATA_HOME), or kWineMissing,
+// with the prefix chosen for the game in `game_path` (with_game_prefix).
 // nullopt for a program that runs by itself, and always on Windows.
-std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std::string& program);
+std::expected<std::optional<WineSetup>, std::string> wine_for_program(
+    const std::string& program, std::optional<std::string_view> game_path = std::nullopt);
 
 struct WineCommand {
   std::string program;

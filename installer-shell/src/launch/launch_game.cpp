@@ -18,7 +18,7 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
 }
 
 bool game_needs_missing_32_bit_wine(const std::string& executable) {
-  const auto found = wine_for_program(executable);
+  const auto found = wine_for_program(executable, executable);
   if (!found) return false;
   const std::optional<WineSetup>& wine = *found;
   if (!wine.has_value() || !is_32_bit_program(executable).value_or(false)) return false;

@@ -4,12 +4,24 @@
 
 #include <filesystem>
 
+#include "bottle_record.h"
 #include "discovery/inspect_and_browse_game.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
 #include "lutris_record.h"
 
 namespace installer {
+
+inline void PrintTo(const BottlesGame& game, std::ostream* out) {
+  *out << "(" << game.bottle << ", " << game.program << ", " << game.folder << ", " << game.prefix << ", "
+       << (game.flatpak ? "flatpak" : "native") << ")";
+}
+
+inline void PrintTo(const BottleRecord& record, std::ostream* out) {
+  *out << "(" << record.name << ":";
+  for (const BottleProgram& program : record.programs) *out << " [" << program.name << ", " << program.folder << "]";
+  *out << ")";
+}
 
 inline void PrintTo(const HeroicInstall& install, std::ostream* out) {
   *out << "(" << install.folder << ", " << install.app_name << ", " << static_cast<int>(install.runner) << ")";
@@ -445,6 +457,128 @@ TEST(Lutris, ARecordLutrisHoldsLockedIsStillReadAndBrokenOnesGiveNothing) {
   sqlite3_exec(other, "CREATE TABLE things (id INTEGER)", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(lutris_games(home.linux_home()), std::vector<LutrisGame>{});
+}
+
+TEST(Bottles, ProgramsOfTheNativeAndFlatpakBottlesAreReadAndStartThroughBottlesCli) {
+  PlayerHome home(test_name());
+  const std::string native = home.path(".local/share/bottles/bottles");
+  const std::string flatpak = home.path(".var/app/com.usebottles.bottles/data/bottles/bottles");
+  home.machine.write("home/.local/share/bottles/bottles/Games/bottle.yml",
+                     testing::bottle_yml("Games", {{"Ashen Vale", native + "/Games/drive_c/Games/Ashen Vale/Game.exe"},
+                                                   {"Tux Racer", "/home/p/Games/tux/tux.exe"}}));
+  // A bottle whose Name differs from its folder is run by its Name.
+  home.machine.write("home/.local/share/bottles/bottles/Apps/bottle.yml",
+                     testing::bottle_yml("Office Apps", {{"Notes", "/home/p/apps/notes.exe"}}));
+  home.machine.write("home/.var/app/com.usebottles.bottles/data/bottles/bottles/Flat/bottle.yml",
+                     testing::bottle_yml("Flat", {{"Lighthouse", "/home/p/Games/lighthouse/bin/lh.exe"}}));
+  // A bottle without a record, and one with no programs.
+  home.machine.make_folder("home/.local/share/bottles/bottles/Empty");
+  home.machine.write("home/.local/share/bottles/bottles/Bare/bottle.yml", testing::bottle_yml("Bare", {}));
+
+  const std::vector<BottlesGame> games = bottles_games(home.linux_home());
+  EXPECT_EQ(games, (std::vector<BottlesGame>{
+                       {"Office Apps", "Notes", "/home/p/apps", native + "/Apps", false},
+                       {"Games", "Ashen Vale", native + "/Games/drive_c/Games/Ashen Vale", native + "/Games", false},
+                       {"Games", "Tux Racer", "/home/p/Games/tux", native + "/Games", false},
+                       {"Flat", "Lighthouse", "/home/p/Games/lighthouse/bin", flatpak + "/Flat", true},
+                   }));
+  ASSERT_EQ(games.size(), 4U);
+  EXPECT_EQ(bottles_commands(games[1]),
+            (std::vector<LauncherCommand>{{"bottles-cli", {"run", "-b", "Games", "-p", "Ashen Vale"}}}));
+  EXPECT_EQ(bottles_commands(games[3]),
+            (std::vector<LauncherCommand>{{"flatpak",
+                                           {"run", "--command=bottles-cli", "com.usebottles.bottles", "run", "-b",
+                                            "Flat", "-p", "Lighthouse"}}}));
+}
+
+TEST(Bottles, AGameIsLookedForInItsProgramsFolderAndAFewAbove) {
+  const LinuxHome home{"/home/p", std::nullopt, std::nullopt};
+  const std::string bottle = "/home/p/.local/share/bottles/bottles/Games";
+  struct Case {
+    std::string folder;
+    std::vector<std::string> folders;
+  };
+  const Case cases[] = {
+      {bottle + "/drive_c/Games/Vale/Vale/Binaries/Win64",
+       {bottle + "/drive_c/Games/Vale/Vale/Binaries/Win64", bottle + "/drive_c/Games/Vale/Vale/Binaries",
+        bottle + "/drive_c/Games/Vale/Vale", bottle + "/drive_c/Games/Vale"}},
+      // Never the bottle's drive_c or the bottle itself.
+      {bottle + "/drive_c/Games/bin", {bottle + "/drive_c/Games/bin", bottle + "/drive_c/Games"}},
+      {bottle + "/drive_c", {bottle + "/drive_c"}},
+      // Outside the bottle: never the home folder or the root.
+      {"/home/p/Games/tux/bin", {"/home/p/Games/tux/bin", "/home/p/Games/tux", "/home/p/Games"}},
+      {"/mnt/games/tux", {"/mnt/games/tux", "/mnt/games", "/mnt"}},
+      {"/tux", {"/tux"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(bottles_game_folders({"Games", "G", c.folder, bottle, false}, home), c.folders);
+  }
+
+  // Discovery finds the game above its program's folder and starts it
+  // through the bottle's program.
+  PlayerHome player(test_name());
+  const std::string game = player.machine.make_game("games/Vale", kFiles);
+  player.machine.write("home/.local/share/bottles/bottles/Games/bottle.yml",
+                       testing::bottle_yml("Games", {{"Vale", game + "/data/Vale.exe"}}));
+  const auto found = discover_game(record(), std::nullopt, player.sources());
+  EXPECT_EQ(found, (GameCandidate{game, "Bottles"}));
+  EXPECT_EQ(store_launch_way({game, "Bottles"}, record(), player.linux_home()),
+            (LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Vale"}}}, kBottlesLaunchFailed}));
+}
+
+TEST(Bottles, EachProgramGivesItsFolderAndBrokenRecordsGiveNothing) {
+  struct Case {
+    const char* name;
+    std::string yml;
+    std::optional<BottleRecord> record;
+  };
+  const Case cases[] = {
+      {"a folder given beside the path wins",
+       "Name: B\nExternal_Programs:\n  a:\n    name: G\n    path: /g/bin/g.exe\n    folder: /g\n",
+       BottleRecord{"B", {{"G", "/g"}}}},
+      {"a relative folder falls back to the path's",
+       "Name: B\nExternal_Programs:\n  a:\n    name: G\n    path: /g/bin/g.exe\n    folder: g\n",
+       BottleRecord{"B", {{"G", "/g/bin"}}}},
+      {"quoted Cyrillic texts",
+       "Name: \"Игры\"\nExternal_Programs:\n  a: {name: 'Маяк', path: '/home/игрок/Маяк 2/game.exe'}\n",
+       BottleRecord{"Игры", {{"Маяк", "/home/игрок/Маяк 2"}}}},
+      {"no programs at all", "Name: B\nArch: win64\n", BottleRecord{"B", {}}},
+      {"no Name", "External_Programs:\n  a: {name: G, path: /g/g.exe}\n", BottleRecord{"", {{"G", "/g"}}}},
+      {"programs as a list", "Name: B\nExternal_Programs:\n- {name: G, path: /g/g.exe}\n", BottleRecord{"B", {}}},
+      {"Name a map", "Name: {a: 1}\n", BottleRecord{"", {}}},
+      {"entries that are no program",
+       "Name: B\nExternal_Programs:\n  a: text\n  b: [1, 2]\n  c: {path: /g/g.exe}\n  d: {name: G}\n"
+       "  e: {name: G, path: g.exe}\n  f: {name: '', path: /g/g.exe}\n  g: {name: [G], path: /g/g.exe}\n"
+       "  h: {name: G, path: {x: /g/g.exe}}\n  i: {name: G, path: /}\n  j: null\n",
+       BottleRecord{"B", {}}},
+      {"an empty file", "", std::nullopt},
+      {"a lone scalar", "bottle", std::nullopt},
+      {"a list", "- Name: B\n", std::nullopt},
+      {"broken syntax", "Name: B\nExternal_Programs: {a: {name: G, path: /g/g.exe}\n", std::nullopt},
+      {"a bad indentation", "Name: B\n  External_Programs:\n x: 1\n", std::nullopt},
+      {"a tab for indentation", "Name: B\nExternal_Programs:\n\ta: {name: G}\n", std::nullopt},
+      {"an unknown alias", "Name: *nowhere\n", std::nullopt},
+      {"an empty document", "---\n...\n", std::nullopt},
+      {"bytes that are no text", std::string("\xFF\xFE\0\0N\0a\0", 8), std::nullopt},
+      {"nesting far too deep", std::string(100000, '['), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_bottle_record(c.yml), c.record);
+  }
+  // A path holding a NUL is no path.
+  EXPECT_EQ(parse_bottle_record(std::string("External_Programs: {a: {name: G, path: \"/g\\0/g.exe\"}}\n")),
+            (BottleRecord{"", {}}));
+
+  // Discovery over a broken record drops only that bottle.
+  PlayerHome home(test_name());
+  home.machine.write("home/.local/share/bottles/bottles/A/bottle.yml", std::string(100000, '{'));
+  home.machine.write("home/.local/share/bottles/bottles/B/bottle.yml",
+                     testing::bottle_yml("B", {{"G", "/home/p/g/g.exe"}}));
+  home.machine.write("home/.local/share/bottles/bottles/C/bottle.yml", "External_Programs: [");
+  EXPECT_EQ(bottles_games(home.linux_home()),
+            (std::vector<BottlesGame>{{"B", "G", "/home/p/g", home.path(".local/share/bottles/bottles/B"), false}}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "bottle_record.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
 #include "lutris_record.h"
@@ -119,6 +120,12 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
          testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{7, "ashen-vale", m.game, 1}});
        },
        LaunchWay{"lutris:rungameid/7", {{"lutris", {"lutris:rungameid/7"}}}, kLutrisLaunchFailed}},
+      {bottles_store(),
+       [](StoreMachine& m) {
+         m.machine.write("home/.local/share/bottles/bottles/Games/bottle.yml",
+                         testing::bottle_yml("Games", {{"Ashen Vale", m.game + "/Game.exe"}}));
+       },
+       LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Ashen Vale"}}}, kBottlesLaunchFailed}},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.store.name);

@@ -184,3 +184,58 @@ cd '${join(game, 'bin')}' && setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
   assert.ok(running.length > 0, 'the game runs');
   running.forEach((pid) => process.kill(pid, 'SIGKILL'));
 });
+
+// Bottles: a bottle (its own Wine prefix) whose bottle.yml lists the game's
+// .exe among the programs the player added; the game sits in the bottle's
+// drive_c, its .exe a folder below the game's own. Bottles has no address,
+// so the game starts through bottles-cli, a stand-in on the path that
+// checks the bottle and program it is given and starts the game.
+test('a Bottles game is found, labelled, and started through bottles-cli', { skip }, async (t) => {
+  const home = scratchFolder('installer-e2e-home-');
+  const bottle = join(home, '.local/share/bottles/bottles/Games');
+  const game = join(bottle, 'drive_c/Games/Lighthouse');
+  mkdirSync(join(bottle, 'drive_c/windows'), { recursive: true });
+  writeFileSync(join(bottle, 'system.reg'), 'WINE REGISTRY Version 2\n');
+  cpSync(join(samples, 'game'), game, { recursive: true });
+  writeFileSync(join(bottle, 'bottle.yml'), `Arch: win64
+Environment: Gaming
+External_Programs:
+  5f0e6a1c-2b7d-4c1e-9a3f-0d2e4b6c8a10:
+    arguments: ''
+    executable: Game.exe
+    id: 5f0e6a1c-2b7d-4c1e-9a3f-0d2e4b6c8a10
+    name: Туманный берег
+    path: ${join(game, 'bin/Game.exe')}
+Name: Games
+Path: Games
+Runner: soda-7.0-9
+Windows: win10
+`);
+  const bin = scratchFolder('installer-e2e-bin-');
+  const record = join(bin, 'bottles-calls.txt');
+  writeFileSync(join(bin, 'bottles-cli'), `#!/bin/sh
+printf '%s\\n' "$*" >> '${record}'
+[ "$#" = 5 ] && [ "$1" = run ] && [ "$2" = -b ] && [ "$3" = Games ] && [ "$4" = -p ] && [ "$5" = 'Туманный берег' ] || exit 2
+cd '${join(game, 'bin')}' && setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
+`, { mode: 0o755 });
+  const shell = await startShell({
+    args: ['--assets', samplePackage, '--engine', sampleEngine],
+    env: { HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', PATH: `${bin}:${process.env.PATH}`,
+      ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: scratchFolder('installer-e2e-tmp-') },
+  });
+  t.after(() => shell.close());
+  await shell.waitForText('.path-status', 'Папка игры проверена', 20000);
+  assert.equal(await shell.script("return document.querySelector('.path-field').value;"), game);
+  assert.equal(await shell.text('.meta-value.platform'), 'Bottles');
+  await shell.waitFor("return document.fonts.status === 'loaded'");
+  shell.screenshot('linux-store-bottles');
+  const installed = await shell.invoke('run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  const launched = await shell.invoke('launch_game');
+  assert.deepEqual(launched, { ok: true, value: null });
+  assert.deepEqual(readFileSync(record, 'utf8').split('\n').filter(Boolean), ['run -b Games -p Туманный берег']);
+  const running = processesOf(join(game, 'bin/Game.exe'));
+  assert.ok(running.length > 0, 'the game runs');
+  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+});

@@ -272,6 +272,48 @@ test('without wine on the path, Proton runs the engine and the game as Steam run
   assert.equal(existsSync(join(data, 'lumetra-installer/wine')), false);
 });
 
+// A game the player picks inside a bottle (a Wine prefix of its own: its
+// system registry and drive_c above the game): the engine, the removal
+// worker and the game run with that prefix, which the installer neither
+// makes nor marks. The `wine` on the path is a stand-in that notes the
+// prefix and program it is given, then runs this machine's Wine in the
+// installer's prefix, as the bottle here is no real one.
+test('a game picked inside a bottle runs its engine, removal worker and start in that bottle', { skip }, async (t) => {
+  const bottle = join(scratchFolder('installer-e2e-bottles-'), 'Games');
+  mkdirSync(join(bottle, 'drive_c/windows'), { recursive: true });
+  writeFileSync(join(bottle, 'system.reg'), 'WINE REGISTRY Version 2\n');
+  const game = join(bottle, 'drive_c/Games/Game');
+  cpSync(join(windowsSamples, 'game'), game, { recursive: true });
+  const bin = scratchFolder('installer-e2e-bin-');
+  const runs = join(bin, 'wine-runs.txt');
+  writeFileSync(join(bin, 'wine'), `#!/bin/sh
+printf '%s|%s\\n' "$WINEPREFIX" "$1" >> ${JSON.stringify(runs)}
+WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JSON.stringify(wine)} "$@"
+`, { mode: 0o755 });
+  const shell = await openInstaller(t, { PATH: `${bin}:${process.env.PATH}` });
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  const launched = await call(shell, 'launch_game', {}, 60000);
+  assert.deepEqual(launched, { ok: true, value: null });
+  const running = wineProcessesOf(join(game, 'bin/Game.exe'));
+  assert.ok(running.length > 0, 'a Wine process runs the game');
+  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+  const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
+  assert.equal(removed.ok, true, JSON.stringify(removed));
+  assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+
+  const lines = readFileSync(runs, 'utf8').trim().split('\n');
+  assert.ok(lines.every((line) => line.startsWith(`${bottle}|`)), JSON.stringify(lines));
+  const programs = lines.map((line) => line.slice(bottle.length + 1));
+  assert.ok(programs.includes(windowsEngine), JSON.stringify(programs));
+  assert.ok(programs.includes(join(game, 'bin/Game.exe')), JSON.stringify(programs));
+  assert.ok(programs.some((program) => program.endsWith('worker-uninstall.exe')), JSON.stringify(programs));
+  assert.ok(!programs.includes('wineboot'), JSON.stringify(programs));
+  assert.equal(existsSync(join(bottle, '.lumetra-installer-ready')), false);
+  assert.equal(readFileSync(join(bottle, 'system.reg'), 'utf8'), 'WINE REGISTRY Version 2\n');
+});
+
 test('without Wine or Proton the player is told what to install', { skip }, async (t) => {
   const game = sampleGame();
   const pristine = tree(game);

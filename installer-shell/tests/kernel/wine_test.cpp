@@ -126,6 +126,84 @@ TEST(Wine, APrefixRuns32BitProgramsOnlyWithWines32BitSystemInIt) {
   EXPECT_FALSE(prefix_runs_32_bit(scratch.path("nowhere")));
 }
 
+TEST(Wine, AGameInAPrefixOfItsOwnRunsItsProgramsThere) {
+  const Scratch scratch;
+  // A bottle (its registry and drive_c), a Lutris prefix with the game
+  // outside drive_c, and look-alikes that are no prefix.
+  scratch.file("bottles/Games/system.reg");
+  fs::create_directories(scratch.path("bottles/Games/drive_c/Games/Ashen Vale/bin"));
+  scratch.file("lutris/ashen/system.reg");
+  fs::create_directories(scratch.path("lutris/ashen/drive_c"));
+  fs::create_directories(scratch.path("lutris/ashen/game"));
+  fs::create_directories(scratch.path("no-registry/drive_c/game"));
+  scratch.file("no-drive/system.reg");
+  fs::create_directories(scratch.path("no-drive/game"));
+  fs::create_directories(scratch.path("registry-folder/system.reg"));
+  fs::create_directories(scratch.path("registry-folder/drive_c/game"));
+  scratch.file("drive-file/system.reg");
+  scratch.file("drive-file/drive_c");
+  fs::create_directories(scratch.path("plain/game"));
+  const std::string bottle = scratch.path("bottles/Games");
+  const std::string lutris = scratch.path("lutris/ashen");
+
+  struct Case {
+    std::string path;
+    std::optional<std::string> prefix;
+  };
+  const Case cases[] = {
+      {scratch.path("bottles/Games/drive_c/Games/Ashen Vale"), bottle},
+      {scratch.path("bottles/Games/drive_c/Games/Ashen Vale/bin/Game.exe"), bottle},  // a file, not yet there
+      {bottle, bottle},
+      {scratch.path("lutris/ashen/game"), lutris},
+      {scratch.path("no-registry/drive_c/game"), std::nullopt},
+      {scratch.path("no-drive/game"), std::nullopt},
+      {scratch.path("registry-folder/drive_c/game"), std::nullopt},
+      {scratch.path("drive-file/x"), std::nullopt},
+      {scratch.path("plain/game"), std::nullopt},
+      {"relative/drive_c/game", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(enclosing_wine_prefix(c.path), c.prefix);
+  }
+
+  // Wine takes the game's prefix; the installer's own stays for a game in no
+  // prefix (or in the installer's own), and for Proton, whose compat folder
+  // a player's prefix is not.
+  const std::string own = scratch.path("own");
+  scratch.file("own/system.reg");
+  fs::create_directories(own + "/drive_c/game");
+  const WineSetup wine{"/usr/bin/wine", own};
+  struct ChoiceCase {
+    const char* name;
+    WineSetup setup;
+    std::optional<std::string> game;
+    std::string prefix;
+    bool game_prefix;
+  };
+  const ChoiceCase choices[] = {
+      {"a game in a bottle", wine, scratch.path("bottles/Games/drive_c/Games/Ashen Vale"), bottle, true},
+      {"a game beside a Lutris prefix's drive", wine, scratch.path("lutris/ashen/game"), lutris, true},
+      {"a game in no prefix", wine, scratch.path("plain/game"), own, false},
+      {"no game", wine, std::nullopt, own, false},
+      {"a game in the installer's prefix", wine, own + "/drive_c/game", own, false},
+      {"Proton", WineSetup{"/p/proton", "/c/pfx", std::nullopt, ProtonRun{"/c", "/s", std::nullopt}},
+       scratch.path("bottles/Games/drive_c/Games/Ashen Vale"), "/c/pfx", false},
+  };
+  for (const ChoiceCase& c : choices) {
+    SCOPED_TRACE(c.name);
+    const WineSetup chosen = with_game_prefix(c.setup, c.game);
+    EXPECT_EQ(chosen.prefix, c.prefix);
+    EXPECT_EQ(chosen.game_prefix, c.game_prefix);
+  }
+  // The command then runs in the chosen prefix.
+  const WineCommand command =
+      wine_command(with_game_prefix(wine, scratch.path("lutris/ashen/game")), "/e/engine.exe", {});
+  ASSERT_GE(command.arguments.size(), 2U);
+  EXPECT_EQ(command.arguments[1].text, "WINEPREFIX=" + lutris);
+}
+
 TEST(Wine, TheCommandSetsWinesSettingsForThatChildOnly) {
   const platform::ProgramArgument arguments[] = {{"/S"}, {"/JOB=Z:\\tmp\\j"}, {"_?=Z:\\g\\.RUSIK", true}};
   const WineCommand command = wine_command(WineSetup{"/usr/bin/wine", "/p"}, "/e/engine.exe", arguments);

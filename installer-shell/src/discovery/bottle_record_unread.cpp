@@ -1,0 +1,8 @@
+// Where Bottles does not run (Windows), no bottle record is read.
+#include "discovery/bottles_store.h"
+
+namespace installer {
+
+std::optional<BottleRecord> parse_bottle_record(std::string_view /*bytes*/) { return std::nullopt; }
+
+}  // namespace installer
