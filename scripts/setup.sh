@@ -14,7 +14,7 @@ APT_PACKAGES=(
   xvfb xauth x11-utils x11-apps xdotool imagemagick time python3
   chromium librsvg2-bin webp fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils rpm cpio
   clang-tidy-16 clang-format-16
   clang-16 libclang-rt-16-dev
 )

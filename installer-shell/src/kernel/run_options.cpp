@@ -1,12 +1,33 @@
 #include "kernel/run_options.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace installer {
 namespace {
 
 bool has_flag(const std::vector<std::string>& args, std::string_view flag) {
   return std::find(args.begin(), args.end(), flag) != args.end();
+}
+
+// The options followed by a value; every other option is a flag.
+constexpr std::string_view kValueOptions[] = {
+    "--screenshot", "--assets", "--mode",  "--game-root",     "--engine", "--screenshot-profile",
+    "--layout",     "--state",  "--title", "--check-package", "--pack",   "--output",
+    "--shell",
+};
+
+bool takes_value(std::string_view arg) {
+  return std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) != std::end(kValueOptions);
+}
+
+// As option_value reads them, an argument right after a value option's name
+// is that option's value, whatever it looks like.
+std::optional<std::string> first_positional(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!args[i].empty() && !args[i].starts_with("--") && !takes_value(args[i - 1])) return args[i];
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -36,6 +57,7 @@ RunOptions read_run_options(const std::vector<std::string>& args) {
   options.pack = option_value(args, "--pack");
   options.output = option_value(args, "--output");
   options.shell = option_value(args, "--shell");
+  options.opened = first_positional(args);
   return options;
 }
 

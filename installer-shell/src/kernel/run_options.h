@@ -40,6 +40,10 @@ struct RunOptions {
   std::optional<std::string> pack;
   std::optional<std::string> output;
   std::optional<std::string> shell;
+  // The first argument that is neither an option's name nor its value: a
+  // package folder (as "--assets") or a packed program to unpack and run,
+  // as a file manager's "Open with" passes it.
+  std::optional<std::string> opened;
 };
 
 // The value of one option: the argument right after the first argument equal

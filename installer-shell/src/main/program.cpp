@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "kernel/packed_program.h"
 #include "kernel/session.h"
@@ -79,6 +81,35 @@ std::expected<std::optional<OwnPayload>, std::string> own_payload() {
   return OwnPayload{*program, std::move(*reader), *found};
 }
 
+// A packed program opened with this one (its file need not be executable,
+// as a download is not): its payload stands for the program's own. A file
+// without one is said so, and nothing runs.
+std::expected<std::optional<OwnPayload>, std::string> opened_payload(const std::filesystem::path& file) {
+  const std::string shown = platform::path_text(file);
+  auto reader = platform::FileReader::open(file);
+  if (!reader) return std::unexpected("Не удалось открыть файл " + shown + ": " + reader.error());
+  auto trailer = find_payload(*reader);
+  if (!trailer) return std::unexpected(trailer.error());
+  const std::optional<payload::Trailer>& found = *trailer;
+  if (!found)
+    return std::unexpected("В файле " + shown +
+                           " нет пакета перевода: откройте собранный установщик перевода или папку пакета.");
+  return OwnPayload{file, std::move(*reader), *found};
+}
+
+// The path given without an option, when "--assets" is not there: a folder
+// is the package folder, anything else a packed program.
+std::optional<std::filesystem::path> opened_file(const std::vector<std::string>& args, RunOptions& options) {
+  if (!options.opened || option_value(args, "--assets")) return std::nullopt;
+  std::filesystem::path path = platform::to_path(*options.opened);
+  std::error_code failed;
+  if (std::filesystem::is_directory(path, failed)) {
+    options.assets_folder = *options.opened;
+    return std::nullopt;
+  }
+  return path;
+}
+
 // Unpacks the payload into a folder of its own, first removing what runs
 // of this program that were killed left behind.
 std::expected<UnpackedPayload, std::string> unpack_own_payload(const OwnPayload& own) {
@@ -124,7 +155,8 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
   if (options.check_package) return run_package_check(*options.check_package, options);
   const RunKind kind = options.kind;
 
-  auto own = own_payload();
+  const std::optional<std::filesystem::path> opened = opened_file(args, options);
+  auto own = opened ? opened_payload(*opened) : own_payload();
   if (!own) return startup_failure(own.error(), options);
   const std::optional<OwnPayload>& packed = *own;
 

@@ -71,6 +71,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// The path a file manager's "Open with" passes: any argument that is not an
+// option and not the value of the option right before it.
+TEST(OpenedPath, IsTheFirstArgumentThatIsNoOptionNorAValue) {
+  struct Case {
+    Args args;
+    std::optional<std::string> opened;
+  };
+  const Case cases[] = {
+      {{"shell"}, std::nullopt},
+      {{"shell", "/home/p/перевод"}, "/home/p/перевод"},
+      {{"shell", "/home/p/a", "/home/p/b"}, "/home/p/a"},
+      {{"shell", "--preview", "setup.bin"}, "setup.bin"},
+      {{"shell", "--assets", "pkg"}, std::nullopt},
+      {{"shell", "--mode", "uninstall", "pkg"}, "pkg"},
+      {{"shell", "--screenshot", "out.png", "--screenshot-profile", "p"}, std::nullopt},
+      {{"shell", "--assets", "--engine", "e.exe"}, std::nullopt},
+      {{"shell", "--unknown-flag", "pkg"}, "pkg"},
+      {{"shell", "--json", "--check-package", "pkg"}, std::nullopt},
+      {{"shell", ""}, std::nullopt},
+      {{"/usr/bin/lumetra-installer"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_run_options(c.args).opened, c.opened) << testing::PrintToString(c.args);
+  }
+}
+
 TEST(OptionValue, IsTheArgumentAfterTheFirstExactName) {
   const Args args{"shell", "--layout", "compact", "--layout", "full"};
   EXPECT_EQ(option_value(args, "--layout"), "compact");
