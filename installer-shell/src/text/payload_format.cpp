@@ -137,75 +137,99 @@ std::optional<std::string> entry_name_problem(std::string_view name) {
   }
 }
 
-std::expected<Index, std::string> decode_index(std::string_view json, std::uint64_t data_size) {
-  const auto damaged = [] { return std::unexpected(std::string(kIndexDamaged)); };
-  auto parsed = parse_json(json);
-  if (!parsed || !parsed->is_object()) return damaged();
-  const Json& value = *parsed;
-  Index index;
-  const auto text_member = [&value](std::string_view key) -> std::optional<std::string> {
-    const auto found = value.find(key);
-    if (found == value.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-  };
-  const auto mode = text_member("mode");
-  const auto engine = text_member("engine");
-  const auto entries = value.find("entries");
-  if (!mode || !engine || entries == value.end() || !entries->is_array()) return damaged();
-  index.mode = *mode;
-  index.engine = *engine;
-  index.title = text_member("title");
-  if (value.contains("title") && !index.title) return damaged();
-  index.loader = text_member("loader");
-  if (value.contains("loader") && !index.loader) return damaged();
+namespace {
 
-  // Names compared as Windows compares them; a file's folders are names
-  // too, so "a" and "a/b" cannot both be.
+std::unexpected<std::string> damaged_index() { return std::unexpected(std::string(kIndexDamaged)); }
+
+// One entry of the index as it stands: a file with a sound name, its size
+// and whether it runs.
+std::expected<Entry, std::string> decode_entry(const Json& item) {
+  if (!item.is_object()) return damaged_index();
+  const auto name = item.find("name");
+  const auto size = item.find("size");
+  const auto type = item.find("type");
+  const auto executable = item.find("executable");
+  if (name == item.end() || !name->is_string() || type == item.end() || !type->is_string()) return damaged_index();
+  Entry entry;
+  entry.name = name->get<std::string>();
+  if (type->get<std::string>() != "file") {
+    if (type->get<std::string>() == "link") return std::unexpected(sentence(kLinkPrefix, entry.name, kLinkSuffix));
+    return damaged_index();
+  }
+  if (auto problem = entry_name_problem(entry.name)) return std::unexpected(std::move(*problem));
+  if (size == item.end() || !size->is_number_unsigned()) return damaged_index();
+  entry.size = size->get<std::uint64_t>();
+  if (executable != item.end()) {
+    if (!executable->is_boolean()) return damaged_index();
+    entry.executable = executable->get<bool>();
+  }
+  return entry;
+}
+
+// Names compared as Windows compares them; a file's folders are names
+// too, so "a" and "a/b" cannot both be. False when `name` is taken.
+bool take_name(const std::string& name, std::set<std::string>& files, std::set<std::string>& folders) {
+  const std::string folded = fold_ascii(name);
+  if (files.contains(folded) || folders.contains(folded)) return false;
+  for (std::size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
+    const std::string folder = folded.substr(0, slash);
+    if (files.contains(folder)) return false;
+    folders.insert(folder);
+  }
+  files.insert(folded);
+  return true;
+}
+
+// A member that must be text when it is there: nullopt when absent,
+// false when it is not text.
+std::expected<std::optional<std::string>, bool> optional_text(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return std::optional<std::string>{};
+  if (!found->is_string()) return std::unexpected(false);
+  return std::optional<std::string>{found->get<std::string>()};
+}
+
+}  // namespace
+
+std::expected<Index, std::string> decode_index(std::string_view json, std::uint64_t data_size) {
+  auto parsed = parse_json(json);
+  if (!parsed || !parsed->is_object()) return damaged_index();
+  const Json& value = *parsed;
+  const auto mode = value.find("mode");
+  const auto engine = value.find("engine");
+  const auto entries = value.find("entries");
+  if (mode == value.end() || !mode->is_string() || engine == value.end() || !engine->is_string() ||
+      entries == value.end() || !entries->is_array()) {
+    return damaged_index();
+  }
+  auto title = optional_text(value, "title");
+  auto loader = optional_text(value, "loader");
+  if (!title || !loader) return damaged_index();
+  Index index;
+  index.mode = mode->get<std::string>();
+  index.engine = engine->get<std::string>();
+  index.title = std::move(*title);
+  index.loader = std::move(*loader);
+
   std::set<std::string> files;
   std::set<std::string> folders;
   std::uint64_t total = 0;
   for (const Json& item : *entries) {
-    if (!item.is_object()) return damaged();
-    const auto name = item.find("name");
-    const auto size = item.find("size");
-    const auto type = item.find("type");
-    const auto executable = item.find("executable");
-    if (name == item.end() || !name->is_string() || type == item.end() || !type->is_string()) return damaged();
-    Entry entry;
-    entry.name = name->get<std::string>();
-    if (type->get<std::string>() != "file") {
-      if (type->get<std::string>() == "link") return std::unexpected(sentence(kLinkPrefix, entry.name, kLinkSuffix));
-      return damaged();
+    auto entry = decode_entry(item);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    if (entry->size > data_size - total) {
+      return std::unexpected(sentence(kTooLargePrefix, entry->name, kTooLargeSuffix));
     }
-    if (auto problem = entry_name_problem(entry.name)) return std::unexpected(std::move(*problem));
-    if (size == item.end() || !size->is_number_unsigned()) return damaged();
-    entry.size = size->get<std::uint64_t>();
-    if (executable != item.end()) {
-      if (!executable->is_boolean()) return damaged();
-      entry.executable = executable->get<bool>();
-    }
-    if (entry.size > data_size - total) {
-      return std::unexpected(sentence(kTooLargePrefix, entry.name, kTooLargeSuffix));
-    }
-    total += entry.size;
-    const std::string folded = fold_ascii(entry.name);
-    if (files.contains(folded) || folders.contains(folded)) {
-      return std::unexpected(sentence(kTwicePrefix, entry.name, kTwiceSuffix));
-    }
-    for (std::size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
-      const std::string folder = folded.substr(0, slash);
-      if (files.contains(folder)) return std::unexpected(sentence(kTwicePrefix, entry.name, kTwiceSuffix));
-      folders.insert(folder);
-    }
-    files.insert(folded);
-    index.entries.push_back(std::move(entry));
+    total += entry->size;
+    if (!take_name(entry->name, files, folders)) return std::unexpected(sentence(kTwicePrefix, entry->name, kTwiceSuffix));
+    index.entries.push_back(std::move(*entry));
   }
-  if (total != data_size) return damaged();
+  if (total != data_size) return damaged_index();
   // The engine under engine/, the loader at the top, both among the files.
   const auto listed = [&files](const std::string& name) { return files.contains(fold_ascii(name)); };
   const std::string engine_prefix = std::string(kEngineFolder) + "/";
-  if (!index.engine.starts_with(engine_prefix) || !listed(index.engine)) return damaged();
-  if (index.loader && (index.loader->find('/') != std::string::npos || !listed(*index.loader))) return damaged();
+  if (!index.engine.starts_with(engine_prefix) || !listed(index.engine)) return damaged_index();
+  if (index.loader && (index.loader->find('/') != std::string::npos || !listed(*index.loader))) return damaged_index();
   return index;
 }
 
