@@ -3,7 +3,9 @@
 // times `cp -r` of the translation (and `cp -r` followed by `sync -f`, a
 // copy that has reached the disk as the engine's has) and then the engine's
 // job; the counters "vs_cp" and "vs_cp_sync" are the engine's time over
-// the copy's. Two translations: 10,000 small files in 100 folders, half of
+// the copy's, and "vs_rm" its time over `rm -r` of that copy (a removal
+// frees as many files as `rm -r` does, and on a disk mounted with
+// "discard" each freed file waits on the disk). Two translations: 10,000 small files in 100 folders, half of
 // them replacing game files; and 3 files of 200 MiB, replacing 3 game files.
 // The job is polled every 10 ms (the shell: every 100 ms), so the figures
 // are the engine's own, give or take 10 ms.
@@ -80,16 +82,23 @@ class Bench {
     (void)run_shell("cp -r " + quoted(pristine_) + " " + quoted(game()) + " && sync -f " + quoted(root_.path()));
   }
 
-  // The plain copy of the same files, to a folder of the same disk.
-  double plain_copy(bool synced) {
+  // The plain copy of the same files, to a folder of the same disk, and
+  // `rm -r` of that copy once it is on the disk.
+  struct Baseline {
+    double copy = 0;
+    double removal = 0;
+  };
+  Baseline plain_copy(bool synced) {
     std::error_code ignored;
     fs::remove_all(copy_target(), ignored);
     std::string command = "cp -r " + quoted(common_) + " " + quoted(copy_target());
     if (synced) command += " && sync -f " + quoted(copy_target());
-    const double seconds = run_shell(command);
+    Baseline baseline{run_shell(command), 0};
+    (void)run_shell("sync -f " + quoted(root_.path()));
+    baseline.removal = run_shell("rm -r " + quoted(copy_target()));
     fs::remove_all(copy_target(), ignored);
     (void)run_shell("sync -f " + quoted(root_.path()));
-    return seconds;
+    return baseline;
   }
 
   double engine_job(const std::string& operation) {
@@ -127,14 +136,18 @@ void measure(benchmark::State& state, const Workload& load, bool removal) {
   double engine = 0;
   double copy = 0;
   double copy_synced = 0;
+  double removal_baseline = 0;
   for (auto _ : state) {
     bench.reset_game();
     if (removal && bench.engine_job("install") < 0) {
       state.SkipWithError(bench.failure().c_str());
       break;
     }
-    copy += bench.plain_copy(false);
-    copy_synced += bench.plain_copy(true);
+    const auto plain = bench.plain_copy(false);
+    const auto synced = bench.plain_copy(true);
+    copy += plain.copy;
+    copy_synced += synced.copy;
+    removal_baseline += plain.removal + synced.removal;
     const double seconds = bench.engine_job(removal ? "uninstall" : "install");
     if (seconds < 0) {
       state.SkipWithError(bench.failure().c_str());
@@ -147,6 +160,8 @@ void measure(benchmark::State& state, const Workload& load, bool removal) {
   state.SetItemsProcessed(static_cast<std::int64_t>(load.files) * state.iterations());
   state.counters["vs_cp"] = engine / copy;
   state.counters["vs_cp_sync"] = engine / copy_synced;
+  // Two `rm -r` an iteration.
+  state.counters["vs_rm"] = 2 * engine / removal_baseline;
 }
 
 constexpr Workload kSmall{10000, 4096};

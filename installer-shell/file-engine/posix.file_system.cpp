@@ -106,6 +106,10 @@ Done copy_descriptor(int in, int out, const CopyObserver& observer) {
 Done finish(Descriptor& out, Durability durability) {
   crash_point();
   if (durability == Durability::now && ::fdatasync(out.get()) != 0) return last_error();
+  // The data starts on its way to the disk now, while the next files are
+  // copied, so the volume's flush finds little left to write. Only a start:
+  // the flush still makes it durable, so a failure here changes nothing.
+  if (durability == Durability::with_volume) (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (!out.close()) return last_error();
   return {};
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <expected>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -32,6 +34,12 @@ constexpr std::size_t kBatchFiles = 2048;
 constexpr std::uint64_t kBatchBytes = std::uint64_t{512} << 20U;
 // Every file weighs its bytes and this much more in the progress.
 constexpr std::uint64_t kFileWeight = 4096;
+// Threads that take a batch's files at once. The files of a batch are
+// independent of one another, and each file call can wait on the device
+// (a disk mounted with "discard" trims what a removed file frees before the
+// call returns; Windows flushes every file as it is written): several
+// calls wait together.
+constexpr std::size_t kWorkers = 8;
 
 std::string generic_utf8(const fs::path& path) {
   const std::u8string text = path.generic_u8string();
@@ -49,6 +57,12 @@ fs::path backup_path(const fs::path& game, const std::string& relative) {
   return recovery(game) / "backup" / utf8_path(relative);
 }
 fs::path staging(const fs::path& game) { return recovery(game) / "staging"; }
+// The batch's i-th staged file (`prefix` tells it from an original's copy),
+// spread over kWorkers folders: creating a file takes its folder's lock,
+// which the workers would otherwise all wait on.
+fs::path staged_path(const fs::path& game, std::size_t i, const std::string& prefix = {}) {
+  return staging(game) / std::to_string(i % kWorkers) / (prefix + std::to_string(i));
+}
 
 // A file operation that failed, with the file it was about, relative to
 // the game folder.
@@ -136,6 +150,64 @@ void pause(const Work& work) {
   if (work.step_delay.count() > 0) std::this_thread::sleep_for(work.step_delay);
 }
 
+// With the test option's pause the files go one at a time, so the progress
+// moves file by file as the test watches it.
+std::size_t workers_for(const Work& work) { return work.step_delay.count() > 0 ? 1 : kWorkers; }
+
+// Runs `step` for 0 .. count-1 on up to `workers` threads, the calling one
+// among them. After the first failure no step starts; that failure is the
+// answer. What a step throws is thrown again here, after every thread ends.
+Step for_each_file(std::size_t count, std::size_t workers, const std::function<Step(std::size_t)>& step) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::mutex mutex;
+  std::optional<Failed> failed;
+  std::exception_ptr thrown;
+  const auto work = [&] {
+    while (!stopped) {
+      const std::size_t i = next++;
+      if (i >= count) return;
+      try {
+        if (auto done = step(i); !done) {
+          const std::lock_guard lock(mutex);
+          if (!failed && !thrown) failed = done.error();
+          stopped = true;
+        }
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failed && !thrown) thrown = std::current_exception();
+        stopped = true;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < std::min(workers, count); ++i) helpers.emplace_back(work);
+    work();
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  if (failed) return std::unexpected(std::move(*failed));
+  return {};
+}
+
+// A ProgressMeter the workers share.
+class SharedProgress {
+ public:
+  explicit SharedProgress(ProgressMeter& meter) : meter_(meter) {}
+  void add(std::uint64_t amount) {
+    const std::lock_guard lock(mutex_);
+    meter_.add(amount);
+  }
+  void show(std::uint64_t under_way) {
+    const std::lock_guard lock(mutex_);
+    meter_.show(under_way);
+  }
+
+ private:
+  ProgressMeter& meter_;
+  std::mutex mutex_;
+};
+
 bool has_validation_files(const Package& package, const fs::path& game) {
   if (package.validation_files.empty()) return false;
   return std::all_of(package.validation_files.begin(), package.validation_files.end(), [&](const std::string& file) {
@@ -218,26 +290,50 @@ std::expected<std::map<std::string, std::string>, std::string> listed_digests(co
 // Puts back what an installation changed: added files go, kept originals
 // are renamed back over the translation's files, created folders go when
 // empty. Every step can be taken again, so an interrupted restore is
-// finished by the next one.
+// finished by the next one; each file's step touches that file alone, so
+// they are taken in any order, several at once.
+//
+// A translation's file about to be renamed over keeps a second name in
+// ".RUSIK/removed" first, where the volume allows: the rename then frees
+// nothing (renames between folders take one lock of the whole volume, and
+// freeing a file's blocks can wait on the disk), and the second names are
+// removed afterwards, several at once.
 Step restore_files(const Work& work, const Record& record) {
   const fs::path& game = work.game;
-  ProgressMeter progress(work.report, "restore", record.added.size() + record.replaced.size() + 1);
-  for (const std::string& file : record.added) {
-    if (const auto path = inside(game, file)) {
-      if (auto removed = about(remove_file(*path), file); !removed) return removed;
+  ProgressMeter meter(work.report, "restore", record.added.size() + record.replaced.size() + 1);
+  SharedProgress progress(meter);
+  const fs::path removed_folder = recovery(game) / "removed";
+  const bool aside = !record.replaced.empty() && make_folder(removed_folder).has_value();
+  const auto set_aside = [&](std::size_t i) { return removed_folder / std::to_string(i); };
+  const auto restore = [&](std::size_t i) -> Step {
+    if (i < record.added.size()) {
+      const std::string& file = record.added[i];
+      if (const auto path = inside(game, file)) {
+        if (auto removed = about(remove_file(*path), file); !removed) return removed;
+      }
+    } else {
+      const std::size_t n = i - record.added.size();
+      const std::string& file = record.replaced[n];
+      const auto path = inside(game, file);
+      const auto copy = inside(recovery(game) / "backup", file);
+      std::error_code error;
+      if (path && copy && fs::is_regular_file(*copy, error)) {
+        // Only a help: without the second name the rename frees the file.
+        if (aside && remove_file(set_aside(n))) (void)link_file(*path, set_aside(n));
+        if (auto moved = about(move_over(*copy, *path), file); !moved) return moved;
+      }
     }
     progress.add(1);
     pause(work);
+    return {};
+  };
+  const std::size_t workers = workers_for(work);
+  if (auto restored = for_each_file(record.added.size() + record.replaced.size(), workers, restore); !restored) {
+    return restored;
   }
-  for (const std::string& file : record.replaced) {
-    const auto path = inside(game, file);
-    const auto copy = inside(recovery(game) / "backup", file);
-    std::error_code error;
-    if (path && copy && fs::is_regular_file(*copy, error)) {
-      if (auto moved = about(move_over(*copy, *path), file); !moved) return moved;
-    }
-    progress.add(1);
-    pause(work);
+  if (aside) {
+    const auto forget_aside = [&](std::size_t n) { return about(remove_file(set_aside(n)), kRecoveryFolder); };
+    if (auto removed = for_each_file(record.replaced.size(), workers, forget_aside); !removed) return removed;
   }
   // Folders the installation created, deepest first, if nothing else is in them.
   std::vector<std::string> folders = record.created_folders;
@@ -247,7 +343,10 @@ Step restore_files(const Work& work, const Record& record) {
     std::error_code ignored;
     if (path && fs::is_directory(*path, ignored) && fs::is_empty(*path, ignored)) fs::remove(*path, ignored);
   }
-  progress.finish();
+  // The restore reaches the disk before the journal that announced it is
+  // removed or replaced.
+  if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) return flushed;
+  meter.finish();
   return {};
 }
 
@@ -316,10 +415,11 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
   return plan;
 }
 
-// Installs one batch: its entries reach the disk first, then its files are
-// staged and the originals kept, all of it is flushed, and only then are
-// the staged files renamed over the game's.
-Step install_batch(const Work& work, Journal& journal, const std::vector<Planned*>& batch, ProgressMeter& progress) {
+// Installs one batch: its entries reach the disk first, then its folders
+// are made, its files staged and the originals kept, all of it is flushed,
+// and only then are the staged files renamed over the game's. Within each
+// of these steps the files are independent, so several go at once.
+Step install_batch(const Work& work, Journal& journal, const std::vector<Planned*>& batch, ProgressMeter& meter) {
   const fs::path& game = work.game;
   std::vector<Entry> entries;
   for (const Planned* file : batch) {
@@ -328,11 +428,15 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
   }
   if (auto written = journal.write(entries); !written) return written;
 
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const Planned& file = *batch[i];
-    for (const std::string& folder : file.new_folders) {
+  // In the plan's order, every folder after its parent.
+  for (const Planned* file : batch) {
+    for (const std::string& folder : file->new_folders) {
       if (auto made = about(make_folder(game / utf8_path(folder)), folder); !made) return made;
     }
+  }
+  SharedProgress progress(meter);
+  const auto stage = [&](std::size_t i) -> Step {
+    const Planned& file = *batch[i];
     if (file.action == EntryKind::replace) {
       const fs::path copy = backup_path(game, file.relative);
       if (auto made = about(make_folders(copy.parent_path()), kRecoveryFolder); !made) return made;
@@ -340,14 +444,14 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
       // allows; elsewhere (or when a name is in the way) it is copied,
       // under a name of its own first.
       if (!link_file(file.target, copy)) {
-        const fs::path part = staging(game) / ("original-" + std::to_string(i));
+        const fs::path part = staged_path(game, i, "original-");
         if (auto copied = about(copy_durably(file.target, part, Durability::with_volume, nullptr), file.relative);
             !copied)
           return copied;
         if (auto moved = about(move_over(part, copy), kRecoveryFolder); !moved) return moved;
       }
     }
-    const fs::path staged = staging(game) / std::to_string(i);
+    const fs::path staged = staged_path(game, i);
     const auto copied =
         copy_durably(file.source, staged, Durability::with_volume, [&](std::uint64_t bytes) { progress.show(bytes); });
     if (!copied) {
@@ -356,19 +460,21 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
     }
     progress.add(file.size + kFileWeight);
     pause(work);
-  }
+    return {};
+  };
+  if (auto staged = for_each_file(batch.size(), workers_for(work), stage); !staged) return staged;
   if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) return flushed;
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (auto moved = about(move_over(staging(game) / std::to_string(i), batch[i]->target), batch[i]->relative);
-        !moved) {
-      return moved;
-    }
-  }
-  return {};
+  const auto place = [&](std::size_t i) -> Step {
+    return about(move_over(staged_path(game, i), batch[i]->target), batch[i]->relative);
+  };
+  return for_each_file(batch.size(), workers_for(work), place);
 }
 
 Step install_files(const Work& work, Journal& journal, Plan& plan) {
   if (auto made = about(make_folder(staging(work.game)), kRecoveryFolder); !made) return made;
+  for (std::size_t i = 0; i < kWorkers; ++i) {
+    if (auto made = about(make_folder(staged_path(work.game, i).parent_path()), kRecoveryFolder); !made) return made;
+  }
   ProgressMeter progress(work.report, "copy", plan.bytes + kFileWeight * (plan.files.size() + 1));
   std::vector<Planned*> batch;
   std::uint64_t batch_bytes = 0;
