@@ -221,7 +221,8 @@ std::expected<Index, std::string> decode_index(std::string_view json, std::uint6
       return std::unexpected(sentence(kTooLargePrefix, entry->name, kTooLargeSuffix));
     }
     total += entry->size;
-    if (!take_name(entry->name, files, folders)) return std::unexpected(sentence(kTwicePrefix, entry->name, kTwiceSuffix));
+    if (!take_name(entry->name, files, folders))
+      return std::unexpected(sentence(kTwicePrefix, entry->name, kTwiceSuffix));
     index.entries.push_back(std::move(*entry));
   }
   if (total != data_size) return damaged_index();
