@@ -72,23 +72,32 @@ bool prefix_runs_32_bit(std::string_view prefix) {
   return is_file(native_path_rules().join(prefix, "drive_c/windows/syswow64/kernel32.dll"));
 }
 
+bool is_made_prefix_folder(std::string_view folder) {
+  const PathRules& rules = native_path_rules();
+  return is_file(rules.join(folder, "system.reg")) &&
+         platform::file_kind(rules.join(folder, "drive_c")) == platform::FileKind::directory;
+}
+
 std::optional<std::string> enclosing_wine_prefix(std::string_view path) {
   const PathRules& rules = native_path_rules();
   if (!rules.is_absolute(path)) return std::nullopt;
   std::string folder(path);
   while (true) {
-    if (is_file(rules.join(folder, "system.reg")) &&
-        platform::file_kind(rules.join(folder, "drive_c")) == platform::FileKind::directory)
-      return folder;
+    if (is_made_prefix_folder(folder)) return folder;
     auto parent = rules.parent(folder);
     if (!parent) return std::nullopt;
     folder = std::move(*parent);
   }
 }
 
-WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path) {
+WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path,
+                           const StorePrefixLookup& store_prefix) {
   if (setup.proton || !game_path) return setup;
   auto prefix = enclosing_wine_prefix(*game_path);
+  if (!prefix && store_prefix) {
+    prefix = store_prefix(*game_path);
+    if (prefix && (!native_path_rules().is_absolute(*prefix) || !is_made_prefix_folder(*prefix))) prefix.reset();
+  }
   if (!prefix) return setup;
   const auto own = platform::final_path(setup.prefix);
   const auto game = platform::final_path(*prefix);
@@ -99,7 +108,8 @@ WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game
 }
 
 std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std::string& program,
-                                                                      std::optional<std::string_view> game_path) {
+                                                                      std::optional<std::string_view> game_path,
+                                                                      const StorePrefixLookup& store_prefix) {
   if constexpr (kWindowsPaths) return std::nullopt;
   const auto head = platform::read_file_head(platform::to_path(program), 2);
   if (!head || !is_windows_program(*head)) return std::nullopt;
@@ -107,7 +117,7 @@ std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std:
   auto setup = find_wine_setup(platform::environment_variable("PATH"), home);
   if (!setup) return std::unexpected(setup.error());
   setup->locale = wine_locale_override(platform::environment_variable, platform::locale_codeset);
-  return with_game_prefix(std::move(*setup), game_path);
+  return with_game_prefix(std::move(*setup), game_path, store_prefix);
 }
 
 std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset) {

@@ -7,8 +7,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "discovery/lutris_store.h"
+#include "kernel/linux_home.h"
 #include "kernel/packed_program.h"
 #include "kernel/session.h"
 #include "main/command_dispatch.h"
@@ -200,7 +203,11 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
     return 1;
   }
 
-  SystemServices services = system_services(&(*host)->folder_picker());
+  // A Lutris game's own prefix, read when a Windows program for the game
+  // starts (the records may change while the shell runs).
+  SystemServices services = system_services(&(*host)->folder_picker(), [](std::string_view game_path) {
+    return lutris_game_prefix(read_linux_home(platform::environment_variable), game_path);
+  });
   services.screen_capture = (*host)->screen_capture();
   if (instance) {
     // The elevated successor takes the package over from this shell; one
