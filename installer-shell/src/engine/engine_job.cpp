@@ -286,7 +286,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
 
   // In the game's own prefix when it lies in one or its store names one, so
   // that the engine sees the registry and the drives the game sees.
-  const auto found_wine = wine_for_program(request.engine, request.game_folder, request.store_prefix);
+  const auto found_wine = wine_for_program(request.engine, request.game_folder, request.stores);
   if (!found_wine) return std::unexpected(found_wine.error());
   const std::optional<WineSetup>& wine = *found_wine;
   if (wine.has_value()) {

@@ -49,8 +49,9 @@ struct EngineRequest {
   bool removal_worker = false;  // adds the "_?={game folder}\.RUSIK" argument
   JobPacing pacing{};
   // The prefix a store names for the game, for an engine under Wine whose
-  // game folder lies in no prefix (with_game_prefix); none in tests.
-  StorePrefixLookup store_prefix{};
+  // game folder lies in no prefix, and the Wine a store keeps for the
+  // prefix (with_game_prefix); none in tests.
+  StoreLookups stores{};
   // The game folder's lock, which the engine holds too while it runs.
   const platform::FileLock* lock = nullptr;
   // Told when the engine falls silent; asked whether to end it. An

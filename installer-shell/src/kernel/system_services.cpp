@@ -10,7 +10,7 @@
 
 namespace installer {
 
-SystemServices system_services(platform::FolderPicker* folder_picker, StorePrefixLookup store_prefix) {
+SystemServices system_services(platform::FolderPicker* folder_picker, StoreLookups stores) {
   SystemServices services;
   services.processes = {
       [] { return platform::list_processes(); },
@@ -27,9 +27,9 @@ SystemServices system_services(platform::FolderPicker* folder_picker, StorePrefi
       [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
   };
   services.open_with_shell = [](std::string_view target) { return platform::open_with_shell(target); };
-  services.start_program = [store_prefix](const std::string& program,
-                                          const std::string& folder) -> std::expected<void, std::string> {
-    const auto wine = wine_for_program(program, program, store_prefix);
+  services.start_program = [stores](const std::string& program,
+                                    const std::string& folder) -> std::expected<void, std::string> {
+    const auto wine = wine_for_program(program, program, stores);
     if (!wine) return std::unexpected(wine.error());
     if (!*wine) return platform::start_program(platform::to_path(program), platform::to_path(folder));
     const WineCommand command = wine_command(**wine, program, {});
@@ -50,7 +50,7 @@ SystemServices system_services(platform::FolderPicker* folder_picker, StorePrefi
       [](const std::vector<std::string>& arguments) { return platform::restart_elevated(arguments); },
   };
   services.folder_picker = folder_picker;
-  services.store_prefix = std::move(store_prefix);
+  services.stores = std::move(stores);
   return services;
 }
 

@@ -90,18 +90,21 @@ std::optional<std::string> enclosing_wine_prefix(std::string_view path) {
   }
 }
 
-WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path,
-                           const StorePrefixLookup& store_prefix) {
+WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path, const StoreLookups& stores) {
   if (setup.proton || !game_path) return setup;
   auto prefix = enclosing_wine_prefix(*game_path);
-  if (!prefix && store_prefix) {
-    prefix = store_prefix(*game_path);
+  if (!prefix && stores.game_prefix) {
+    prefix = stores.game_prefix(*game_path);
     if (prefix && (!native_path_rules().is_absolute(*prefix) || !is_made_prefix_folder(*prefix))) prefix.reset();
   }
   if (!prefix) return setup;
   const auto own = platform::final_path(setup.prefix);
   const auto game = platform::final_path(*prefix);
   if (own && game && native_path_rules().same_final_path(*own, *game)) return setup;
+  if (stores.prefix_wine) {
+    const auto own_wine = stores.prefix_wine(*prefix);
+    if (own_wine && native_path_rules().is_absolute(*own_wine) && is_file(*own_wine)) setup.wine = *own_wine;
+  }
   setup.prefix = std::move(*prefix);
   setup.game_prefix = true;
   return setup;
@@ -109,7 +112,7 @@ WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game
 
 std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std::string& program,
                                                                       std::optional<std::string_view> game_path,
-                                                                      const StorePrefixLookup& store_prefix) {
+                                                                      const StoreLookups& stores) {
   if constexpr (kWindowsPaths) return std::nullopt;
   const auto head = platform::read_file_head(platform::to_path(program), 2);
   if (!head || !is_windows_program(*head)) return std::nullopt;
@@ -117,7 +120,7 @@ std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std:
   auto setup = find_wine_setup(platform::environment_variable("PATH"), home);
   if (!setup) return std::unexpected(setup.error());
   setup->locale = wine_locale_override(platform::environment_variable, platform::locale_codeset);
-  return with_game_prefix(std::move(*setup), game_path, store_prefix);
+  return with_game_prefix(std::move(*setup), game_path, stores);
 }
 
 std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset) {

@@ -33,11 +33,11 @@ EngineJobRunner engine_jobs(const CommandContext& context) {
                             ? context.services.environment_variable(kSilenceLimitVariable)
                             : std::nullopt;
   return with_rights_check(
-      [stop = context.stop, silence = engine_silence_limit(variable), store_prefix = context.services.store_prefix](
+      [stop = context.stop, silence = engine_silence_limit(variable), stores = context.services.stores](
           platform::EventSink& events, const EngineRequest& request) {
         EngineRequest paced = request;
         paced.pacing.silence_limit = silence;
-        paced.store_prefix = store_prefix;
+        paced.stores = stores;
         return run_engine_job(events, paced, stop);
       },
       context.services.elevation, context.session.options.assets_folder);

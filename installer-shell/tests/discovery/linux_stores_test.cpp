@@ -620,6 +620,51 @@ TEST(Bottles, AGameIsLookedForInItsProgramsFolderAndAFewAbove) {
             (LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Vale"}}}, kBottlesLaunchFailed}));
 }
 
+TEST(Bottles, ABottleRunsWithItsOwnRunnerWhenBottlesHasIt) {
+  PlayerHome home(test_name());
+  const auto bottle = [&home](const std::string& data, const std::string& name, const std::string& yml) {
+    home.machine.write(data + "/bottles/" + name + "/bottle.yml", yml);
+    return home.path(data.substr(5) + "/bottles/" + name);
+  };
+  const std::string native = "home/.local/share/bottles";
+  const std::string flatpak = "home/.var/app/com.usebottles.bottles/data/bottles";
+  home.machine.write(native + "/runners/soda-7.0-9/bin/wine", "#!/bin/sh\n");
+  home.machine.write(flatpak + "/runners/caffe-9.7/bin/wine", "#!/bin/sh\n");
+  home.machine.make_folder(native + "/runners/folder/bin/wine");
+  const std::string soda = bottle(native, "Soda", "Name: Soda\nRunner: soda-7.0-9\n");
+  const std::string caffe = bottle(flatpak, "Caffe", "Name: Caffe\nRunner: caffe-9.7\n");
+  const std::string other = bottle(native, "Other", "Name: Other\nRunner: caffe-9.7\n");  // the Flatpak's only
+  const std::string system = bottle(native, "System", "Name: System\nRunner: sys-wine-9.0\n");
+  const std::string none = bottle(native, "None", "Name: None\n");
+  const std::string climb = bottle(native, "Climb", "Name: Climb\nRunner: ../runners/soda-7.0-9\n");
+  const std::string folder = bottle(native, "Folder", "Name: Folder\nRunner: folder\n");
+  const std::string broken = bottle(native, "Broken", "Runner: [");
+  home.machine.write("home/prefixes/Loose/bottle.yml", "Name: Loose\nRunner: soda-7.0-9\n");
+
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::optional<std::string> wine;
+  };
+  const Case cases[] = {
+      {"a native bottle's runner", soda, home.path(".local/share/bottles/runners/soda-7.0-9/bin/wine")},
+      {"a Flatpak bottle's runner", caffe,
+       home.path(".var/app/com.usebottles.bottles/data/bottles/runners/caffe-9.7/bin/wine")},
+      {"a runner only the other Bottles has", other, std::nullopt},
+      {"the system's Wine", system, std::nullopt},
+      {"no runner", none, std::nullopt},
+      {"a runner that climbs out", climb, std::nullopt},
+      {"a runner whose wine is a folder", folder, std::nullopt},
+      {"a broken record", broken, std::nullopt},
+      {"a folder outside Bottles' bottles", home.path("prefixes/Loose"), std::nullopt},
+      {"a folder not there", home.path(".local/share/bottles/bottles/Gone"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bottle_wine(home.linux_home(), c.prefix), c.wine);
+  }
+}
+
 TEST(Bottles, EachProgramGivesItsFolderAndBrokenRecordsGiveNothing) {
   struct Case {
     const char* name;
@@ -637,6 +682,8 @@ TEST(Bottles, EachProgramGivesItsFolderAndBrokenRecordsGiveNothing) {
        "Name: \"Игры\"\nExternal_Programs:\n  a: {name: 'Маяк', path: '/home/игрок/Маяк 2/game.exe'}\n",
        BottleRecord{"Игры", {{"Маяк", "/home/игрок/Маяк 2"}}}},
       {"no programs at all", "Name: B\nArch: win64\n", BottleRecord{"B", {}}},
+      {"its runner", "Name: B\nRunner: soda-7.0-9\n", BottleRecord{"B", {}, "soda-7.0-9"}},
+      {"a runner that is a list", "Name: B\nRunner: [a]\n", BottleRecord{"B", {}}},
       {"no Name", "External_Programs:\n  a: {name: G, path: /g/g.exe}\n", BottleRecord{"", {{"G", "/g"}}}},
       {"programs as a list", "Name: B\nExternal_Programs:\n- {name: G, path: /g/g.exe}\n", BottleRecord{"B", {}}},
       {"Name a map", "Name: {a: 1}\n", BottleRecord{"", {}}},

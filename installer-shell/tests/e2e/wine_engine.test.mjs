@@ -359,6 +359,47 @@ WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JS
     assert.equal(readFileSync(join(prefix, 'system.reg'), 'utf8'), 'WINE REGISTRY Version 2\n');
   });
 
+// A bottle of the Flatpak Bottles whose bottle.yml names a runner Bottles
+// has: the engine and the removal worker run with that runner's Wine (a
+// stand-in noting what it runs, then this machine's Wine in the
+// installer's prefix), never the `wine` on the path.
+test('a bottle runs its engine and removal worker with the Wine its Runner names', { skip }, async (t) => {
+  const home = scratchFolder('installer-e2e-home-');
+  const data = join(home, '.var/app/com.usebottles.bottles/data/bottles');
+  const bottle = join(data, 'bottles/Games');
+  mkdirSync(join(bottle, 'drive_c/windows'), { recursive: true });
+  writeFileSync(join(bottle, 'system.reg'), 'WINE REGISTRY Version 2\n');
+  writeFileSync(join(bottle, 'bottle.yml'), 'Name: Games\nRunner: soda-7.0-9\nArch: win64\n');
+  const game = join(bottle, 'drive_c/Games/Game');
+  cpSync(join(windowsSamples, 'game'), game, { recursive: true });
+  const runs = join(home, 'runner-runs.txt');
+  const stand = (file) => writeFileSync(file, `#!/bin/sh
+printf '%s|%s\\n' "$WINEPREFIX" "$1" >> ${JSON.stringify(runs)}
+WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JSON.stringify(wine)} "$@"
+`, { mode: 0o755 });
+  mkdirSync(join(data, 'runners/soda-7.0-9/bin'), { recursive: true });
+  stand(join(data, 'runners/soda-7.0-9/bin/wine'));
+  const bin = scratchFolder('installer-e2e-bin-');
+  writeFileSync(join(bin, 'wine'), `#!/bin/sh
+printf 'path|%s\\n' "$1" >> ${JSON.stringify(runs)}
+exec ${JSON.stringify(wine)} "$@"
+`, { mode: 0o755 });
+  const shell = await openInstaller(t, { HOME: home, PATH: `${bin}:${process.env.PATH}` });
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
+  assert.equal(removed.ok, true, JSON.stringify(removed));
+  assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+
+  const lines = readFileSync(runs, 'utf8').trim().split('\n');
+  const programs = lines.filter((line) => line.startsWith(`${bottle}|`)).map((line) => line.slice(bottle.length + 1));
+  assert.ok(programs.includes(windowsEngine), JSON.stringify(lines));
+  assert.ok(programs.some((program) => program.endsWith('worker-uninstall.exe')), JSON.stringify(lines));
+  assert.ok(!lines.some((line) => line.startsWith('path|') && (line.includes(windowsEngine) || line.endsWith('worker-uninstall.exe'))),
+    JSON.stringify(lines));
+});
+
 test('without Wine or Proton the player is told what to install', { skip }, async (t) => {
   const game = sampleGame();
   const pristine = tree(game);

@@ -247,17 +247,63 @@ TEST(Wine, AGameInNoPrefixRunsInThePrefixItsStoreNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const WineSetup chosen = with_game_prefix(c.setup, c.game, c.store);
+    const WineSetup chosen = with_game_prefix(c.setup, c.game, {c.store});
     EXPECT_EQ(chosen.prefix, c.prefix);
     EXPECT_EQ(chosen.game_prefix, c.game_prefix);
   }
   // The lookup is asked about the game's own path.
   std::string asked;
-  (void)with_game_prefix(wine, game + "/Game.exe", [&asked](std::string_view path) {
-    asked = path;
-    return std::optional<std::string>();
-  });
+  (void)with_game_prefix(wine, game + "/Game.exe", {[&asked](std::string_view path) {
+                           asked = path;
+                           return std::optional<std::string>();
+                         }});
   EXPECT_EQ(asked, game + "/Game.exe");
+}
+
+TEST(Wine, AStoresOwnWineForThePlayersPrefixRunsInIt) {
+  const Scratch scratch;
+  const std::string own = scratch.path("own");
+  const std::string bottle = scratch.path("bottles/Games");
+  scratch.file("bottles/Games/system.reg");
+  fs::create_directories(bottle + "/drive_c/Games/Ashen");
+  const std::string game = bottle + "/drive_c/Games/Ashen";
+  const std::string runner = scratch.file("runners/soda-7.0-9/bin/wine");
+  fs::create_directories(scratch.path("runners/folder/bin/wine"));
+  fs::create_directories(scratch.path("Games/plain"));
+  const WineSetup wine{"/usr/bin/wine", own};
+  const auto keeps = [](std::optional<std::string> program) {
+    return PrefixWineLookup([program](std::string_view) { return program; });
+  };
+  struct Case {
+    const char* name;
+    std::string game;
+    PrefixWineLookup prefix_wine;
+    std::string wine;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"the bottle's runner", game, keeps(runner), runner, bottle},
+      {"no runner named", game, keeps(std::nullopt), "/usr/bin/wine", bottle},
+      {"no lookup", game, PrefixWineLookup{}, "/usr/bin/wine", bottle},
+      {"a runner not there", game, keeps(scratch.path("runners/gone/bin/wine")), "/usr/bin/wine", bottle},
+      {"a runner that is a folder", game, keeps(scratch.path("runners/folder/bin/wine")), "/usr/bin/wine", bottle},
+      {"a relative runner", game, keeps("runners/soda-7.0-9/bin/wine"), "/usr/bin/wine", bottle},
+      // The installer's own prefix keeps the setup's Wine.
+      {"a game in no prefix", scratch.path("Games/plain"), keeps(runner), "/usr/bin/wine", own},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WineSetup chosen = with_game_prefix(wine, c.game, {StorePrefixLookup{}, c.prefix_wine});
+    EXPECT_EQ(chosen.wine, c.wine);
+    EXPECT_EQ(chosen.prefix, c.prefix);
+  }
+  // The lookup is asked about the chosen prefix.
+  std::string asked;
+  (void)with_game_prefix(wine, game, {StorePrefixLookup{}, [&asked](std::string_view prefix) {
+                                        asked = prefix;
+                                        return std::optional<std::string>();
+                                      }});
+  EXPECT_EQ(asked, bottle);
 }
 
 TEST(Wine, TheCommandSetsWinesSettingsForThatChildOnly) {
