@@ -40,6 +40,7 @@ std::optional<BottleRecord> parse_bottle_record(std::string_view bytes) {
     if (!document.IsMap()) return std::nullopt;
     BottleRecord record;
     record.name = scalar(document, "Name").value_or("");
+    record.runner = scalar(document, "Runner").value_or("");
     const YAML::Node programs = document["External_Programs"];
     if (programs.IsDefined() && programs.IsMap()) {
       for (const auto& entry : programs) {

@@ -51,16 +51,50 @@ std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& r
   return std::nullopt;
 }
 
+// Bottles' data folders, native then Flatpak: bottles/ and runners/ in each.
+std::vector<std::optional<std::string>> bottles_data(const LinuxHome& home) {
+  const auto data = data_folder(home);
+  return {
+      data ? std::optional(native_path_rules().join(*data, "bottles")) : std::nullopt,
+      under_home(home, ".var/app/" + std::string(kBottlesFlatpak) + "/data/bottles"),
+  };
+}
+
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 }  // namespace
 
+std::optional<std::string> bottle_wine(const LinuxHome& home, std::string_view prefix) {
+  const PathRules& rules = native_path_rules();
+  const auto real = platform::final_path(prefix);
+  if (!real) return std::nullopt;
+  const auto parent = rules.parent(*real);
+  if (!parent) return std::nullopt;
+  for (const auto& data : bottles_data(home)) {
+    if (!data) continue;
+    const auto bottles = platform::final_path(rules.join(*data, "bottles"));
+    if (!bottles || !rules.same_final_path(*bottles, *parent)) continue;
+    const auto bytes = read_store_file(rules.join(*real, "bottle.yml"));
+    if (!bytes) return std::nullopt;
+    const auto record = parse_bottle_record(*bytes);
+    if (!record || !is_plain_name(record->runner)) return std::nullopt;
+    std::string wine = rules.join(rules.join(rules.join(*data, "runners"), record->runner), "bin/wine");
+    if (platform::file_kind(wine) != platform::FileKind::regular_file) return std::nullopt;
+    return wine;
+  }
+  return std::nullopt;
+}
+
 std::vector<BottlesGame> bottles_games(const LinuxHome& home) {
-  const auto data = data_folder(home);
-  const BottlesFolder folders[] = {
-      {data ? std::optional(native_path_rules().join(*data, "bottles/bottles")) : std::nullopt, false},
-      {under_home(home, ".var/app/" + std::string(kBottlesFlatpak) + "/data/bottles/bottles"), true},
-  };
   std::vector<BottlesGame> games;
-  for (const BottlesFolder& folder : folders) add_bottles_of(folder, games);
+  bool flatpak = false;  // the second is the Flatpak's
+  for (const std::optional<std::string>& data : bottles_data(home)) {
+    if (data) add_bottles_of({native_path_rules().join(*data, "bottles"), flatpak}, games);
+    flatpak = true;
+  }
   return games;
 }
 

@@ -27,12 +27,14 @@ struct BottleProgram {
   friend bool operator==(const BottleProgram&, const BottleProgram&) = default;
 };
 
-// What bottle.yml says: the bottle's Name (empty when it has none) and its
-// programs. nullopt when the text is not YAML or not a map; entries without
+// What bottle.yml says: the bottle's Name (empty when it has none), its
+// programs and its Runner (the Wine it runs with, empty when none is
+// named). nullopt when the text is not YAML or not a map; entries without
 // a name or an absolute folder are passed over.
 struct BottleRecord {
   std::string name;
   std::vector<BottleProgram> programs;
+  std::string runner{};
   friend bool operator==(const BottleRecord&, const BottleRecord&) = default;
 };
 std::optional<BottleRecord> parse_bottle_record(std::string_view bytes);
@@ -61,6 +63,13 @@ std::vector<std::string> bottles_game_folders(const BottlesGame& game, const Lin
 // The game's folder for the package's game: the first of those folders
 // that holds the record's validation files, else the program's folder.
 std::string bottles_game_folder(const BottlesGame& game, const GameRecord& record, const LinuxHome& home);
+
+// The Wine of the bottle `prefix` (a folder of the native or the Flatpak
+// Bottles' bottles): <Bottles' data>/runners/<Runner>/bin/wine when its
+// bottle.yml names a Runner present there; nullopt for a folder that is no
+// bottle, a Runner not there or that is no plain name (the system Wine,
+// "sys-wine-…", is run as the setup's own).
+std::optional<std::string> bottle_wine(const LinuxHome& home, std::string_view prefix);
 
 // The commands that start `game`.
 std::vector<LauncherCommand> bottles_commands(const BottlesGame& game);

@@ -284,9 +284,9 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   // From here on a failure leaves the folder behind for inspection.
   if (!has_allowed_texts(request)) return std::unexpected(std::string(kInvalidGameFolder));
 
-  // In the game's own prefix when it lies in one, so that the engine sees
-  // the registry and the drives the game sees.
-  const auto found_wine = wine_for_program(request.engine, request.game_folder);
+  // In the game's own prefix when it lies in one or its store names one, so
+  // that the engine sees the registry and the drives the game sees.
+  const auto found_wine = wine_for_program(request.engine, request.game_folder, request.stores);
   if (!found_wine) return std::unexpected(found_wine.error());
   const std::optional<WineSetup>& wine = *found_wine;
   if (wine.has_value()) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "kernel/operation_watch.h"
+#include "kernel/wine.h"
 #include "platform/file_lock.h"
 #include "platform/page_output.h"
 #include "text/json.h"
@@ -47,6 +48,10 @@ struct EngineRequest {
   bool backup = false;
   bool removal_worker = false;  // adds the "_?={game folder}\.RUSIK" argument
   JobPacing pacing{};
+  // The prefix a store names for the game, for an engine under Wine whose
+  // game folder lies in no prefix, and the Wine a store keeps for the
+  // prefix (with_game_prefix); none in tests.
+  StoreLookups stores{};
   // The game folder's lock, which the engine holds too while it runs.
   const platform::FileLock* lock = nullptr;
   // Told when the engine falls silent; asked whether to end it. An

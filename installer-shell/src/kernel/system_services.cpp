@@ -1,6 +1,7 @@
 #include "kernel/system_services.h"
 
 #include <thread>
+#include <utility>
 
 #include "kernel/wine.h"
 #include "platform/elevation.h"
@@ -9,7 +10,7 @@
 
 namespace installer {
 
-SystemServices system_services(platform::FolderPicker* folder_picker) {
+SystemServices system_services(platform::FolderPicker* folder_picker, StoreLookups stores) {
   SystemServices services;
   services.processes = {
       [] { return platform::list_processes(); },
@@ -26,9 +27,9 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
       [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
   };
   services.open_with_shell = [](std::string_view target) { return platform::open_with_shell(target); };
-  services.start_program = [](const std::string& program,
-                              const std::string& folder) -> std::expected<void, std::string> {
-    const auto wine = wine_for_program(program, program);
+  services.start_program = [stores](const std::string& program,
+                                    const std::string& folder) -> std::expected<void, std::string> {
+    const auto wine = wine_for_program(program, program, stores);
     if (!wine) return std::unexpected(wine.error());
     if (!*wine) return platform::start_program(platform::to_path(program), platform::to_path(folder));
     const WineCommand command = wine_command(**wine, program, {});
@@ -49,6 +50,7 @@ SystemServices system_services(platform::FolderPicker* folder_picker) {
       [](const std::vector<std::string>& arguments) { return platform::restart_elevated(arguments); },
   };
   services.folder_picker = folder_picker;
+  services.stores = std::move(stores);
   return services;
 }
 

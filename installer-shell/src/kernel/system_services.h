@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/wine.h"
 #include "platform/directories.h"
 #include "platform/elevation.h"
 #include "platform/folder_picker.h"
@@ -67,11 +68,16 @@ struct SystemServices {
   // Hands an address or a folder to the system's default handler.
   std::function<std::expected<void, std::string>(std::string_view target)> open_with_shell;
   // Starts a program the shell lets go of at once, in the given folder (on
-  // Linux a Windows program through Wine).
+  // Linux a Windows program through Wine, in the prefix chosen for it with
+  // stores).
   std::function<std::expected<void, std::string>(const std::string& program, const std::string& folder)> start_program;
   // Starts a store's launcher with its arguments, let go of at once.
   std::function<std::expected<void, std::string>(const std::string& program, const std::vector<std::string>& arguments)>
       start_launcher;
+  // The Wine prefix the stores' records name for a game (on Linux a Lutris
+  // game's own) and the Wine they keep for a prefix (a bottle's runner);
+  // none where no store names one.
+  StoreLookups stores{};
   // The stores' records: the registry (empty on Linux) and the environment.
   const platform::Registry* registry = nullptr;
   std::function<std::optional<std::string>(std::string_view name)> environment_variable;
@@ -83,7 +89,8 @@ struct SystemServices {
   platform::ScreenCapture* screen_capture = nullptr;
 };
 
-// The machine's own services, with the host's folder picker (or none).
-SystemServices system_services(platform::FolderPicker* folder_picker);
+// The machine's own services, with the host's folder picker (or none) and
+// the stores' lookups (discovery's, which this floor cannot reach).
+SystemServices system_services(platform::FolderPicker* folder_picker, StoreLookups stores = {});
 
 }  // namespace installer

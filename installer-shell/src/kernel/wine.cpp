@@ -72,34 +72,47 @@ bool prefix_runs_32_bit(std::string_view prefix) {
   return is_file(native_path_rules().join(prefix, "drive_c/windows/syswow64/kernel32.dll"));
 }
 
+bool is_made_prefix_folder(std::string_view folder) {
+  const PathRules& rules = native_path_rules();
+  return is_file(rules.join(folder, "system.reg")) &&
+         platform::file_kind(rules.join(folder, "drive_c")) == platform::FileKind::directory;
+}
+
 std::optional<std::string> enclosing_wine_prefix(std::string_view path) {
   const PathRules& rules = native_path_rules();
   if (!rules.is_absolute(path)) return std::nullopt;
   std::string folder(path);
   while (true) {
-    if (is_file(rules.join(folder, "system.reg")) &&
-        platform::file_kind(rules.join(folder, "drive_c")) == platform::FileKind::directory)
-      return folder;
+    if (is_made_prefix_folder(folder)) return folder;
     auto parent = rules.parent(folder);
     if (!parent) return std::nullopt;
     folder = std::move(*parent);
   }
 }
 
-WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path) {
+WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path, const StoreLookups& stores) {
   if (setup.proton || !game_path) return setup;
   auto prefix = enclosing_wine_prefix(*game_path);
+  if (!prefix && stores.game_prefix) {
+    prefix = stores.game_prefix(*game_path);
+    if (prefix && (!native_path_rules().is_absolute(*prefix) || !is_made_prefix_folder(*prefix))) prefix.reset();
+  }
   if (!prefix) return setup;
   const auto own = platform::final_path(setup.prefix);
   const auto game = platform::final_path(*prefix);
   if (own && game && native_path_rules().same_final_path(*own, *game)) return setup;
+  if (stores.prefix_wine) {
+    const auto own_wine = stores.prefix_wine(*prefix);
+    if (own_wine && native_path_rules().is_absolute(*own_wine) && is_file(*own_wine)) setup.wine = *own_wine;
+  }
   setup.prefix = std::move(*prefix);
   setup.game_prefix = true;
   return setup;
 }
 
 std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std::string& program,
-                                                                      std::optional<std::string_view> game_path) {
+                                                                      std::optional<std::string_view> game_path,
+                                                                      const StoreLookups& stores) {
   if constexpr (kWindowsPaths) return std::nullopt;
   const auto head = platform::read_file_head(platform::to_path(program), 2);
   if (!head || !is_windows_program(*head)) return std::nullopt;
@@ -107,7 +120,7 @@ std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std:
   auto setup = find_wine_setup(platform::environment_variable("PATH"), home);
   if (!setup) return std::unexpected(setup.error());
   setup->locale = wine_locale_override(platform::environment_variable, platform::locale_codeset);
-  return with_game_prefix(std::move(*setup), game_path);
+  return with_game_prefix(std::move(*setup), game_path, stores);
 }
 
 std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset) {

@@ -111,19 +111,43 @@ std::expected<WineSetup, std::string> find_wine_setup(const std::optional<std::s
 // folder above it is a prefix.
 std::optional<std::string> enclosing_wine_prefix(std::string_view path);
 
+// A folder is a made Wine prefix when it holds Wine's system registry
+// (system.reg, a file) and drive_c (a folder).
+bool is_made_prefix_folder(std::string_view folder);
+
+// The prefix a store's own record names for the game at a path (the
+// game's folder or a file in it), as a Lutris game's config does; nullopt
+// when no store names one. Filled in by the program from discovery; none
+// in tests that need none.
+using StorePrefixLookup = std::function<std::optional<std::string>(std::string_view game_path)>;
+// The Wine a store keeps for a player's prefix (a bottle's own runner), so
+// that the prefix is never upgraded by another Wine; nullopt: the setup's.
+using PrefixWineLookup = std::function<std::optional<std::string>(std::string_view prefix)>;
+struct StoreLookups {
+  StorePrefixLookup game_prefix{};
+  PrefixWineLookup prefix_wine{};
+};
+
 // The setup with the prefix a program for the game in `game_path` runs in:
 // Wine's own setup keeps the installer's prefix unless the game lies in a
 // prefix of its own (enclosing_wine_prefix), which it then takes
-// (game_prefix). Proton keeps its compatibility folder, whose layout a
-// player's prefix lacks.
-WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path);
+// (game_prefix); else the prefix a store names for the game
+// (stores.game_prefix) when it is a made prefix: the installer never makes
+// a player's prefix. In a player's prefix, the store's Wine for it
+// (stores.prefix_wine) when that is an absolute path to a file.
+// The enclosing prefix comes first, the game's files being in it and its
+// registry naming their drive. Proton keeps its compatibility folder,
+// whose layout a player's prefix lacks.
+WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path, const StoreLookups& stores = {});
 
 // For a Windows program on Linux (its first bytes say so): Wine found
 // through the environment (PATH, HOME, XDG_DATA_HOME), or kWineMissing,
-// with the prefix chosen for the game in `game_path` (with_game_prefix).
+// with the prefix chosen for the game in `game_path` (with_game_prefix,
+// asking `stores`).
 // nullopt for a program that runs by itself, and always on Windows.
 std::expected<std::optional<WineSetup>, std::string> wine_for_program(
-    const std::string& program, std::optional<std::string_view> game_path = std::nullopt);
+    const std::string& program, std::optional<std::string_view> game_path = std::nullopt,
+    const StoreLookups& stores = {});
 
 struct WineCommand {
   std::string program;

@@ -17,8 +17,8 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
   return {services, discover, std::move(stop)};
 }
 
-bool game_needs_missing_32_bit_wine(const std::string& executable) {
-  const auto found = wine_for_program(executable, executable);
+bool game_needs_missing_32_bit_wine(const std::string& executable, const StoreLookups& stores) {
+  const auto found = wine_for_program(executable, executable, stores);
   if (!found) return false;
   const std::optional<WineSetup>& wine = *found;
   if (!wine.has_value() || !is_32_bit_program(executable).value_or(false)) return false;
@@ -75,7 +75,8 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
       return failure(started.error(), launch_way->failure);
     }
   } else {
-    if (game_needs_missing_32_bit_wine(*executable)) return std::unexpected(std::string(kWine32MissingForGame));
+    if (game_needs_missing_32_bit_wine(*executable, services.system.stores))
+      return std::unexpected(std::string(kWine32MissingForGame));
     const auto working_folder = containing_folder(*executable);
     if (!working_folder) return std::unexpected(std::string(kLaunchFolderUnavailable));
     const auto started = services.system.start_program(*executable, *working_folder);

@@ -16,6 +16,7 @@
 #include "engine/game_processes.h"
 #include "kernel/command_context.h"
 #include "kernel/package.h"
+#include "kernel/wine.h"
 
 namespace installer {
 
@@ -44,9 +45,10 @@ LaunchServices launch_services(const SystemServices& services, std::stop_token s
 // desktop shell starts neither and gets that text instead.
 std::expected<void, std::string> start_through_launcher(const LaunchWay& way, const SystemServices& system);
 
-// A 32-bit Windows game started directly on Linux, where the installer's
-// prefix is made without Wine's 32-bit system.
-bool game_needs_missing_32_bit_wine(const std::string& executable);
+// A 32-bit Windows game started directly on Linux, where the prefix it runs
+// in (with_game_prefix, asking `stores`) is made without Wine's 32-bit
+// system.
+bool game_needs_missing_32_bit_wine(const std::string& executable, const StoreLookups& stores = {});
 
 // Reads the package afresh, finds the folder again, starts the game and
 // waits for it to appear. Blocks for up to about 30 seconds (two minutes on

@@ -23,7 +23,8 @@ namespace {
 
 namespace protocol = page_protocol;
 
-// The engine job of a task command, given up (the engine left running)
+// The engine job of a task command, in the prefix its store names for the
+// game when Wine runs it, given up (the engine left running)
 // when the window has closed, and stopped before it starts when it needs
 // rights this run lacks. The silence limit is the shell's own unless the
 // end-to-end tests shorten it through the environment.
@@ -32,10 +33,11 @@ EngineJobRunner engine_jobs(const CommandContext& context) {
                             ? context.services.environment_variable(kSilenceLimitVariable)
                             : std::nullopt;
   return with_rights_check(
-      [stop = context.stop, silence = engine_silence_limit(variable)](platform::EventSink& events,
-                                                                      const EngineRequest& request) {
+      [stop = context.stop, silence = engine_silence_limit(variable), stores = context.services.stores](
+          platform::EventSink& events, const EngineRequest& request) {
         EngineRequest paced = request;
         paced.pacing.silence_limit = silence;
+        paced.stores = stores;
         return run_engine_job(events, paced, stop);
       },
       context.services.elevation, context.session.options.assets_folder);

@@ -7,8 +7,13 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "discovery/bottles_store.h"
+#include "discovery/lutris_store.h"
+#include "kernel/linux_home.h"
 #include "kernel/packed_program.h"
 #include "kernel/session.h"
 #include "main/command_dispatch.h"
@@ -200,7 +205,16 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
     return 1;
   }
 
-  SystemServices services = system_services(&(*host)->folder_picker());
+  // A Lutris game's own prefix and a bottle's own Wine, read when a Windows
+  // program for the game starts (the records may change while the shell
+  // runs).
+  StoreLookups stores{
+      [](std::string_view game_path) {
+        return lutris_game_prefix(read_linux_home(platform::environment_variable), game_path);
+      },
+      [](std::string_view prefix) { return bottle_wine(read_linux_home(platform::environment_variable), prefix); },
+  };
+  SystemServices services = system_services(&(*host)->folder_picker(), std::move(stores));
   services.screen_capture = (*host)->screen_capture();
   if (instance) {
     // The elevated successor takes the package over from this shell; one

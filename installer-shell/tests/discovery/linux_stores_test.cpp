@@ -459,6 +459,99 @@ TEST(Lutris, ARecordLutrisHoldsLockedIsStillReadAndBrokenOnesGiveNothing) {
   EXPECT_EQ(lutris_games(home.linux_home()), std::vector<LutrisGame>{});
 }
 
+TEST(Lutris, AGamesConfigNamesItsPrefixAndBrokenConfigsNameNone) {
+  struct Case {
+    const char* name;
+    std::string yml;
+    std::optional<std::string> prefix;
+  };
+  const Case cases[] = {
+      {"an absolute prefix",
+       "game:\n  exe: /home/p/Games/ashen/drive_c/Ashen/Game.exe\n  prefix: /home/p/Games/ashen\n"
+       "system:\n  disable_runtime: false\nwine:\n  version: lutris-7.2\n",
+       "/home/p/Games/ashen"},
+      {"under the home folder", "game:\n  prefix: ~/Games/ashen\n", "/home/p/Games/ashen"},
+      {"the home folder itself", "game:\n  prefix: '~'\n", "/home/p"},
+      {"a quoted Cyrillic path", "game: {prefix: \"/home/p/Игры/Маяк\"}\n", "/home/p/Игры/Маяк"},
+      {"another user's home", "game:\n  prefix: ~other/Games/ashen\n", std::nullopt},
+      {"a relative path", "game:\n  prefix: Games/ashen\n", std::nullopt},
+      {"no prefix key", "game:\n  exe: /home/p/g/Game.exe\n", std::nullopt},
+      {"an empty prefix", "game:\n  prefix: ''\n", std::nullopt},
+      {"prefix outside the game map", "prefix: /home/p/Games/ashen\n", std::nullopt},
+      {"the game map a list", "game:\n- prefix: /home/p/Games/ashen\n", std::nullopt},
+      {"the prefix a map", "game:\n  prefix: {path: /home/p/Games/ashen}\n", std::nullopt},
+      {"a null prefix", "game:\n  prefix: null\n", std::nullopt},
+      {"an empty file", "", std::nullopt},
+      {"a lone scalar", "game", std::nullopt},
+      {"broken syntax", "game: {prefix: /home/p/Games/ashen\n", std::nullopt},
+      {"a tab for indentation", "game:\n\tprefix: /home/p/Games/ashen\n", std::nullopt},
+      {"an unknown alias", "game:\n  prefix: *nowhere\n", std::nullopt},
+      {"nesting far too deep", std::string(100000, '['), std::nullopt},
+      {"a NUL in the path", std::string("game: {prefix: \"/home/p/a\\0b\"}\n"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_lutris_game_prefix(c.yml, "/home/p"), c.prefix);
+  }
+  // `~` without an absolute home names nothing.
+  EXPECT_EQ(parse_lutris_game_prefix("game:\n  prefix: ~/Games/ashen\n", ""), std::nullopt);
+}
+
+TEST(Lutris, AGamesPrefixIsTakenFromItsConfigInAnyOfLutrisFolders) {
+  PlayerHome home(test_name());
+  const auto game = [&home](const std::string& slug) {
+    home.machine.make_folder("home/Games/" + slug);
+    return home.path("Games/" + slug);
+  };
+  const std::string ashen = game("ashen-vale");
+  const std::string lighthouse = game("lighthouse");
+  const std::string old = game("old");
+  const std::string bare = game("bare");
+  const std::string lost = game("lost");
+  const std::string tux = game("tux");
+  testing::write_lutris_record(home.path(".local/share/lutris/pga.db"), {
+                                                                            {3, "ashen-vale", ashen, 1},
+                                                                            {4, "lighthouse", lighthouse, 1},
+                                                                            {5, "old", old, 1},
+                                                                            {6, "bare", bare, 1},
+                                                                            {7, "lost", lost, 1},
+                                                                        });
+  testing::write_lutris_record(home.path(".var/app/net.lutris.Lutris/data/lutris/pga.db"), {{1, "tux", tux, 1}});
+  home.machine.write("home/.local/share/lutris/games/ashen-vale-1700000000.yml",
+                     "game:\n  exe: " + ashen + "/Game.exe\n  prefix: ~/Prefixes/ashen\n");
+  home.machine.write("home/.local/share/lutris/games/lighthouse-1700000000.yml", "game: {prefix: [");
+  home.machine.write("home/.config/lutris/games/old-1700000000.yml", "game:\n  prefix: /home/p/old-prefix\n");
+  home.machine.write("home/.local/share/lutris/games/bare-1700000000.yml", "game:\n  exe: Game.exe\n");
+  home.machine.write("home/.var/app/net.lutris.Lutris/data/lutris/games/tux-1700000000.yml",
+                     "game:\n  prefix: /home/p/tux-prefix\n");
+  // lost's config is missing.
+  home.machine.write("home/Games/ashen-vale/bin/Game.exe", "MZ");
+
+  struct Case {
+    const char* name;
+    std::string path;
+    std::optional<std::string> prefix;
+  };
+  const Case cases[] = {
+      {"the game's directory", ashen, home.path("Prefixes/ashen")},
+      {"a folder in it", ashen + "/bin", home.path("Prefixes/ashen")},
+      {"a file in it", ashen + "/bin/Game.exe", home.path("Prefixes/ashen")},
+      {"a file in it, not yet there", ashen + "/bin/new/Game.dll", home.path("Prefixes/ashen")},
+      {"a broken config", lighthouse, std::nullopt},
+      {"the older config folder", old, "/home/p/old-prefix"},
+      {"a config without a prefix", bare, std::nullopt},
+      {"a missing config", lost, std::nullopt},
+      {"the Flatpak's game and config", tux, "/home/p/tux-prefix"},
+      {"the folder above a game", home.path("Games"), std::nullopt},
+      {"a folder of no game", home.path(), std::nullopt},
+      {"a relative path", "Games/ashen-vale", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lutris_game_prefix(home.linux_home(), c.path), c.prefix);
+  }
+}
+
 TEST(Bottles, ProgramsOfTheNativeAndFlatpakBottlesAreReadAndStartThroughBottlesCli) {
   PlayerHome home(test_name());
   const std::string native = home.path(".local/share/bottles/bottles");
@@ -527,6 +620,51 @@ TEST(Bottles, AGameIsLookedForInItsProgramsFolderAndAFewAbove) {
             (LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Vale"}}}, kBottlesLaunchFailed}));
 }
 
+TEST(Bottles, ABottleRunsWithItsOwnRunnerWhenBottlesHasIt) {
+  PlayerHome home(test_name());
+  const auto bottle = [&home](const std::string& data, const std::string& name, const std::string& yml) {
+    home.machine.write(data + "/bottles/" + name + "/bottle.yml", yml);
+    return home.path(data.substr(5) + "/bottles/" + name);
+  };
+  const std::string native = "home/.local/share/bottles";
+  const std::string flatpak = "home/.var/app/com.usebottles.bottles/data/bottles";
+  home.machine.write(native + "/runners/soda-7.0-9/bin/wine", "#!/bin/sh\n");
+  home.machine.write(flatpak + "/runners/caffe-9.7/bin/wine", "#!/bin/sh\n");
+  home.machine.make_folder(native + "/runners/folder/bin/wine");
+  const std::string soda = bottle(native, "Soda", "Name: Soda\nRunner: soda-7.0-9\n");
+  const std::string caffe = bottle(flatpak, "Caffe", "Name: Caffe\nRunner: caffe-9.7\n");
+  const std::string other = bottle(native, "Other", "Name: Other\nRunner: caffe-9.7\n");  // the Flatpak's only
+  const std::string system = bottle(native, "System", "Name: System\nRunner: sys-wine-9.0\n");
+  const std::string none = bottle(native, "None", "Name: None\n");
+  const std::string climb = bottle(native, "Climb", "Name: Climb\nRunner: ../runners/soda-7.0-9\n");
+  const std::string folder = bottle(native, "Folder", "Name: Folder\nRunner: folder\n");
+  const std::string broken = bottle(native, "Broken", "Runner: [");
+  home.machine.write("home/prefixes/Loose/bottle.yml", "Name: Loose\nRunner: soda-7.0-9\n");
+
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::optional<std::string> wine;
+  };
+  const Case cases[] = {
+      {"a native bottle's runner", soda, home.path(".local/share/bottles/runners/soda-7.0-9/bin/wine")},
+      {"a Flatpak bottle's runner", caffe,
+       home.path(".var/app/com.usebottles.bottles/data/bottles/runners/caffe-9.7/bin/wine")},
+      {"a runner only the other Bottles has", other, std::nullopt},
+      {"the system's Wine", system, std::nullopt},
+      {"no runner", none, std::nullopt},
+      {"a runner that climbs out", climb, std::nullopt},
+      {"a runner whose wine is a folder", folder, std::nullopt},
+      {"a broken record", broken, std::nullopt},
+      {"a folder outside Bottles' bottles", home.path("prefixes/Loose"), std::nullopt},
+      {"a folder not there", home.path(".local/share/bottles/bottles/Gone"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bottle_wine(home.linux_home(), c.prefix), c.wine);
+  }
+}
+
 TEST(Bottles, EachProgramGivesItsFolderAndBrokenRecordsGiveNothing) {
   struct Case {
     const char* name;
@@ -544,6 +682,8 @@ TEST(Bottles, EachProgramGivesItsFolderAndBrokenRecordsGiveNothing) {
        "Name: \"Игры\"\nExternal_Programs:\n  a: {name: 'Маяк', path: '/home/игрок/Маяк 2/game.exe'}\n",
        BottleRecord{"Игры", {{"Маяк", "/home/игрок/Маяк 2"}}}},
       {"no programs at all", "Name: B\nArch: win64\n", BottleRecord{"B", {}}},
+      {"its runner", "Name: B\nRunner: soda-7.0-9\n", BottleRecord{"B", {}, "soda-7.0-9"}},
+      {"a runner that is a list", "Name: B\nRunner: [a]\n", BottleRecord{"B", {}}},
       {"no Name", "External_Programs:\n  a: {name: G, path: /g/g.exe}\n", BottleRecord{"", {{"G", "/g"}}}},
       {"programs as a list", "Name: B\nExternal_Programs:\n- {name: G, path: /g/g.exe}\n", BottleRecord{"B", {}}},
       {"Name a map", "Name: {a: 1}\n", BottleRecord{"", {}}},

@@ -314,6 +314,92 @@ WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JS
   assert.equal(readFileSync(join(bottle, 'system.reg'), 'utf8'), 'WINE REGISTRY Version 2\n');
 });
 
+// A Lutris game outside any prefix whose own config (the Flatpak Lutris'
+// games/<configpath>.yml) names its prefix under the home folder: the
+// engine and the removal worker run with that prefix, which the installer
+// neither makes nor marks. Its start goes through Lutris, as the stores'
+// test shows.
+const sqlite = spawnSync('sh', ['-c', 'command -v sqlite3'], { encoding: 'utf8' }).stdout.trim();
+test('a Lutris game runs its engine and removal worker in the prefix its config names',
+  { skip: skip || (sqlite ? false : 'sqlite3 is not installed') }, async (t) => {
+    const home = scratchFolder('installer-e2e-home-');
+    const prefix = join(home, 'Games/prefixes/ashen');
+    mkdirSync(join(prefix, 'drive_c/windows'), { recursive: true });
+    writeFileSync(join(prefix, 'system.reg'), 'WINE REGISTRY Version 2\n');
+    const game = join(home, 'Games/ashen');
+    cpSync(join(windowsSamples, 'game'), game, { recursive: true });
+    const lutris = join(home, '.var/app/net.lutris.Lutris/data/lutris');
+    mkdirSync(join(lutris, 'games'), { recursive: true });
+    const made = spawnSync(sqlite, [join(lutris, 'pga.db'),
+      'CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT, runner TEXT, directory TEXT, installed INTEGER, configpath TEXT);'
+      + `INSERT INTO games VALUES (9, 'Ashen', 'ashen', 'wine', '${game}', 1, 'ashen-1700000000');`]);
+    assert.equal(made.status, 0, String(made.stderr));
+    writeFileSync(join(lutris, 'games/ashen-1700000000.yml'),
+      `game:\n  exe: ${join(game, 'bin/Game.exe')}\n  prefix: ~/Games/prefixes/ashen\nwine:\n  version: lutris-7.2\n`);
+    const bin = scratchFolder('installer-e2e-bin-');
+    const runs = join(bin, 'wine-runs.txt');
+    writeFileSync(join(bin, 'wine'), `#!/bin/sh
+printf '%s|%s\\n' "$WINEPREFIX" "$1" >> ${JSON.stringify(runs)}
+WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JSON.stringify(wine)} "$@"
+`, { mode: 0o755 });
+    const shell = await openInstaller(t, { HOME: home, PATH: `${bin}:${process.env.PATH}` });
+    const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+    assert.equal(installed.ok, true, JSON.stringify(installed));
+    assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+    const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
+    assert.equal(removed.ok, true, JSON.stringify(removed));
+    assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+
+    const lines = readFileSync(runs, 'utf8').trim().split('\n');
+    const programs = lines.filter((line) => line.startsWith(`${prefix}|`)).map((line) => line.slice(prefix.length + 1));
+    assert.ok(programs.includes(windowsEngine), JSON.stringify(lines));
+    assert.ok(programs.some((program) => program.endsWith('worker-uninstall.exe')), JSON.stringify(lines));
+    assert.ok(lines.every((line) => !line.includes(windowsEngine) || line.startsWith(`${prefix}|`)), JSON.stringify(lines));
+    assert.equal(existsSync(join(prefix, '.lumetra-installer-ready')), false);
+    assert.equal(readFileSync(join(prefix, 'system.reg'), 'utf8'), 'WINE REGISTRY Version 2\n');
+  });
+
+// A bottle of the Flatpak Bottles whose bottle.yml names a runner Bottles
+// has: the engine and the removal worker run with that runner's Wine (a
+// stand-in noting what it runs, then this machine's Wine in the
+// installer's prefix), never the `wine` on the path.
+test('a bottle runs its engine and removal worker with the Wine its Runner names', { skip }, async (t) => {
+  const home = scratchFolder('installer-e2e-home-');
+  const data = join(home, '.var/app/com.usebottles.bottles/data/bottles');
+  const bottle = join(data, 'bottles/Games');
+  mkdirSync(join(bottle, 'drive_c/windows'), { recursive: true });
+  writeFileSync(join(bottle, 'system.reg'), 'WINE REGISTRY Version 2\n');
+  writeFileSync(join(bottle, 'bottle.yml'), 'Name: Games\nRunner: soda-7.0-9\nArch: win64\n');
+  const game = join(bottle, 'drive_c/Games/Game');
+  cpSync(join(windowsSamples, 'game'), game, { recursive: true });
+  const runs = join(home, 'runner-runs.txt');
+  const stand = (file) => writeFileSync(file, `#!/bin/sh
+printf '%s|%s\\n' "$WINEPREFIX" "$1" >> ${JSON.stringify(runs)}
+WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JSON.stringify(wine)} "$@"
+`, { mode: 0o755 });
+  mkdirSync(join(data, 'runners/soda-7.0-9/bin'), { recursive: true });
+  stand(join(data, 'runners/soda-7.0-9/bin/wine'));
+  const bin = scratchFolder('installer-e2e-bin-');
+  writeFileSync(join(bin, 'wine'), `#!/bin/sh
+printf 'path|%s\\n' "$1" >> ${JSON.stringify(runs)}
+exec ${JSON.stringify(wine)} "$@"
+`, { mode: 0o755 });
+  const shell = await openInstaller(t, { HOME: home, PATH: `${bin}:${process.env.PATH}` });
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
+  assert.equal(removed.ok, true, JSON.stringify(removed));
+  assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+
+  const lines = readFileSync(runs, 'utf8').trim().split('\n');
+  const programs = lines.filter((line) => line.startsWith(`${bottle}|`)).map((line) => line.slice(bottle.length + 1));
+  assert.ok(programs.includes(windowsEngine), JSON.stringify(lines));
+  assert.ok(programs.some((program) => program.endsWith('worker-uninstall.exe')), JSON.stringify(lines));
+  assert.ok(!lines.some((line) => line.startsWith('path|') && (line.includes(windowsEngine) || line.endsWith('worker-uninstall.exe'))),
+    JSON.stringify(lines));
+});
+
 test('without Wine or Proton the player is told what to install', { skip }, async (t) => {
   const game = sampleGame();
   const pristine = tree(game);

@@ -204,6 +204,108 @@ TEST(Wine, AGameInAPrefixOfItsOwnRunsItsProgramsThere) {
   EXPECT_EQ(command.arguments[1].text, "WINEPREFIX=" + lutris);
 }
 
+TEST(Wine, AGameInNoPrefixRunsInThePrefixItsStoreNames) {
+  const Scratch scratch;
+  const std::string own = scratch.path("own");
+  scratch.file("own/system.reg");
+  fs::create_directories(own + "/drive_c");
+  const std::string lutris = scratch.path("prefixes/ashen");
+  scratch.file("prefixes/ashen/system.reg");
+  fs::create_directories(lutris + "/drive_c");
+  scratch.file("unmade/drive_c/x");  // no registry yet: Lutris has not made it
+  const std::string bottle = scratch.path("bottles/Games");
+  scratch.file("bottles/Games/system.reg");
+  fs::create_directories(bottle + "/drive_c/Games/Ashen Vale");
+  fs::create_directories(scratch.path("Games/ashen"));
+  const std::string game = scratch.path("Games/ashen");
+
+  const WineSetup wine{"/usr/bin/wine", own};
+  const WineSetup proton{"/p/proton", "/c/pfx", std::nullopt, ProtonRun{"/c", "/s", std::nullopt}};
+  const auto names = [](std::optional<std::string> prefix) {
+    return StorePrefixLookup([prefix](std::string_view) { return prefix; });
+  };
+  struct Case {
+    const char* name;
+    WineSetup setup;
+    std::string game;
+    StorePrefixLookup store;
+    std::string prefix;
+    bool game_prefix;
+  };
+  const Case cases[] = {
+      {"the store's prefix", wine, game, names(lutris), lutris, true},
+      // Its files and its registry's drive paths are the enclosing prefix's.
+      {"the enclosing prefix before the store's", wine, bottle + "/drive_c/Games/Ashen Vale", names(lutris), bottle,
+       true},
+      {"a store naming none", wine, game, names(std::nullopt), own, false},
+      {"no lookup", wine, game, StorePrefixLookup{}, own, false},
+      {"a prefix not made", wine, game, names(scratch.path("unmade")), own, false},
+      {"a prefix not there", wine, game, names(scratch.path("nowhere")), own, false},
+      {"a relative prefix", wine, game, names("prefixes/ashen"), own, false},
+      {"the installer's own prefix", wine, game, names(own), own, false},
+      {"Proton keeps its compat folder", proton, game, names(lutris), "/c/pfx", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WineSetup chosen = with_game_prefix(c.setup, c.game, {c.store});
+    EXPECT_EQ(chosen.prefix, c.prefix);
+    EXPECT_EQ(chosen.game_prefix, c.game_prefix);
+  }
+  // The lookup is asked about the game's own path.
+  std::string asked;
+  (void)with_game_prefix(wine, game + "/Game.exe", {[&asked](std::string_view path) {
+                           asked = path;
+                           return std::optional<std::string>();
+                         }});
+  EXPECT_EQ(asked, game + "/Game.exe");
+}
+
+TEST(Wine, AStoresOwnWineForThePlayersPrefixRunsInIt) {
+  const Scratch scratch;
+  const std::string own = scratch.path("own");
+  const std::string bottle = scratch.path("bottles/Games");
+  scratch.file("bottles/Games/system.reg");
+  fs::create_directories(bottle + "/drive_c/Games/Ashen");
+  const std::string game = bottle + "/drive_c/Games/Ashen";
+  const std::string runner = scratch.file("runners/soda-7.0-9/bin/wine");
+  fs::create_directories(scratch.path("runners/folder/bin/wine"));
+  fs::create_directories(scratch.path("Games/plain"));
+  const WineSetup wine{"/usr/bin/wine", own};
+  const auto keeps = [](std::optional<std::string> program) {
+    return PrefixWineLookup([program](std::string_view) { return program; });
+  };
+  struct Case {
+    const char* name;
+    std::string game;
+    PrefixWineLookup prefix_wine;
+    std::string wine;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"the bottle's runner", game, keeps(runner), runner, bottle},
+      {"no runner named", game, keeps(std::nullopt), "/usr/bin/wine", bottle},
+      {"no lookup", game, PrefixWineLookup{}, "/usr/bin/wine", bottle},
+      {"a runner not there", game, keeps(scratch.path("runners/gone/bin/wine")), "/usr/bin/wine", bottle},
+      {"a runner that is a folder", game, keeps(scratch.path("runners/folder/bin/wine")), "/usr/bin/wine", bottle},
+      {"a relative runner", game, keeps("runners/soda-7.0-9/bin/wine"), "/usr/bin/wine", bottle},
+      // The installer's own prefix keeps the setup's Wine.
+      {"a game in no prefix", scratch.path("Games/plain"), keeps(runner), "/usr/bin/wine", own},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WineSetup chosen = with_game_prefix(wine, c.game, {StorePrefixLookup{}, c.prefix_wine});
+    EXPECT_EQ(chosen.wine, c.wine);
+    EXPECT_EQ(chosen.prefix, c.prefix);
+  }
+  // The lookup is asked about the chosen prefix.
+  std::string asked;
+  (void)with_game_prefix(wine, game, {StorePrefixLookup{}, [&asked](std::string_view prefix) {
+                                        asked = prefix;
+                                        return std::optional<std::string>();
+                                      }});
+  EXPECT_EQ(asked, bottle);
+}
+
 TEST(Wine, TheCommandSetsWinesSettingsForThatChildOnly) {
   const platform::ProgramArgument arguments[] = {{"/S"}, {"/JOB=Z:\\tmp\\j"}, {"_?=Z:\\g\\.RUSIK", true}};
   const WineCommand command = wine_command(WineSetup{"/usr/bin/wine", "/p"}, "/e/engine.exe", arguments);
