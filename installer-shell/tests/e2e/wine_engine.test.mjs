@@ -76,6 +76,30 @@ async function call(shell, command, args, limitMs = 300000) {
   }
 }
 
+// The sample translation installed (feminine, with a backup) and removed
+// again through the page's command, each checked to have succeeded.
+async function install(shell, game) {
+  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
+  assert.equal(installed.ok, true, JSON.stringify(installed));
+  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  return installed.value;
+}
+async function remove(shell, game) {
+  const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
+  assert.equal(removed.ok, true, JSON.stringify(removed));
+  assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+}
+
+// A stand-in `wine` at `file` that notes each prefix and program it is
+// given in `runs`, then runs this machine's Wine in the installer's prefix
+// (the player's prefixes of these tests are no real ones).
+function recordingWine(file, runs) {
+  writeFileSync(file, `#!/bin/sh
+printf '%s|%s\\n' "$WINEPREFIX" "$1" >> ${JSON.stringify(runs)}
+WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JSON.stringify(wine)} "$@"
+`, { mode: 0o755 });
+}
+
 test('the Windows sample engine installs and removes the translation through Wine', { skip }, async (t) => {
   // The Windows build's game: its program is a Windows one.
   const game = join(scratchFolder('installer-e2e-game-'), 'Game');
@@ -93,11 +117,9 @@ test('the Windows sample engine installs and removes the translation through Win
   const first = await shell.events('installer-progress');
   assert.equal(first[0]?.phase, 'wine', `the prefix was made with a progress line first: ${JSON.stringify(first)}`);
 
-  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
-  assert.equal(installed.ok, true, JSON.stringify(installed));
-  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
-  assert.equal(installed.value.installedVersion, '1.2');
-  assert.equal(installed.value.path, game);
+  const installed = await install(shell, game);
+  assert.equal(installed.installedVersion, '1.2');
+  assert.equal(installed.path, game);
   assert.notDeepEqual(tree(game), pristine);
   const phases = (await shell.events('installer-progress')).map((e) => e.phase);
   assert.equal(phases.filter((p) => p === 'wine').length, 1, `the prefix is made once: ${JSON.stringify(phases)}`);
@@ -112,9 +134,7 @@ test('the Windows sample engine installs and removes the translation through Win
   running.forEach((pid) => process.kill(pid, 'SIGKILL'));
 
   // The package's removal worker is a Windows program too.
-  const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
-  assert.equal(removed.ok, true, JSON.stringify(removed));
-  assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+  await remove(shell, game);
   assert.deepEqual(tree(game), pristine);
 });
 
@@ -133,9 +153,7 @@ test('a game in a Cyrillic folder installs and starts under a locale that is not
     assert.equal(inspected.ok, true, JSON.stringify(inspected));
     assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
     assert.equal(inspected.value.path, game);
-    const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
-    assert.equal(installed.ok, true, JSON.stringify(installed));
-    assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+    await install(shell, game);
     const launched = await call(shell, 'launch_game', {}, 60000);
     assert.deepEqual(launched, { ok: true, value: null });
     const running = wineProcessesOf(join(game, 'bin/Game.exe'));
@@ -253,9 +271,7 @@ test('without wine on the path, Proton runs the engine and the game as Steam run
   assert.equal(inspected.ok, true, JSON.stringify(inspected));
   assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
   assert.equal(inspected.value.path, game);
-  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
-  assert.equal(installed.ok, true, JSON.stringify(installed));
-  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  await install(shell, game);
   const launched = await call(shell, 'launch_game', {}, 60000);
   assert.deepEqual(launched, { ok: true, value: null });
   const running = wineProcessesOf(join(game, 'bin/Game.exe'));
@@ -286,22 +302,15 @@ test('a game picked inside a bottle runs its engine, removal worker and start in
   cpSync(join(windowsSamples, 'game'), game, { recursive: true });
   const bin = scratchFolder('installer-e2e-bin-');
   const runs = join(bin, 'wine-runs.txt');
-  writeFileSync(join(bin, 'wine'), `#!/bin/sh
-printf '%s|%s\\n' "$WINEPREFIX" "$1" >> ${JSON.stringify(runs)}
-WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JSON.stringify(wine)} "$@"
-`, { mode: 0o755 });
+  recordingWine(join(bin, 'wine'), runs);
   const shell = await openInstaller(t, { PATH: `${bin}:${process.env.PATH}` });
-  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
-  assert.equal(installed.ok, true, JSON.stringify(installed));
-  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
+  await install(shell, game);
   const launched = await call(shell, 'launch_game', {}, 60000);
   assert.deepEqual(launched, { ok: true, value: null });
   const running = wineProcessesOf(join(game, 'bin/Game.exe'));
   assert.ok(running.length > 0, 'a Wine process runs the game');
   running.forEach((pid) => process.kill(pid, 'SIGKILL'));
-  const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
-  assert.equal(removed.ok, true, JSON.stringify(removed));
-  assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+  await remove(shell, game);
 
   const lines = readFileSync(runs, 'utf8').trim().split('\n');
   assert.ok(lines.every((line) => line.startsWith(`${bottle}|`)), JSON.stringify(lines));
@@ -338,17 +347,10 @@ test('a Lutris game runs its engine and removal worker in the prefix its config 
       `game:\n  exe: ${join(game, 'bin/Game.exe')}\n  prefix: ~/Games/prefixes/ashen\nwine:\n  version: lutris-7.2\n`);
     const bin = scratchFolder('installer-e2e-bin-');
     const runs = join(bin, 'wine-runs.txt');
-    writeFileSync(join(bin, 'wine'), `#!/bin/sh
-printf '%s|%s\\n' "$WINEPREFIX" "$1" >> ${JSON.stringify(runs)}
-WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JSON.stringify(wine)} "$@"
-`, { mode: 0o755 });
+    recordingWine(join(bin, 'wine'), runs);
     const shell = await openInstaller(t, { HOME: home, PATH: `${bin}:${process.env.PATH}` });
-    const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
-    assert.equal(installed.ok, true, JSON.stringify(installed));
-    assert.equal(installed.value.status, 'success', JSON.stringify(installed));
-    const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
-    assert.equal(removed.ok, true, JSON.stringify(removed));
-    assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+    await install(shell, game);
+    await remove(shell, game);
 
     const lines = readFileSync(runs, 'utf8').trim().split('\n');
     const programs = lines.filter((line) => line.startsWith(`${prefix}|`)).map((line) => line.slice(prefix.length + 1));
@@ -373,24 +375,16 @@ test('a bottle runs its engine and removal worker with the Wine its Runner names
   const game = join(bottle, 'drive_c/Games/Game');
   cpSync(join(windowsSamples, 'game'), game, { recursive: true });
   const runs = join(home, 'runner-runs.txt');
-  const stand = (file) => writeFileSync(file, `#!/bin/sh
-printf '%s|%s\\n' "$WINEPREFIX" "$1" >> ${JSON.stringify(runs)}
-WINEPREFIX=${JSON.stringify(join(dataHome, 'lumetra-installer/wine'))} exec ${JSON.stringify(wine)} "$@"
-`, { mode: 0o755 });
   mkdirSync(join(data, 'runners/soda-7.0-9/bin'), { recursive: true });
-  stand(join(data, 'runners/soda-7.0-9/bin/wine'));
+  recordingWine(join(data, 'runners/soda-7.0-9/bin/wine'), runs);
   const bin = scratchFolder('installer-e2e-bin-');
   writeFileSync(join(bin, 'wine'), `#!/bin/sh
 printf 'path|%s\\n' "$1" >> ${JSON.stringify(runs)}
 exec ${JSON.stringify(wine)} "$@"
 `, { mode: 0o755 });
   const shell = await openInstaller(t, { HOME: home, PATH: `${bin}:${process.env.PATH}` });
-  const installed = await call(shell, 'run_operation', { operation: 'install', path: game, gender: 'feminine', backup: true });
-  assert.equal(installed.ok, true, JSON.stringify(installed));
-  assert.equal(installed.value.status, 'success', JSON.stringify(installed));
-  const removed = await call(shell, 'run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
-  assert.equal(removed.ok, true, JSON.stringify(removed));
-  assert.equal(removed.value.status, 'success', JSON.stringify(removed));
+  await install(shell, game);
+  await remove(shell, game);
 
   const lines = readFileSync(runs, 'utf8').trim().split('\n');
   const programs = lines.filter((line) => line.startsWith(`${bottle}|`)).map((line) => line.slice(bottle.length + 1));
