@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "file_system.h"
+#include "platform/linux/posix.handle.h"
 
 namespace file_engine {
 namespace {
@@ -42,23 +43,11 @@ FileError error_of(int code) {
 
 std::unexpected<FileError> last_error() { return std::unexpected(error_of(errno)); }
 
-// A file descriptor, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and tells whether the close went well.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+using installer::platform::FileDescriptor;
 
- private:
-  int fd_;
-};
+// Closes now and tells whether the close went well: a write the system
+// held back can fail here.
+bool close_now(FileDescriptor& fd) { return ::close(fd.release()) == 0; }
 
 Done write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -103,14 +92,14 @@ Done copy_descriptor(int in, int out, const CopyObserver& observer) {
   }
 }
 
-Done finish(Descriptor& out, Durability durability) {
+Done finish(FileDescriptor& out, Durability durability) {
   crash_point();
   if (durability == Durability::now && ::fdatasync(out.get()) != 0) return last_error();
   // The data starts on its way to the disk now, while the next files are
   // copied, so the volume's flush finds little left to write. Only a start:
   // the flush still makes it durable, so a failure here changes nothing.
   if (durability == Durability::with_volume) (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (!out.close()) return last_error();
+  if (!close_now(out)) return last_error();
   return {};
 }
 
@@ -151,19 +140,19 @@ Done AppendFile::flush() {
 }
 
 Done copy_durably(const fs::path& from, const fs::path& to, Durability durability, const CopyObserver& observer) {
-  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) return last_error();
+  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return last_error();
   crash_point();
-  Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!out.valid()) return last_error();
+  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!out) return last_error();
   if (auto copied = copy_descriptor(in.get(), out.get(), observer); !copied) return copied;
   return finish(out, durability);
 }
 
 Done write_flushed(const fs::path& to, std::string_view bytes) {
   crash_point();
-  Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!out.valid()) return last_error();
+  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!out) return last_error();
   if (auto written = write_all(out.get(), bytes); !written) return written;
   return finish(out, Durability::now);
 }
@@ -203,8 +192,8 @@ Done make_folders(const fs::path& path) {
 
 Done flush_volume(const fs::path& path) {
   crash_point();
-  Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return last_error();
+  FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return last_error();
   if (::syncfs(folder.get()) != 0) return last_error();
   return {};
 }

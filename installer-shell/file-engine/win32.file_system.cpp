@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "file_system.h"
+#include "platform/win32/win32.handle.h"
 #include "text/unicode.h"
 
 namespace file_engine {
@@ -73,21 +74,10 @@ std::unexpected<FileError> last_error_at(const fs::path& path) {
   return std::unexpected(error_of(code));
 }
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  bool close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
+using installer::platform::KernelHandle;
 
- private:
-  HANDLE handle_;
-};
+// Closes now and tells whether the close went well.
+bool close_now(KernelHandle& handle) { return CloseHandle(handle.release()) != 0; }
 
 Done write_all(HANDLE handle, const char* data, std::size_t size) {
   while (size > 0) {
@@ -100,15 +90,15 @@ Done write_all(HANDLE handle, const char* data, std::size_t size) {
   return {};
 }
 
-Handle create_new(const fs::path& path) {
-  return Handle(CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+KernelHandle create_new(const fs::path& path) {
+  return KernelHandle(CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
-Done finish(Handle& out) {
+Done finish(KernelHandle& out) {
   crash_point();
   if (FlushFileBuffers(out.get()) == 0) return last_error();
-  if (!out.close()) return last_error();
+  if (!close_now(out)) return last_error();
   return {};
 }
 
@@ -152,12 +142,12 @@ Done AppendFile::flush() {
 }
 
 Done copy_durably(const fs::path& from, const fs::path& to, Durability /*durability*/, const CopyObserver& observer) {
-  Handle in(CreateFileW(native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!in.valid()) return last_error();
+  KernelHandle in(CreateFileW(native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in) return last_error();
   crash_point();
-  Handle out = create_new(to);
-  if (!out.valid()) return last_error_at(to);
+  KernelHandle out = create_new(to);
+  if (!out) return last_error_at(to);
   std::string buffer(kChunk, '\0');
   std::uint64_t copied = 0;
   for (;;) {
@@ -174,8 +164,8 @@ Done copy_durably(const fs::path& from, const fs::path& to, Durability /*durabil
 
 Done write_flushed(const fs::path& to, std::string_view bytes) {
   crash_point();
-  Handle out = create_new(to);
-  if (!out.valid()) return last_error_at(to);
+  KernelHandle out = create_new(to);
+  if (!out) return last_error_at(to);
   if (auto written = write_all(out.get(), bytes.data(), bytes.size()); !written) return written;
   return finish(out);
 }
@@ -231,9 +221,9 @@ Done check_replaceable(const fs::path& path) {
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return std::unexpected(FileError{Fault::read_only, {}});
   // Opened for writing and deleting with no sharing: refused while any
   // other program holds the file, as the replacement would be.
-  Handle probe(
+  KernelHandle probe(
       CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!probe.valid()) return last_error_at(path);
+  if (!probe) return last_error_at(path);
   return {};
 }
 
