@@ -22,6 +22,7 @@
 #include "platform/sha256.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
+#include "support/job_folders.h"
 #include "support/test_folder.h"
 #include "text/payload_format.h"
 
@@ -33,6 +34,7 @@ namespace installer {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::job_folders;
 using Tree = std::map<std::string, std::string>;
 
 fs::path u8(const char8_t* text) { return fs::path(std::u8string(text)); }
@@ -144,15 +146,6 @@ class FileEngine : public ::testing::Test {
     for (const auto& folder : job_folders()) {
       if (!jobs_before_.contains(folder)) fs::remove_all(folder, ignored);
     }
-  }
-
-  static std::set<fs::path> job_folders() {
-    std::set<fs::path> folders;
-    const std::string prefix = "lumetra-installer-" + std::to_string(platform::current_process_id()) + "-";
-    for (const auto& entry : fs::directory_iterator(platform::temporary_folder().value())) {
-      if (platform::path_text(entry.path().filename()).starts_with(prefix)) folders.insert(entry.path());
-    }
-    return folders;
   }
 
   std::expected<EngineResult, std::string> job(const std::string& engine, const std::string& operation,

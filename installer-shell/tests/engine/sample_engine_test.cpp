@@ -15,6 +15,7 @@
 #include "platform/processes.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
+#include "support/job_folders.h"
 #include "support/test_folder.h"
 
 namespace installer {
@@ -23,6 +24,7 @@ namespace {
 using test_support::RecordingEvents;
 
 namespace fs = std::filesystem;
+using test_support::job_folders;
 
 // relative path -> bytes, for every file below the folder.
 std::map<std::string, std::string> tree(const fs::path& folder) {
@@ -49,15 +51,6 @@ class SampleEngine : public ::testing::Test {
     for (const auto& folder : job_folders()) {
       if (!jobs_before_.contains(folder)) fs::remove_all(folder, ignored);
     }
-  }
-
-  static std::set<fs::path> job_folders() {
-    std::set<fs::path> folders;
-    const std::string prefix = "lumetra-installer-" + std::to_string(platform::current_process_id()) + "-";
-    for (const auto& entry : fs::directory_iterator(platform::temporary_folder().value())) {
-      if (platform::path_text(entry.path().filename()).starts_with(prefix)) folders.insert(entry.path());
-    }
-    return folders;
   }
 
   Json run(const std::string& operation, const std::string& gender, bool backup) {
