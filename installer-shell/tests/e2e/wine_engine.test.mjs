@@ -76,6 +76,24 @@ async function call(shell, command, args, limitMs = 300000) {
   }
 }
 
+// The folder inspected: a valid game, its path in the Linux form.
+async function inspectValid(shell, game) {
+  const inspected = await call(shell, 'inspect_game', { path: game });
+  assert.equal(inspected.ok, true, JSON.stringify(inspected));
+  assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
+  assert.equal(inspected.value.path, game);
+}
+
+// The game started through the page's command, seen running under Wine,
+// then ended.
+async function launchAndEnd(shell, game) {
+  const launched = await call(shell, 'launch_game', {}, 60000);
+  assert.deepEqual(launched, { ok: true, value: null });
+  const running = wineProcessesOf(join(game, 'bin/Game.exe'));
+  assert.ok(running.length > 0, 'a Wine process runs the game');
+  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+}
+
 // The sample translation installed (feminine, with a backup) and removed
 // again through the page's command, each checked to have succeeded.
 async function install(shell, game) {
@@ -127,11 +145,7 @@ test('the Windows sample engine installs and removes the translation through Win
 
   // The game, a Windows program as well, starts through the same Wine, and
   // its start is confirmed by the Wine process that runs it.
-  const launched = await call(shell, 'launch_game', {}, 60000);
-  assert.deepEqual(launched, { ok: true, value: null });
-  const running = wineProcessesOf(join(game, 'bin/Game.exe'));
-  assert.ok(running.length > 0, 'a Wine process runs the game');
-  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+  await launchAndEnd(shell, game);
 
   // The package's removal worker is a Windows program too.
   await remove(shell, game);
@@ -149,16 +163,9 @@ test('a game in a Cyrillic folder installs and starts under a locale that is not
     const game = join(scratchFolder('installer-e2e-game-'), 'Игры', 'Моя игра');
     cpSync(join(windowsSamples, 'game'), game, { recursive: true });
     const shell = await openInstaller(t, { LANG: ungeneratedLocale, LC_ALL: '', LC_CTYPE: '' });
-    const inspected = await call(shell, 'inspect_game', { path: game });
-    assert.equal(inspected.ok, true, JSON.stringify(inspected));
-    assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
-    assert.equal(inspected.value.path, game);
+    await inspectValid(shell, game);
     await install(shell, game);
-    const launched = await call(shell, 'launch_game', {}, 60000);
-    assert.deepEqual(launched, { ok: true, value: null });
-    const running = wineProcessesOf(join(game, 'bin/Game.exe'));
-    assert.ok(running.length > 0, 'a Wine process runs the game');
-    running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+    await launchAndEnd(shell, game);
   });
 
 // The headers of a 32-bit Windows program (PE32, one section), as a
@@ -267,16 +274,9 @@ test('without wine on the path, Proton runs the engine and the game as Steam run
   const game = join(scratchFolder('installer-e2e-game-'), 'Game');
   cpSync(join(windowsSamples, 'game'), game, { recursive: true });
   const shell = await openInstaller(t, { HOME: home, PATH: pathWithoutWine(), XDG_DATA_HOME: data });
-  const inspected = await call(shell, 'inspect_game', { path: game });
-  assert.equal(inspected.ok, true, JSON.stringify(inspected));
-  assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
-  assert.equal(inspected.value.path, game);
+  await inspectValid(shell, game);
   await install(shell, game);
-  const launched = await call(shell, 'launch_game', {}, 60000);
-  assert.deepEqual(launched, { ok: true, value: null });
-  const running = wineProcessesOf(join(game, 'bin/Game.exe'));
-  assert.ok(running.length > 0, 'a Wine process runs the game');
-  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+  await launchAndEnd(shell, game);
 
   // Everything ran through Proton, in the installer's own compat folder.
   const compat = join(data, 'lumetra-installer/proton');
@@ -305,11 +305,7 @@ test('a game picked inside a bottle runs its engine, removal worker and start in
   recordingWine(join(bin, 'wine'), runs);
   const shell = await openInstaller(t, { PATH: `${bin}:${process.env.PATH}` });
   await install(shell, game);
-  const launched = await call(shell, 'launch_game', {}, 60000);
-  assert.deepEqual(launched, { ok: true, value: null });
-  const running = wineProcessesOf(join(game, 'bin/Game.exe'));
-  assert.ok(running.length > 0, 'a Wine process runs the game');
-  running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+  await launchAndEnd(shell, game);
   await remove(shell, game);
 
   const lines = readFileSync(runs, 'utf8').trim().split('\n');
