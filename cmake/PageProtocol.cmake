@@ -18,9 +18,12 @@ function(_page_protocol_identifier name out)
 endfunction()
 
 # Reads the value members of `path` (an object of name -> {type, optional})
-# into two pieces of C++: constants named k<Name> in the namespace
-# `namespace_name`, and the initialisers of a RecordedValue array.
-# Sets <prefix>_COUNT, <prefix>_CONSTANTS and <prefix>_ROWS.
+# into pieces of C++: constants named k<Name> in the namespace
+# `namespace_name`, the initialisers of a RecordedValue array, one typed
+# member per value (string: std::string, boolean: bool, number: double;
+# optional ones in std::optional) and pointers to those members of `Args`.
+# Sets <prefix>_COUNT, <prefix>_CONSTANTS, <prefix>_ROWS, <prefix>_MEMBERS
+# and <prefix>_POINTERS.
 function(_page_protocol_values json file prefix namespace_name)
   set(_path ${ARGN})
   string(JSON _count ERROR_VARIABLE _error LENGTH "${json}" ${_path})
@@ -29,6 +32,8 @@ function(_page_protocol_values json file prefix namespace_name)
   endif()
   set(_constants "")
   set(_rows "")
+  set(_members "")
+  set(_pointers "")
   if(_count GREATER 0)
     math(EXPR _last "${_count} - 1")
     foreach(_index RANGE ${_last})
@@ -53,12 +58,32 @@ function(_page_protocol_values json file prefix namespace_name)
       _page_protocol_identifier("${_name}" _identifier)
       string(APPEND _constants "inline constexpr std::string_view k${_identifier} = \"${_name}\";\n")
       string(APPEND _rows "    {\"${_name}\", \"${_type}\", ${_optional}},\n")
+      if(_type STREQUAL "string")
+        set(_member_type "std::string")
+      elseif(_type STREQUAL "boolean")
+        set(_member_type "bool")
+      else()
+        set(_member_type "double")
+      endif()
+      if(_optional)
+        string(APPEND _members "    std::optional<${_member_type}> ${_name};\n")
+      elseif(_type STREQUAL "string")
+        string(APPEND _members "    ${_member_type} ${_name};\n")
+      else()
+        string(APPEND _members "    ${_member_type} ${_name}{};\n")
+      endif()
+      if(_pointers)
+        string(APPEND _pointers ", ")
+      endif()
+      string(APPEND _pointers "&Args::${_name}")
     endforeach()
     set(_constants "namespace ${namespace_name} {\n${_constants}}  // namespace ${namespace_name}\n")
   endif()
   set(${prefix}_COUNT ${_count} PARENT_SCOPE)
   set(${prefix}_CONSTANTS "${_constants}" PARENT_SCOPE)
   set(${prefix}_ROWS "${_rows}" PARENT_SCOPE)
+  set(${prefix}_MEMBERS "${_members}" PARENT_SCOPE)
+  set(${prefix}_POINTERS "${_pointers}" PARENT_SCOPE)
 endfunction()
 
 # Writes `output` (namespace installer::page_protocol) from the record `file`.
@@ -70,8 +95,6 @@ function(write_page_protocol_header file output)
     message(FATAL_ERROR "${file}: ${_error}")
   endif()
   set(_commands "")
-  set(_arguments "")
-  set(_records "")
   set(_table "")
   math(EXPR _last "${_count} - 1")
   foreach(_index RANGE ${_last})
@@ -80,16 +103,20 @@ function(write_page_protocol_header file output)
       message(FATAL_ERROR "${file}: the command \"${_command}\" is not lower case letters, digits and _")
     endif()
     _page_protocol_identifier("${_command}" _identifier)
-    string(APPEND _commands "inline constexpr std::string_view k${_identifier} = \"${_command}\";\n")
     _page_protocol_values("${_json}" ${file} _args ${_command}_args commands ${_command})
-    string(APPEND _arguments "${_args_CONSTANTS}")
-    if(_args_COUNT GREATER 0)
-      string(APPEND _records
-        "inline constexpr std::array<RecordedValue, ${_args_COUNT}> k${_identifier}Args{{\n${_args_ROWS}}};\n")
-      string(APPEND _table "    {k${_identifier}, k${_identifier}Args},\n")
-    else()
-      string(APPEND _table "    {k${_identifier}, {}},\n")
-    endif()
+    string(APPEND _commands "
+// ${_command}
+struct ${_identifier} {
+  static constexpr std::string_view kName = \"${_command}\";
+  struct Args {
+${_args_MEMBERS}  };
+  static constexpr std::array<RecordedValue, ${_args_COUNT}> kRecord{{
+${_args_ROWS}  }};
+  // The members of Args in the order of kRecord.
+  static constexpr auto kMembers = std::tuple{${_args_POINTERS}};
+};
+")
+    string(APPEND _table "    {${_identifier}::kName, ${_identifier}::kRecord},\n")
   endforeach()
 
   string(JSON _event ERROR_VARIABLE _error GET "${_json}" progressEvent name)
@@ -105,8 +132,11 @@ function(write_page_protocol_header file output)
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <tuple>
 
 namespace installer::page_protocol {
 
@@ -123,15 +153,16 @@ struct RecordedCommand {
   std::span<const RecordedValue> args;
 };
 
-// Command names.
+// One struct per command, named after it ("run_operation": RunOperation):
+// its name, its arguments as the command's function receives them (one
+// member per recorded argument, by the same name), and the record they are
+// read by.
 @_commands@
-// Argument names, one namespace per command.
-@_arguments@
 // The progress event and its members.
 inline constexpr std::string_view kProgressEvent = "@_event@";
 @_members_CONSTANTS@
 // The whole record, for checks against the command table.
-@_records@inline constexpr std::array<RecordedCommand, @_count@> kCommands{{
+inline constexpr std::array<RecordedCommand, @_count@> kCommands{{
 @_table@}};
 inline constexpr std::array<RecordedValue, @_members_COUNT@> kProgressMembers{{
 @_members_ROWS@}};

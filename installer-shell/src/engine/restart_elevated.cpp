@@ -50,4 +50,8 @@ CommandAnswer restart_elevated(const Session& session, const ElevationServices& 
   return Json(nullptr);
 }
 
+CommandAnswer restart_elevated(const page_protocol::RestartElevated::Args& args, CommandContext& context) {
+  return restart_elevated(context.session, context.services.elevation, args.path);
+}
+
 }  // namespace installer

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <exception>
 
+#include "engine/command_engine_jobs.h"
 #include "engine/game_folder_lock.h"
+#include "engine/job_events.h"
 #include "engine/running_game.h"
 #include "platform/files.h"
 
@@ -119,6 +121,12 @@ CommandAnswer run_operation(Session& session, platform::EventSink& events, const
     **installed = result->path;
   }
   return result->to_json();
+}
+
+CommandAnswer run_operation(const page_protocol::RunOperation::Args& args, CommandContext& context) {
+  JobTaggedEvents events(context.events, args.job);
+  return run_operation(context.session, events, OperationRequest{args.operation, args.path, args.gender, args.backup},
+                       command_engine_jobs(context), context.services.processes);
 }
 
 }  // namespace installer

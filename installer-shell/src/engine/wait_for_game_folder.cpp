@@ -10,4 +10,8 @@ CommandAnswer wait_for_game_folder(std::string_view path, const std::stop_token&
   return Json(nullptr);
 }
 
+CommandAnswer wait_for_game_folder(const page_protocol::WaitForGameFolder::Args& args, CommandContext& context) {
+  return wait_for_game_folder(args.path, context.stop);
+}
+
 }  // namespace installer

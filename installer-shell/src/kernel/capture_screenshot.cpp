@@ -15,12 +15,12 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
-CommandAnswer capture_screenshot(CommandContext& context, const std::optional<std::string>& error) {
+CommandAnswer capture_screenshot(const page_protocol::CaptureScreenshot::Args& args, CommandContext& context) {
   if (!context.session.options.screenshot_target) return std::unexpected(std::string(kCaptureNotRequested));
   platform::ScreenCapture* capture = context.services.screen_capture;
   if (capture == nullptr) return std::unexpected(std::string("this window host cannot capture the page"));
-  if (error) {
-    std::cerr << one_line(*error) << '\n' << std::flush;
+  if (args.error) {
+    std::cerr << one_line(*args.error) << '\n' << std::flush;
     capture->exit(1);
     return Json(nullptr);
   }

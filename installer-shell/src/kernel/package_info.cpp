@@ -36,4 +36,8 @@ std::expected<Json, std::string> package_info(const Session& session) {
   return package_summary(std::move(*package), *artwork, session);
 }
 
+CommandAnswer package_info(const page_protocol::PackageInfo::Args& /*args*/, CommandContext& context) {
+  return package_info(context.session);
+}
+
 }  // namespace installer

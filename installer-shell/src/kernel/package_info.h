@@ -6,6 +6,8 @@
 #include <expected>
 #include <string>
 
+#include "kernel/command_context.h"
+#include "kernel/page_protocol.h"
 #include "kernel/session.h"
 #include "text/json.h"
 
@@ -22,7 +24,8 @@ std::expected<Json, std::string> read_package_value(const std::string& assets_fo
 // `artwork`, `mode` and `gameRoot` set by the shell.
 std::expected<Json, std::string> package_summary(Json package, std::string_view artwork_bytes, const Session& session);
 
-// The `package_info` command.
+// The summary of the run's package.
 std::expected<Json, std::string> package_info(const Session& session);
+CommandAnswer package_info(const page_protocol::PackageInfo::Args& args, CommandContext& context);
 
 }  // namespace installer

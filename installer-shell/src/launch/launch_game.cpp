@@ -111,4 +111,8 @@ CommandAnswer launch_game(Session& session, const LaunchServices& services) {
   }
 }
 
+CommandAnswer launch_game(const page_protocol::LaunchGame::Args& /*args*/, CommandContext& context) {
+  return launch_game(context.session, launch_services(context.services, context.stop));
+}
+
 }  // namespace installer

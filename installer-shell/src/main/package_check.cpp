@@ -18,6 +18,7 @@
 #include "text/file_list.h"
 #include "text/path_rules.h"
 #include "text/payload_format.h"
+#include "text/web_address.h"
 
 namespace installer {
 namespace {
@@ -159,9 +160,6 @@ bool is_version(std::string_view text) {
   }
   return parts == 2 || parts == 3;
 }
-
-// The shell's prefix rule for an address it opens.
-bool is_web_address(std::string_view text) { return text.starts_with("https://") || text.starts_with("http://"); }
 
 // What is wrong with a value; `type` when it is of another JSON type, which
 // some readers take as the whole section being broken.

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kernel/close_and_minimize_window.h"
+#include "kernel/close_window.h"
 #include "main/window_sizes.h"  // generated from web/src/window-sizes.json
 #include "platform/files.h"
 

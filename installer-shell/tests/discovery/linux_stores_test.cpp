@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "bottle_record.h"
-#include "discovery/inspect_and_browse_game.h"
+#include "discovery/inspect_game.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
 #include "lutris_record.h"

@@ -18,7 +18,7 @@
 #include "engine/game_folder_lock.h"
 #include "engine/job_files.h"
 #include "engine/run_operation.h"
-#include "kernel/close_and_minimize_window.h"
+#include "kernel/close_window.h"
 #include "kernel/end_operation.h"
 #include "platform/files.h"
 #include "platform/processes.h"

@@ -39,7 +39,7 @@ struct CaptureRun {
 TEST(CaptureScreenshot, OutsideScreenshotRunsIsRefused) {
   CaptureRun run(std::nullopt);
   for (const auto& error : {std::optional<std::string>(), std::optional<std::string>("broken")}) {
-    const CommandAnswer answer = capture_screenshot(run.context, error);
+    const CommandAnswer answer = capture_screenshot({.error = error}, run.context);
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), kCaptureNotRequested);
   }
@@ -49,12 +49,12 @@ TEST(CaptureScreenshot, OutsideScreenshotRunsIsRefused) {
 
 TEST(CaptureScreenshot, HandsTheCaptureOverOrEndsTheRunWithTheError) {
   CaptureRun run("C:\\shots\\page.png");
-  ASSERT_TRUE(capture_screenshot(run.context, std::nullopt));
+  ASSERT_TRUE(capture_screenshot({}, run.context));
   EXPECT_EQ(run.capture.captured, std::vector<std::string>{"C:\\shots\\page.png"});
   EXPECT_TRUE(run.capture.exits.empty());
 
   testing::internal::CaptureStderr();
-  const CommandAnswer answer = capture_screenshot(run.context, "Не удалось прочитать пакет: нет файла");
+  const CommandAnswer answer = capture_screenshot({.error = "Не удалось прочитать пакет: нет файла"}, run.context);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Не удалось прочитать пакет: нет файла\n");
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, Json(nullptr));
@@ -62,11 +62,11 @@ TEST(CaptureScreenshot, HandsTheCaptureOverOrEndsTheRunWithTheError) {
   EXPECT_EQ(run.capture.captured.size(), 1u);
 
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(capture_screenshot(run.context, "TypeError: x\r\n  at load\nat start"));
+  ASSERT_TRUE(capture_screenshot({.error = "TypeError: x\r\n  at load\nat start"}, run.context));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "TypeError: x    at load at start\n");
 
   run.capture.refuse = true;
-  const CommandAnswer refused = capture_screenshot(run.context, std::nullopt);
+  const CommandAnswer refused = capture_screenshot({}, run.context);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the window is gone");
 }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
 
-#include "discovery/inspect_and_browse_game.h"
+#include "discovery/inspect_game.h"
 #include "launch/launch_game.h"
 #include "platform/page/page_bridge.h"
 #include "support/event_sinks.h"
@@ -15,19 +19,28 @@ namespace {
 
 using test_support::NoEvents;
 
-constexpr ArgSpec kArgs[] = {
-    {"operation", ArgType::string},
-    {"backup", ArgType::boolean},
-    {"url", ArgType::string, true},
+// A command as the build writes one from the page protocol's record.
+struct TestCommand {
+  static constexpr std::string_view kName = "test_command";
+  struct Args {
+    std::string operation;
+    bool backup{};
+    std::optional<std::string> url;
+  };
+  static constexpr std::array<page_protocol::RecordedValue, 3> kRecord{{
+      {"operation", "string", false},
+      {"backup", "boolean", false},
+      {"url", "string", true},
+  }};
+  static constexpr auto kMembers = std::tuple{&Args::operation, &Args::backup, &Args::url};
 };
-CommandAnswer echo(const CommandArgs& args, CommandContext&) {
+CommandAnswer echo(const TestCommand::Args& args, CommandContext&) {
   Json out = Json::object();
-  out["operation"] = args.string("operation");
-  out["backup"] = args.boolean("backup");
-  if (auto url = args.optional_string("url")) out["url"] = *url;
+  out["operation"] = args.operation;
+  out["backup"] = args.backup;
+  if (args.url) out["url"] = *args.url;
   return out;
 }
-const CommandRow kRow{"test_command", CommandThread::task, kArgs, echo};
 
 struct ArgCase {
   const char* args;
@@ -52,7 +65,7 @@ TEST(ReadArguments, ByExactNameAndJsonType) {
   };
   Session session;
   for (const auto& c : cases) {
-    const auto read = read_arguments(kRow, Json::parse(c.args));
+    const auto read = read_arguments<TestCommand>(Json::parse(c.args));
     ASSERT_EQ(read.has_value(), c.ok) << c.args;
     if (c.ok) {
       NoEvents events;
@@ -81,16 +94,24 @@ TEST(CommandTable, EngineCommandsTakeAnOptionalJobToken) {
       {"run_operation", R"({"operation":"install","path":"/g","gender":"","backup":true,"job":"install-2"})", true},
       {"run_operation", R"({"operation":"install","path":"/g","gender":"","backup":true,"job":true})", false},
   };
+  // The job token as read for the command, or the reading's error.
+  auto job_of = [](const auto& read) -> std::expected<std::optional<std::string>, std::string> {
+    if (!read) return std::unexpected(read.error());
+    return read->job;
+  };
+  auto read_job = [&](std::string_view command, const Json& args) {
+    if (command == page_protocol::InspectGame::kName) return job_of(read_arguments<page_protocol::InspectGame>(args));
+    return job_of(read_arguments<page_protocol::RunOperation>(args));
+  };
   for (const auto& c : cases) {
-    const CommandRow* row = find_command(c.command);
-    ASSERT_NE(row, nullptr) << c.command;
-    const auto read = read_arguments(*row, Json::parse(c.args));
+    ASSERT_NE(find_command(c.command), nullptr) << c.command;
+    const auto read = read_job(c.command, Json::parse(c.args));
     EXPECT_EQ(read.has_value(), c.ok) << c.command << " " << c.args;
     if (!c.ok) {
       EXPECT_TRUE(read.error().starts_with("invalid args `job`")) << read.error();
     }
     if (c.ok && std::string_view(c.args).find("-") != std::string_view::npos) {
-      EXPECT_TRUE(read->optional_string("job").has_value()) << c.args;
+      EXPECT_TRUE(read->has_value()) << c.args;
     }
   }
 }

@@ -12,7 +12,7 @@
 
 #include "engine/job_events.h"
 #include "engine/job_files.h"
-#include "main/command_dispatch.h"
+#include "main/command_table.h"
 #include "platform/page/page_bridge.h"
 
 namespace installer {
@@ -21,13 +21,11 @@ namespace {
 using Value = std::tuple<std::string, std::string, bool>;  // name, JSON type, optional
 using Signatures = std::map<std::string, std::set<Value>>;
 
-std::string json_type(ArgType type) { return type == ArgType::string ? "string" : "boolean"; }
-
 Signatures table_signatures() {
   Signatures signatures;
   for (const CommandRow& row : command_table()) {
     auto& args = signatures[std::string(row.name)];
-    for (const ArgSpec& arg : row.args) args.emplace(std::string(arg.name), json_type(arg.type), arg.optional);
+    for (const auto& arg : row.args) args.emplace(std::string(arg.name), std::string(arg.type), arg.optional);
   }
   return signatures;
 }

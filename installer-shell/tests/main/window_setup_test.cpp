@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "kernel/close_and_minimize_window.h"
+#include "kernel/close_window.h"
+#include "kernel/minimize_window.h"
 #include "platform/files.h"
 #include "support/event_sinks.h"
 
@@ -167,15 +168,15 @@ TEST(WindowCommands, CloseIsRefusedWhileAnOperationRuns) {
   CommandContext context{session, events, services, &control};
 
   session.busy = true;
-  const auto refused = close_window(context);
+  const auto refused = close_window({}, context);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Дождитесь завершения операции");
   EXPECT_EQ(control.closed, 0);
-  EXPECT_EQ(*minimize_window(context), Json(nullptr));
+  EXPECT_EQ(*minimize_window({}, context), Json(nullptr));
   EXPECT_EQ(control.minimized, 1);
 
   session.busy = false;
-  EXPECT_EQ(*close_window(context), Json(nullptr));
+  EXPECT_EQ(*close_window({}, context), Json(nullptr));
   EXPECT_EQ(control.closed, 1);
 }
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/close_and_minimize_window.h"
+#include "kernel/close_window.h"
 #include "kernel/session.h"
 #include "main/window_setup.h"
 

@@ -1,5 +1,7 @@
-#include "discovery/inspect_and_browse_game.h"
+#include "discovery/inspect_game.h"
 
+#include "engine/command_engine_jobs.h"
+#include "engine/job_events.h"
 #include "kernel/key_values.h"
 #include "platform/directories.h"
 #include "text/path_rules.h"
@@ -97,13 +99,10 @@ InspectionInput inspection_input(const Session& session, std::string_view path) 
   return {session.options.assets_folder, session.options.engine, session.options.mode, std::string(path)};
 }
 
-std::expected<Json, std::string> browse_game(const SystemServices& services) {
-  if (services.folder_picker == nullptr) return std::unexpected(std::string(kNoFolderPicker));
-  auto chosen = services.folder_picker->pick_folder();
-  if (!chosen) return std::unexpected(chosen.error());
-  std::optional<std::string>& folder = *chosen;
-  if (!folder.has_value()) return Json(nullptr);
-  return Json(std::move(*folder));
+CommandAnswer inspect_game(const page_protocol::InspectGame::Args& args, CommandContext& context) {
+  JobTaggedEvents events(context.events, args.job);
+  return inspect_game(inspection_input(context.session, args.path), events, store_sources(context.services),
+                      command_engine_jobs(context));
 }
 
 }  // namespace installer

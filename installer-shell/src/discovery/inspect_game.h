@@ -1,6 +1,5 @@
-// The `inspect_game` and `browse_game` page commands: find or classify the
-// game folder, let the engine inspect it, and add the shell's own check of
-// the folder; show the system folder picker.
+// The `inspect_game` page command: find or classify the game folder, let
+// the engine inspect it, and add the shell's own check of the folder.
 #pragma once
 
 #include <expected>
@@ -13,6 +12,7 @@
 #include "engine/run_operation.h"
 #include "kernel/command_context.h"
 #include "kernel/package.h"
+#include "kernel/page_protocol.h"
 
 namespace installer {
 
@@ -21,7 +21,6 @@ inline constexpr std::string_view kGiveFullPath = "Укажите полный �
 inline constexpr std::string_view kGameNotFound = "Игра не найдена. Выберите папку игры вручную";
 inline constexpr std::string_view kGameFilesMissing = "В папке не найдены нужные файлы игры";
 inline constexpr std::string_view kOtherGameBuild = "Перевод собран для другой версии игры";
-inline constexpr std::string_view kNoFolderPicker = "Выбор папки недоступен";
 
 // What inspect_game copies out of the Session, plus the page's argument.
 struct InspectionInput {
@@ -52,8 +51,8 @@ InspectionInput inspection_input(const Session& session, std::string_view path);
 // The command: discovery in `sources`, the inspection through `run_job`.
 std::expected<Json, std::string> inspect_game(const InspectionInput& input, platform::EventSink& events,
                                               const StoreSources& sources, const EngineJobRunner& run_job);
-
-// The chosen folder as a JSON string, or null when the user cancelled.
-std::expected<Json, std::string> browse_game(const SystemServices& services);
+// The page's call: discovery in the system's stores, the inspection as an
+// engine job whose progress events carry the page's optional "job" token.
+CommandAnswer inspect_game(const page_protocol::InspectGame::Args& args, CommandContext& context);
 
 }  // namespace installer

@@ -1,25 +1,21 @@
-#include "kernel/open_link_and_game_folder.h"
+#include "kernel/open_link.h"
 
 #include "kernel/package.h"
-#include "platform/files.h"
+#include "text/web_address.h"
 
 namespace installer {
 namespace {
 
-bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 CommandAnswer open_address(std::string_view address, const SystemServices& services) {
-  if (!has_web_prefix(address) || holds_nul(address)) return std::unexpected(std::string(kInvalidLink));
+  if (!is_web_address(address) || address.find('\0') != std::string_view::npos) {
+    return std::unexpected(std::string(kInvalidLink));
+  }
   const auto opened = services.open_with_shell(address);
   if (!opened) return std::unexpected(opened.error());
   return Json(nullptr);
 }
 
 }  // namespace
-
-bool has_web_prefix(std::string_view address) {
-  return address.starts_with("https://") || address.starts_with("http://");
-}
 
 std::optional<std::string> link_address(const Json& package, std::string_view kind) {
   // The Steam article is the shell's own, whatever the package says.
@@ -41,15 +37,8 @@ CommandAnswer open_link(const Session& session, std::string_view kind, const std
   return open_address(*address, services);
 }
 
-CommandAnswer open_game_folder(std::string_view path, const SystemServices& services) {
-  if (holds_nul(path)) return std::unexpected(std::string(kFolderUnavailable));
-  const auto folder = platform::final_path(path);
-  if (!folder || platform::file_kind(*folder) != platform::FileKind::directory) {
-    return std::unexpected(std::string(kFolderUnavailable));
-  }
-  const auto opened = services.open_with_shell(*folder);
-  if (!opened) return std::unexpected(opened.error());
-  return Json(nullptr);
+CommandAnswer open_link(const page_protocol::OpenLink::Args& args, CommandContext& context) {
+  return open_link(context.session, args.kind, args.url, context.services);
 }
 
 }  // namespace installer

@@ -1,4 +1,4 @@
-#include "discovery/inspect_and_browse_game.h"
+#include "discovery/inspect_game.h"
 
 #include <gtest/gtest.h>
 
@@ -326,24 +326,6 @@ TEST_F(SampleEngine, SteamBuildWarningUnlessRemoving) {
   EXPECT_EQ((*removing)["warning"], "");
 }
 #endif
-
-TEST(BrowseGame, AnswersTheChosenFolderOrNull) {
-  struct Picker final : platform::FolderPicker {
-    std::expected<std::optional<std::string>, std::string> answer;
-    std::expected<std::optional<std::string>, std::string> pick_folder() override { return answer; }
-  };
-  Picker picker;
-  SystemServices services;
-  services.folder_picker = &picker;
-  picker.answer = std::optional<std::string>("/games/x");
-  EXPECT_EQ(browse_game(services), Json("/games/x"));
-  picker.answer = std::optional<std::string>();
-  EXPECT_EQ(browse_game(services), Json(nullptr));
-  picker.answer = std::unexpected(std::string("Access denied (os error 5)"));
-  EXPECT_EQ(browse_game(services).error(), "Access denied (os error 5)");
-  const SystemServices none{};
-  EXPECT_FALSE(browse_game(none));
-}
 
 }  // namespace
 }  // namespace installer

@@ -1,0 +1,18 @@
+// The `open_game_folder` page command, the game-folder button: the folder
+// the page shows, opened with the system's file manager.
+#pragma once
+
+#include <string_view>
+
+#include "kernel/command_context.h"
+#include "kernel/page_protocol.h"
+
+namespace installer {
+
+inline constexpr std::string_view kFolderUnavailable = "Папка игры недоступна";
+
+// Opens `path` when it is a folder (links followed).
+CommandAnswer open_game_folder(std::string_view path, const SystemServices& services);
+CommandAnswer open_game_folder(const page_protocol::OpenGameFolder::Args& args, CommandContext& context);
+
+}  // namespace installer
