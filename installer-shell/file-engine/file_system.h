@@ -1,7 +1,7 @@
 // The engine's file calls, with the faults a player can act on told apart
 // and every write flushed to the disk before the call returns. Paths are
 // std::filesystem paths throughout: wide on Windows, never through the
-// narrow code page. posix.file_system.cpp and win32.file_system.cpp
+// narrow code page. linux.file_system.cpp and win32.file_system.cpp
 // implement them.
 #pragma once
 

@@ -1,7 +1,7 @@
 // GDK's key values as the key table reads them.
 #include <gtest/gtest.h>
 
-#include "platform/linux/gtk.page_keys.h"
+#include "platform/linux/linux.page_keys.h"
 
 namespace installer::platform {
 namespace {

@@ -1,3 +1,4 @@
+// Folders, file kinds and the environment through POSIX calls.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -5,7 +6,7 @@
 #include <memory>
 
 #include "platform/directories.h"
-#include "platform/linux/posix.directory.h"
+#include "platform/linux/linux.directory_stream.h"
 #include "text/unicode.h"
 
 namespace installer::platform {

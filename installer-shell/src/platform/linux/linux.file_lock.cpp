@@ -1,3 +1,4 @@
+// File locks on POSIX: flock on an open descriptor.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -6,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
-#include "platform/linux/posix.file_lock.h"
+#include "platform/linux/linux.file_lock.h"
 
 namespace installer::platform {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/file_lock.h"
-#include "platform/linux/posix.handle.h"
+#include "platform/linux/linux.handle.h"
 
 namespace installer::platform {
 

@@ -1,4 +1,4 @@
-// An open directory stream (opendir) as a NativeHandle.
+// An open POSIX directory stream (opendir) as a NativeHandle.
 #pragma once
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Reading a database's rows through SQLite, read-only.
 #include <sqlite3.h>
 
 #include <memory>

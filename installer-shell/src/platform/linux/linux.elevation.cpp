@@ -1,3 +1,4 @@
+// Elevation on POSIX: none to ask for; the rights to change things as access() answers them.
 #include <sys/statfs.h>
 #include <unistd.h>
 

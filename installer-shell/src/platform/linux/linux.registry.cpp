@@ -1,3 +1,4 @@
+// The registry on POSIX: there is none.
 #include "platform/registry.h"
 
 namespace installer::platform {

@@ -1,3 +1,4 @@
+// Locale codesets through POSIX newlocale and nl_langinfo_l.
 #include <langinfo.h>
 #include <clocale>
 

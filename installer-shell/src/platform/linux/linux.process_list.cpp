@@ -1,3 +1,4 @@
+// The process list and program starts through /proc and POSIX spawn.
 // Processes from /proc: every numeric entry is a process, its "exe" link
 // the image path. Starting a program goes through a short-lived
 // intermediate child, so the started program is adopted by init and the
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/linux/posix.directory.h"
+#include "platform/linux/linux.directory_stream.h"
 #include "platform/process_list.h"
 
 extern char** environ;

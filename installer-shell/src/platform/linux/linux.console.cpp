@@ -1,3 +1,4 @@
+// The report streams on POSIX: the program's own standard output and error.
 #include "platform/console.h"
 
 #include <cstdio>

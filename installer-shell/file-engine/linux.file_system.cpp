@@ -1,4 +1,4 @@
-// The engine's file calls on Linux.
+// The engine's file calls on Linux, through POSIX.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "file_system.h"
-#include "platform/linux/posix.handle.h"
+#include "platform/linux/linux.handle.h"
 
 namespace file_engine {
 namespace {

@@ -1,3 +1,4 @@
+// Reading and writing files through POSIX descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,7 @@
 
 #include "platform/file_streams.h"
 #include "platform/files.h"
-#include "platform/linux/posix.handle.h"
+#include "platform/linux/linux.handle.h"
 
 namespace installer::platform {
 

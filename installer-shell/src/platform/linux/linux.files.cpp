@@ -1,3 +1,4 @@
+// Whole-file reads and writes through POSIX descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <limits>
 
 #include "platform/files.h"
-#include "platform/linux/posix.handle.h"
+#include "platform/linux/linux.handle.h"
 
 namespace installer::platform {
 

@@ -1,3 +1,4 @@
+// Child processes through POSIX spawn, waits and signals.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,8 +12,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/linux/posix.file_lock.h"
-#include "platform/linux/posix.handle.h"
+#include "platform/linux/linux.file_lock.h"
+#include "platform/linux/linux.handle.h"
 #include "platform/processes.h"
 
 extern char** environ;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/linux/glib.handle.h"
+#include "platform/linux/linux.gobject_handle.h"
 #include "platform/shell_open.h"
 
 namespace installer::platform {

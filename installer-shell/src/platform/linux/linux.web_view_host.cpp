@@ -1,20 +1,20 @@
-// The Linux web view host: a WebKitWebView in the window of gtk.window.cpp.
+// The Linux web view host on GTK: a WebKitWebView in the window of linux.window.cpp.
 // The page files come from the program itself through the page scheme
-// (gtk.page_serving.cpp); the page bridge is a script message handler plus
+// (linux.page_serving.cpp); the page bridge is a script message handler plus
 // scripts run in the page, always on the GTK thread; the folder chooser is
-// gtk.folder_picker.cpp, the screenshot run's capture gtk.capture.cpp.
+// linux.folder_picker.cpp, the screenshot run's capture linux.capture.cpp.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
 
-#include "platform/linux/glib.handle.h"
-#include "platform/linux/gtk.capture.h"
-#include "platform/linux/gtk.folder_picker.h"
-#include "platform/linux/gtk.page_keys.h"
-#include "platform/linux/gtk.page_serving.h"
-#include "platform/linux/gtk.thread.h"
-#include "platform/linux/gtk.window.h"
+#include "platform/linux/linux.capture.h"
+#include "platform/linux/linux.folder_picker.h"
+#include "platform/linux/linux.gobject_handle.h"
+#include "platform/linux/linux.gtk_thread.h"
+#include "platform/linux/linux.page_keys.h"
+#include "platform/linux/linux.page_serving.h"
+#include "platform/linux/linux.window.h"
 #include "platform/page/page_bridge.h"
 #include "platform/page/page_files.h"
 #include "platform/page/page_messages.h"

@@ -1,3 +1,4 @@
+// One running instance through a POSIX socket.
 // The claim is a listening socket in the abstract namespace, named after
 // the user, the display and the key; it goes with the process. A later
 // start connects, and the holder's main loop answers with one byte once it
@@ -16,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/posix.handle.h"
+#include "platform/linux/linux.handle.h"
 #include "platform/single_instance.h"
 
 namespace installer::platform {

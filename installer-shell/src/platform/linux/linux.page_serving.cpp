@@ -1,8 +1,9 @@
-#include "platform/linux/gtk.page_serving.h"
+// The page scheme's answers through WebKitGTK.
+#include "platform/linux/linux.page_serving.h"
 
 #include <string>
 
-#include "platform/linux/glib.handle.h"
+#include "platform/linux/linux.gobject_handle.h"
 #include "platform/page/page_files.h"
 
 namespace installer::platform {

@@ -1,4 +1,5 @@
-#include "platform/linux/gtk.page_keys.h"
+// The page's keys from GTK's key events.
+#include "platform/linux/linux.page_keys.h"
 
 #include <gdk/gdkkeysyms.h>
 

@@ -1,3 +1,4 @@
+// Library search under POSIX's dynamic loader.
 #include "platform/library_search.h"
 
 namespace installer::platform {

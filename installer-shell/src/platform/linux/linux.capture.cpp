@@ -1,4 +1,5 @@
-#include "platform/linux/gtk.capture.h"
+// The screenshot run's capture through GTK and cairo.
+#include "platform/linux/linux.capture.h"
 
 #include <cairo.h>
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "platform/linux/posix.handle.h"
+#include "platform/linux/linux.handle.h"
 
 namespace installer::platform {
 namespace {

@@ -1,11 +1,12 @@
-#include "platform/linux/gtk.window.h"
+// The window "main" through GTK.
+#include "platform/linux/linux.window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "platform/linux/glib.handle.h"
-#include "platform/linux/gtk.page_keys.h"
+#include "platform/linux/linux.gobject_handle.h"
+#include "platform/linux/linux.page_keys.h"
 #include "platform/page/page_files.h"
 
 namespace installer::platform {

@@ -1,12 +1,13 @@
-#include "platform/linux/gtk.folder_picker.h"
+// The folder chooser through GTK's native file chooser.
+#include "platform/linux/linux.folder_picker.h"
 
 #include <algorithm>
 #include <future>
 #include <mutex>
 #include <vector>
 
-#include "platform/linux/glib.handle.h"
-#include "platform/linux/gtk.thread.h"
+#include "platform/linux/linux.gobject_handle.h"
+#include "platform/linux/linux.gtk_thread.h"
 #include "text/unicode.h"
 
 namespace installer::platform {

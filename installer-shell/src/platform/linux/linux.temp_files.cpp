@@ -1,3 +1,4 @@
+// Temporary and private folders through POSIX calls.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
-#include "platform/linux/posix.handle.h"
+#include "platform/linux/linux.handle.h"
 #include "platform/temp_files.h"
 
 namespace installer::platform {

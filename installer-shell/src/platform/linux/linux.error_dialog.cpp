@@ -1,3 +1,4 @@
+// The startup failure dialog through GTK.
 #include <gtk/gtk.h>
 
 #include "platform/error_dialog.h"

@@ -1,3 +1,4 @@
+// SHA-256 through OpenSSL's EVP digest calls.
 #include <openssl/evp.h>
 
 #include "platform/sha256.h"

@@ -1,4 +1,4 @@
-// Arguments are bytes on Linux; the shell takes them only as UTF-8.
+// Arguments are bytes in POSIX's argv on Linux; the shell takes them only as UTF-8.
 #include "platform/program_arguments.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-// The page's own origin on Linux: the "lumetra" URI scheme, answered from
+// The page's own origin in WebKitGTK: the "lumetra" URI scheme, answered from
 // the page files compiled into the program, never from the file system.
 #pragma once
 
