@@ -50,7 +50,7 @@ EngineRequest inspection_request(const std::string& engine, const GameCandidate&
 
 void finish_inspection(EngineResult& result, const GameCandidate& candidate, const GameRecord& record,
                        std::string_view mode) {
-  result.platform = result.valid ? candidate.platform : std::string(kPlatformNotFound);
+  result.platform = result.valid ? candidate.store : std::string(kPlatformNotFound);
   if (!result.valid || is_uninstall_mode(mode)) return;
   if (auto warning = check_game_folder(record, candidate.folder)) result.warning = std::move(*warning);
 }

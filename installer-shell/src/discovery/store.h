@@ -28,8 +28,8 @@ inline constexpr std::string_view kPlatformStandalone = "Отдельная иг
 inline constexpr std::string_view kPlatformUndetermined = "Не определена";
 
 struct GameCandidate {
-  std::string folder;    // as the record holds it, or the given text unchanged
-  std::string platform;  // a store's label, or one of the two above
+  std::string folder;  // as the record holds it, or the given text unchanged
+  std::string store;   // a store's label, or one of the two above (the page's "platform")
   friend bool operator==(const GameCandidate&, const GameCandidate&) = default;
 };
 

@@ -55,7 +55,7 @@ std::string classify_given_folder(const GameRecord& record, const std::string& f
   if (const auto final_folder = platform::final_path(folder)) {
     for (const GameCandidate& candidate : candidates) {
       const auto final_candidate = platform::final_path(candidate.folder);
-      if (final_candidate && rules.same_final_path(*final_candidate, *final_folder)) return candidate.platform;
+      if (final_candidate && rules.same_final_path(*final_candidate, *final_folder)) return candidate.store;
     }
   }
   if (holds_gog_marker(folder)) return std::string(kPlatformGog);

@@ -13,7 +13,7 @@ std::span<const Store* const> store_table() {
 
 std::optional<LaunchWay> store_launch_way(const GameCandidate& found, const GameRecord& record, const LinuxHome& home) {
   for (const Store* store : store_table()) {
-    if (store->label != found.platform || store->launch_way == nullptr) continue;
+    if (store->label != found.store || store->launch_way == nullptr) continue;
     if (auto way = store->launch_way(found.folder, record, home)) return way;
   }
   return std::nullopt;

@@ -40,8 +40,8 @@ std::expected<void, std::string> check_arguments(std::string_view command,
     if (absent && arg.optional) continue;
     if (value == nullptr) return std::unexpected(invalid(arg.name, command, "missing required argument"));
     if (!has_type(*value, arg.type)) {
-      return std::unexpected(invalid(arg.name, command,
-                                     "expected " + std::string(type_name(arg.type)) + ", found " + value->type_name()));
+      return std::unexpected(
+          invalid(arg.name, command, "expected " + std::string(type_name(arg.type)) + ", found " + value->type_name()));
     }
   }
   return {};

@@ -17,7 +17,7 @@
 namespace installer {
 
 inline void PrintTo(const GameCandidate& candidate, std::ostream* out) {
-  *out << "(" << candidate.folder << ", " << candidate.platform << ")";
+  *out << "(" << candidate.folder << ", " << candidate.store << ")";
 }
 
 }  // namespace installer

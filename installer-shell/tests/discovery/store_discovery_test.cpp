@@ -125,7 +125,7 @@ TEST(StoreDiscovery, UninstallRecordsAndSteamFoldersFollowTheRootOrder) {
       (std::vector<std::string>{
           lacking, game, steam_game(machine.path("user-steam"), "G"), steam_game(machine.path("user-install"), "G"),
           steam_game(machine.path("m32-install"), "G"), steam_game(machine.path("m64-steam"), "G")}));
-  for (const auto& c : candidates) EXPECT_EQ(c.platform, "Steam");
+  for (const auto& c : candidates) EXPECT_EQ(c.store, "Steam");
   EXPECT_EQ(discover_game(record(), std::nullopt, machine.sources()), (GameCandidate{game, "Steam"}));
 }
 
@@ -235,7 +235,7 @@ TEST(StoreDiscovery, EpicManifestsThatAreBrokenOrIncompleteAreSkipped) {
   }
   const auto collect = [&] {
     auto found = collect_store_candidates(record(""), machine.sources());
-    for (const auto& c : found) EXPECT_EQ(c.platform, "EGS");
+    for (const auto& c : found) EXPECT_EQ(c.store, "EGS");
     auto folders = folders_of(found);
     std::sort(folders.begin(), folders.end());  // the file system's order is not fixed
     return folders;
@@ -271,7 +271,7 @@ TEST(StoreDiscovery, GogRecordsOfEveryRootWithUsableNamesAndPaths) {
   const auto found = collect_store_candidates(record(), machine.sources());
   EXPECT_EQ(folders_of(found), (std::vector<std::string>{machine.path("gog1"), machine.path("gog8"),
                                                          machine.path("gog9"), machine.path("gog10")}));
-  for (const auto& c : found) EXPECT_EQ(c.platform, "GOG");
+  for (const auto& c : found) EXPECT_EQ(c.store, "GOG");
 }
 
 TEST(StoreDiscovery, RegistryTextsAreCheckedForSizeTypeAndEncoding) {
@@ -417,7 +417,7 @@ TEST_F(GivenFolder, IsClassifiedByStoreRecordsMarkersOrNothing) {
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(found->folder, c.folder);  // always the text received
-    EXPECT_EQ(found->platform, *c.platform);
+    EXPECT_EQ(found->store, *c.platform);
   }
 }
 
@@ -449,7 +449,7 @@ TEST_F(GivenFolder, GogMarkerFilesMatchTheirOwnDigits) {
     machine.write("gog-game/" + c.file, c.bytes);
     const auto found = discover_game(record(), folder, machine.sources());
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->platform, c.platform);
+    EXPECT_EQ(found->store, c.platform);
   }
 }
 
