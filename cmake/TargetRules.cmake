@@ -1,4 +1,4 @@
-# The README's rules for targets, checked on the configured build: every
+# The rules for targets (docs/architecture.md), checked on the configured build: every
 # target of the shell, its tests, tools, benchmarks and samples links
 # installer_warnings, each floor's library links only the floors below
 # it, and each test folder named after a floor links no floor above it.

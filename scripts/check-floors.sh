@@ -3,7 +3,7 @@
 # backend folder's header from outside that folder, or, outside the backend
 # folders, a system header (anything but the C++ library's own headers and
 # the JSON, Brotli and YAML libraries' ones). The floors, lowest
-# first (README, "Architecture"):
+# first (docs/architecture.md, "The floors and their rules"):
 #   text < platform < kernel < engine < discovery < launch < main
 # Usage: check-floors.sh [installer-shell/src]
 src=${1:-"$(dirname "$0")/../installer-shell/src"}

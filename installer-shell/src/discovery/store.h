@@ -105,10 +105,7 @@ const Store& heroic_sideload_store();  // heroic_store.cpp
 const Store& lutris_store();           // lutris_store.cpp
 const Store& bottles_store();          // bottles_store.cpp
 
-// Every store in collection order: Steam (uninstall records, then
-// libraries), the Epic Games Launcher's manifests, GOG's registry records,
-// Heroic's Epic, GOG, Amazon and sideloaded games, Lutris's games, then
-// the programs of Bottles' bottles.
+// Every store, in the order its candidates are collected (store_table.cpp).
 std::span<const Store* const> store_table();
 
 // The first row labelled as the candidate that has a way to start its

@@ -1,13 +1,22 @@
 #include "discovery/store.h"
 
+#include <array>
+
 namespace installer {
 
 std::span<const Store* const> store_table() {
-  static const std::array<const Store*, 9> table{
-      &steam_store(),           &epic_store(),       &gog_store(),
-      &heroic_epic_store(),     &heroic_gog_store(), &heroic_amazon_store(),
-      &heroic_sideload_store(), &lutris_store(),     &bottles_store(),
-  };
+  // In collection order: where candidates compete, the earlier one wins.
+  static const auto table = std::to_array<const Store*>({
+      &steam_store(),
+      &epic_store(),
+      &gog_store(),
+      &heroic_epic_store(),
+      &heroic_gog_store(),
+      &heroic_amazon_store(),
+      &heroic_sideload_store(),
+      &lutris_store(),
+      &bottles_store(),
+  });
   return table;
 }
 
