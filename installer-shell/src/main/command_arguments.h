@@ -3,6 +3,7 @@
 // kernel/page_protocol.h, so no command spells its arguments by hand.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "kernel/page_protocol.h"  // generated from web/src/page-protocol.json
@@ -17,10 +19,11 @@
 
 namespace installer {
 
-// What a recorded command gives the reader: its name, its Args, the record
-// of its arguments and pointers to Args' members in the record's order.
+// What a command's generated struct gives the reader: its name, its Args,
+// the record of its arguments and pointers to Args' members in the
+// record's order.
 template <typename Command>
-concept RecordedCommand = requires {
+concept PageCommand = requires {
   { Command::kName } -> std::convertible_to<std::string_view>;
   typename Command::Args;
   { std::span<const page_protocol::RecordedValue>(Command::kRecord) };
@@ -53,7 +56,7 @@ void take(std::optional<T>& out, const Json* value) {
 
 // The page's arguments as the command's Args, or the text of the first
 // argument that does not fit the record.
-template <RecordedCommand Command>
+template <PageCommand Command>
 std::expected<typename Command::Args, std::string> read_arguments(const Json& args) {
   if (auto checked = check_arguments(Command::kName, Command::kRecord, args); !checked) {
     return std::unexpected(std::move(checked.error()));

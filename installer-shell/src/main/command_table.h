@@ -24,11 +24,11 @@ struct CommandRow {
   CommandAnswer (*run)(const Json& args, CommandContext& context);
 };
 
-template <RecordedCommand Command>
+template <PageCommand Command>
 using CommandFunction = CommandAnswer (*)(const typename Command::Args&, CommandContext&);
 
 // The row of a recorded command run by `Function` on `thread`.
-template <RecordedCommand Command, CommandFunction<Command> Function>
+template <PageCommand Command, CommandFunction<Command> Function>
 constexpr CommandRow command(CommandThread thread) {
   return {Command::kName, thread, Command::kRecord, [](const Json& args, CommandContext& context) -> CommandAnswer {
             auto read = read_arguments<Command>(args);
