@@ -1,8 +1,11 @@
 # The page protocol: command names, their arguments, and the progress event
 # with its members, recorded once in web/src/page-protocol.json. The page
-# imports that file; write_page_protocol_header turns it into a C++ header at
-# configure time (and again whenever the file changes), so the command table
-# and the event's writer spell every name from the same record.
+# imports that file; write_page_protocol_headers turns it into two C++
+# headers at configure time (and again whenever the file changes):
+# kernel/page_protocol.h, every command's name, arguments and record and the
+# event's members, and kernel/page_commands.h, the function each command is,
+# so the command table, the commands and the event's writer spell every name
+# from the same record.
 
 # "run_operation" -> "RunOperation".
 function(_page_protocol_identifier name out)
@@ -86,8 +89,9 @@ function(_page_protocol_values json file prefix namespace_name)
   set(${prefix}_POINTERS "${_pointers}" PARENT_SCOPE)
 endfunction()
 
-# Writes `output` (namespace installer::page_protocol) from the record `file`.
-function(write_page_protocol_header file output)
+# Writes kernel/page_protocol.h and kernel/page_commands.h under the folder
+# `output` from the record `file`.
+function(write_page_protocol_headers file output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   file(READ ${file} _json)
   string(JSON _count ERROR_VARIABLE _error LENGTH "${_json}" commands)
@@ -96,6 +100,7 @@ function(write_page_protocol_header file output)
   endif()
   set(_commands "")
   set(_table "")
+  set(_functions "")
   math(EXPR _last "${_count} - 1")
   foreach(_index RANGE ${_last})
     string(JSON _command MEMBER "${_json}" commands ${_index})
@@ -117,6 +122,8 @@ ${_args_ROWS}  }};
 };
 ")
     string(APPEND _table "    {${_identifier}::kName, ${_identifier}::kRecord},\n")
+    string(APPEND _functions
+      "CommandAnswer ${_command}(const page_protocol::${_identifier}::Args& args, CommandContext& context);\n")
   endforeach()
 
   string(JSON _event ERROR_VARIABLE _error GET "${_json}" progressEvent name)
@@ -125,7 +132,7 @@ ${_args_ROWS}  }};
   endif()
   _page_protocol_values("${_json}" ${file} _members progress_members progressEvent members)
 
-  file(CONFIGURE OUTPUT ${output} @ONLY CONTENT [[
+  file(CONFIGURE OUTPUT ${output}/kernel/page_protocol.h @ONLY CONTENT [[
 // Written by CMake from web/src/page-protocol.json, the one record of the
 // page protocol (the page imports the same file): edit that file, not this
 // one.
@@ -168,5 +175,22 @@ inline constexpr std::array<RecordedValue, @_members_COUNT@> kProgressMembers{{
 @_members_ROWS@}};
 
 }  // namespace installer::page_protocol
+]])
+  file(CONFIGURE OUTPUT ${output}/kernel/page_commands.h @ONLY CONTENT [[
+// Written by CMake from web/src/page-protocol.json, the one record of the
+// page protocol: edit that file, not this one.
+#pragma once
+
+#include "kernel/command_context.h"
+#include "kernel/page_protocol.h"
+
+namespace installer {
+
+// The function of each page command, by the command's name. Each is defined
+// in the file named after its command (`<floor>/<name>.cpp`), in the lowest
+// floor that holds everything it touches, and run by its row of
+// main/command_table.cpp.
+@_functions@
+}  // namespace installer
 ]])
 endfunction()

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "kernel/page_commands.h"
+
 namespace installer {
 
 std::expected<Json, std::string> browse_game(const SystemServices& services) {

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "kernel/command_context.h"
-#include "kernel/page_protocol.h"
 
 namespace installer {
 
@@ -15,6 +14,5 @@ inline constexpr std::string_view kNoFolderPicker = "Выбор папки не�
 
 // The chosen folder as a JSON string, or null when the user cancelled.
 std::expected<Json, std::string> browse_game(const SystemServices& services);
-CommandAnswer browse_game(const page_protocol::BrowseGame::Args& args, CommandContext& context);
 
 }  // namespace installer

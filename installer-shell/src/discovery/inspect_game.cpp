@@ -3,6 +3,7 @@
 #include "engine/command_engine_jobs.h"
 #include "engine/job_events.h"
 #include "kernel/key_values.h"
+#include "kernel/page_commands.h"
 #include "platform/directories.h"
 #include "text/path_rules.h"
 #include "text/white_space.h"
@@ -99,6 +100,8 @@ InspectionInput inspection_input(const Session& session, std::string_view path) 
   return {session.options.assets_folder, session.options.engine, session.options.mode, std::string(path)};
 }
 
+// The page's call: discovery in the system's stores, the inspection as an
+// engine job whose progress events carry the page's optional "job" token.
 CommandAnswer inspect_game(const page_protocol::InspectGame::Args& args, CommandContext& context) {
   JobTaggedEvents events(context.events, args.job);
   return inspect_game(inspection_input(context.session, args.path), events, store_sources(context.services),

@@ -12,7 +12,6 @@
 #include "engine/run_operation.h"
 #include "kernel/command_context.h"
 #include "kernel/package.h"
-#include "kernel/page_protocol.h"
 
 namespace installer {
 
@@ -51,8 +50,5 @@ InspectionInput inspection_input(const Session& session, std::string_view path);
 // The command: discovery in `sources`, the inspection through `run_job`.
 std::expected<Json, std::string> inspect_game(const InspectionInput& input, platform::EventSink& events,
                                               const StoreSources& sources, const EngineJobRunner& run_job);
-// The page's call: discovery in the system's stores, the inspection as an
-// engine job whose progress events carry the page's optional "job" token.
-CommandAnswer inspect_game(const page_protocol::InspectGame::Args& args, CommandContext& context);
 
 }  // namespace installer

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/run_operation.h"
+#include "kernel/page_commands.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
 
@@ -50,6 +51,7 @@ CommandAnswer restart_elevated(const Session& session, const ElevationServices& 
   return Json(nullptr);
 }
 
+// The page's call, with the folder now in the page's field.
 CommandAnswer restart_elevated(const page_protocol::RestartElevated::Args& args, CommandContext& context) {
   return restart_elevated(context.session, context.services.elevation, args.path);
 }

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "kernel/command_context.h"
-#include "kernel/page_protocol.h"
 
 namespace installer {
 
@@ -27,7 +26,5 @@ std::vector<std::string> elevated_copy_arguments(const RunOptions& options, cons
 
 CommandAnswer restart_elevated(const Session& session, const ElevationServices& elevation,
                                const std::string& game_folder);
-// The page's call, with the folder now in the page's field.
-CommandAnswer restart_elevated(const page_protocol::RestartElevated::Args& args, CommandContext& context);
 
 }  // namespace installer

@@ -7,6 +7,7 @@
 #include "engine/game_folder_lock.h"
 #include "engine/job_events.h"
 #include "engine/running_game.h"
+#include "kernel/page_commands.h"
 #include "platform/files.h"
 
 namespace installer {
@@ -123,6 +124,8 @@ CommandAnswer run_operation(Session& session, platform::EventSink& events, const
   return result->to_json();
 }
 
+// The page's call: the optional "job" token goes back in every progress
+// event of the operation's engine job.
 CommandAnswer run_operation(const page_protocol::RunOperation::Args& args, CommandContext& context) {
   JobTaggedEvents events(context.events, args.job);
   return run_operation(context.session, events, OperationRequest{args.operation, args.path, args.gender, args.backup},

@@ -9,7 +9,6 @@
 
 #include "engine/engine_job.h"
 #include "kernel/command_context.h"
-#include "kernel/page_protocol.h"
 
 namespace installer {
 
@@ -54,8 +53,5 @@ EngineResult game_running_result(const OperationRequest& request);
 // Session's engine watch, while it runs.
 CommandAnswer run_operation(Session& session, platform::EventSink& events, const OperationRequest& request,
                             const EngineJobRunner& run_job, const ProcessQuery& processes);
-// The page's call: the optional "job" token goes back in every progress
-// event of the operation's engine job.
-CommandAnswer run_operation(const page_protocol::RunOperation::Args& args, CommandContext& context);
 
 }  // namespace installer

@@ -1,6 +1,7 @@
 #include "engine/wait_for_game_folder.h"
 
 #include "engine/game_folder_lock.h"
+#include "kernel/page_commands.h"
 
 namespace installer {
 

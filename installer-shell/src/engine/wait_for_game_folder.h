@@ -7,13 +7,11 @@
 #include <string_view>
 
 #include "kernel/command_context.h"
-#include "kernel/page_protocol.h"
 
 namespace installer {
 
 // Answers null once no operation holds the folder's lock (or the window
 // has closed); the system text when the lock cannot be looked at.
 CommandAnswer wait_for_game_folder(std::string_view path, const std::stop_token& stop);
-CommandAnswer wait_for_game_folder(const page_protocol::WaitForGameFolder::Args& args, CommandContext& context);
 
 }  // namespace installer

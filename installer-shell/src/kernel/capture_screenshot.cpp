@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "kernel/page_commands.h"
+
 namespace installer {
 namespace {
 
@@ -15,6 +17,9 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
+// With `error`, writes it as one line to stderr and
+// ends the run with 1; without, hands the capture to the host, which ends
+// the run with 0 or 1. Refused outside screenshot runs.
 CommandAnswer capture_screenshot(const page_protocol::CaptureScreenshot::Args& args, CommandContext& context) {
   if (!context.session.options.screenshot_target) return std::unexpected(std::string(kCaptureNotRequested));
   platform::ScreenCapture* capture = context.services.screen_capture;

@@ -1,5 +1,7 @@
 #include "kernel/end_operation.h"
 
+#include "kernel/page_commands.h"
+
 namespace installer {
 
 CommandAnswer end_operation(Session& session) {

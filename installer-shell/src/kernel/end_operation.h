@@ -3,7 +3,6 @@
 #pragma once
 
 #include "kernel/command_context.h"
-#include "kernel/page_protocol.h"
 
 namespace installer {
 
@@ -11,6 +10,5 @@ namespace installer {
 // ended (its job answers the operation as failed); false when there is
 // nothing to end: no operation, or its engine has spoken or ended first.
 CommandAnswer end_operation(Session& session);
-CommandAnswer end_operation(const page_protocol::EndOperation::Args& args, CommandContext& context);
 
 }  // namespace installer

@@ -1,4 +1,4 @@
-#include "kernel/minimize_window.h"
+#include "kernel/page_commands.h"
 
 #include "kernel/window_answer.h"
 

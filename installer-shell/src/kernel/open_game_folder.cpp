@@ -1,5 +1,6 @@
 #include "kernel/open_game_folder.h"
 
+#include "kernel/page_commands.h"
 #include "platform/files.h"
 
 namespace installer {

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "kernel/command_context.h"
-#include "kernel/page_protocol.h"
 
 namespace installer {
 
@@ -13,6 +12,5 @@ inline constexpr std::string_view kFolderUnavailable = "Папка игры не
 
 // Opens `path` when it is a folder (links followed).
 CommandAnswer open_game_folder(std::string_view path, const SystemServices& services);
-CommandAnswer open_game_folder(const page_protocol::OpenGameFolder::Args& args, CommandContext& context);
 
 }  // namespace installer

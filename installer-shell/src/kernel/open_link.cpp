@@ -1,6 +1,7 @@
 #include "kernel/open_link.h"
 
 #include "kernel/package.h"
+#include "kernel/page_commands.h"
 #include "text/web_address.h"
 
 namespace installer {

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "kernel/command_context.h"
-#include "kernel/page_protocol.h"
 
 namespace installer {
 
@@ -27,6 +26,5 @@ std::optional<std::string> link_address(const Json& package, std::string_view ki
 // gives, since it has no package to trust.
 CommandAnswer open_link(const Session& session, std::string_view kind, const std::optional<std::string>& url,
                         const SystemServices& services);
-CommandAnswer open_link(const page_protocol::OpenLink::Args& args, CommandContext& context);
 
 }  // namespace installer

@@ -2,6 +2,7 @@
 
 #include "kernel/package.h"
 #include "kernel/package_files.h"
+#include "kernel/page_commands.h"
 #include "text/base64.h"
 
 namespace installer {

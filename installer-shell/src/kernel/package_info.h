@@ -7,7 +7,6 @@
 #include <string>
 
 #include "kernel/command_context.h"
-#include "kernel/page_protocol.h"
 #include "kernel/session.h"
 #include "text/json.h"
 
@@ -26,6 +25,5 @@ std::expected<Json, std::string> package_summary(Json package, std::string_view 
 
 // The summary of the run's package.
 std::expected<Json, std::string> package_info(const Session& session);
-CommandAnswer package_info(const page_protocol::PackageInfo::Args& args, CommandContext& context);
 
 }  // namespace installer

@@ -5,6 +5,7 @@
 
 #include "engine/program_image.h"
 #include "kernel/package.h"
+#include "kernel/page_commands.h"
 #include "kernel/wine.h"
 #include "platform/shell_open.h"
 

@@ -16,7 +16,6 @@
 #include "engine/game_processes.h"
 #include "kernel/command_context.h"
 #include "kernel/package.h"
-#include "kernel/page_protocol.h"
 #include "kernel/wine.h"
 
 namespace installer {
@@ -59,6 +58,5 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
 
 // The command: refusals first, then the launch work. Runs on a worker thread.
 CommandAnswer launch_game(Session& session, const LaunchServices& services);
-CommandAnswer launch_game(const page_protocol::LaunchGame::Args& args, CommandContext& context);
 
 }  // namespace installer

@@ -2,19 +2,7 @@
 
 #include <array>
 
-#include "discovery/browse_game.h"
-#include "discovery/inspect_game.h"
-#include "engine/restart_elevated.h"
-#include "engine/run_operation.h"
-#include "engine/wait_for_game_folder.h"
-#include "kernel/capture_screenshot.h"
-#include "kernel/close_window.h"
-#include "kernel/end_operation.h"
-#include "kernel/minimize_window.h"
-#include "kernel/open_game_folder.h"
-#include "kernel/open_link.h"
-#include "kernel/package_info.h"
-#include "launch/launch_game.h"
+#include "kernel/page_commands.h"  // every command's function, generated from web/src/page-protocol.json
 
 namespace installer {
 namespace {

@@ -1,9 +1,11 @@
 #include "kernel/capture_screenshot.h"
-#include "support/event_sinks.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "kernel/page_commands.h"
+#include "support/event_sinks.h"
 
 namespace installer {
 namespace {

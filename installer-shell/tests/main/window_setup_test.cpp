@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/close_window.h"
-#include "kernel/minimize_window.h"
+#include "kernel/page_commands.h"
 #include "platform/files.h"
 #include "support/event_sinks.h"
 
