@@ -9,6 +9,7 @@
 #include "platform/file_streams.h"
 #include "platform/files.h"
 #include "platform/linux/linux.handle.h"
+#include "platform/linux/linux.regular_file.h"
 
 namespace installer::platform {
 
@@ -22,15 +23,9 @@ FileReader& FileReader::operator=(FileReader&&) noexcept = default;
 FileReader::~FileReader() = default;
 
 std::expected<FileReader, std::string> FileReader::open(const std::filesystem::path& path) {
-  if (path.native().find('\0') != std::string::npos) return std::unexpected(system_error_text(EINVAL));
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return std::unexpected(system_error_text(errno));
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return std::unexpected(system_error_text(errno));
-  if (S_ISDIR(status.st_mode)) return std::unexpected(system_error_text(EISDIR));
-  if (!S_ISREG(status.st_mode)) return std::unexpected(system_error_text(EINVAL));
-  return FileReader(std::make_unique<Handle>(Handle{std::move(fd)}),
-                    static_cast<std::uint64_t>(status.st_size < 0 ? 0 : status.st_size));
+  auto file = open_regular_file(path);
+  if (!file) return std::unexpected(file.error());
+  return FileReader(std::make_unique<Handle>(Handle{std::move(file->fd)}), file->state.size);
 }
 
 std::expected<std::string, std::string> FileReader::read_at(std::uint64_t offset, std::size_t count) const {

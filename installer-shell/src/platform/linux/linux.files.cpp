@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/linux/linux.handle.h"
+#include "platform/linux/linux.regular_file.h"
 
 namespace installer::platform {
 
@@ -17,16 +18,6 @@ std::string system_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
-namespace {
-
-struct OpenedFile {
-  FileDescriptor fd;
-  FileState state;
-};
-
-// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-// The type is then checked on the open descriptor, so a path swapped
-// between a check and the open cannot slip a pipe or device through.
 std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::path& path) {
   if (path.native().find('\0') != std::string::npos) return std::unexpected(system_error_text(EINVAL));
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -39,8 +30,6 @@ std::expected<OpenedFile, std::string> open_regular_file(const std::filesystem::
                         static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0))};
   return OpenedFile{std::move(fd), state};
 }
-
-}  // namespace
 
 std::expected<FileTail, std::string> read_file_tail(
     const std::filesystem::path& path, const std::function<std::uint64_t(const FileState&)>& choose_start) {
