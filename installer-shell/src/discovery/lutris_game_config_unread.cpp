@@ -3,7 +3,7 @@
 
 namespace installer {
 
-std::optional<std::string> parse_lutris_game_prefix(std::string_view /*bytes*/, std::string_view /*home_folder*/) {
+std::optional<LutrisGameConfig> parse_lutris_game_config(std::string_view /*bytes*/, std::string_view /*home_folder*/) {
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "discovery/store_discovery.h"
 #include "platform/database.h"
 #include "platform/directories.h"
 #include "platform/files.h"
@@ -11,10 +12,8 @@
 namespace installer {
 namespace {
 
-constexpr std::string_view kFlatpak = "net.lutris.Lutris";
-constexpr std::string_view kInstalledGames = "SELECT id, directory FROM games WHERE installed = 1 ORDER BY id";
-constexpr std::string_view kGameConfigs =
-    "SELECT directory, configpath FROM games WHERE installed = 1 AND configpath IS NOT NULL ORDER BY id";
+constexpr std::string_view kInstalledGames =
+    "SELECT id, directory, configpath FROM games WHERE installed = 1 ORDER BY id";
 // A config is far below this; a larger file is no config of Lutris'.
 constexpr std::size_t kMaxConfigBytes = std::size_t{1} << 20;
 
@@ -23,38 +22,37 @@ std::optional<std::string> joined(const std::optional<std::string>& base, std::s
   return native_path_rules().join(*base, tail);
 }
 
-void add_candidates(const GameRecord& /*record*/, const StoreSources& sources, std::vector<GameCandidate>& out) {
-  for (LutrisGame& game : lutris_games(sources.linux_home))
-    out.push_back({std::move(game.folder), std::string(kPlatformLutris)});
+std::string flatpak_folder(std::string_view tail) {
+  return ".var/app/" + std::string(kLutrisFlatpak) + "/" + std::string(tail);
 }
 
-std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& /*record*/, const LinuxHome& home) {
-  const auto real = platform::final_path(folder);
-  if (!real) return std::nullopt;
-  for (const LutrisGame& game : lutris_games(home)) {
-    const auto game_real = platform::final_path(game.folder);
-    if (!game_real || !native_path_rules().same_final_path(*game_real, *real)) continue;
-    std::string address = "lutris:rungameid/" + game.id;
-    std::vector<LauncherCommand> commands{{"lutris", {address}}};
-    const auto flatpak = under_home(home, ".var/app/" + std::string(kFlatpak));
-    if (flatpak && platform::file_kind(*flatpak) == platform::FileKind::directory)
-      commands.push_back({"flatpak", {"run", std::string(kFlatpak), address}});
-    return LaunchWay{address, std::move(commands), kLutrisLaunchFailed};
-  }
-  return std::nullopt;
-}
-
-std::vector<std::optional<std::string>> lutris_records(const LinuxHome& home) {
-  return {
-      joined(data_folder(home), "lutris/pga.db"),
-      under_home(home, ".var/app/" + std::string(kFlatpak) + "/data/lutris/pga.db"),
-  };
+// One Lutris' pga.db (lutris/settings.py, DB_PATH).
+std::optional<std::string> lutris_record(const LinuxHome& home, bool flatpak) {
+  return flatpak ? under_home(home, flatpak_folder("data/lutris/pga.db")) : joined(data_folder(home), "lutris/pga.db");
 }
 
 // A configpath is a bare file name: it never leads out of the folder.
 bool is_config_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
+}
+
+std::string without_trailing_slashes(std::string path) {
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path;
+}
+
+// Whether `path` is `folder` or lies below it, as texts.
+bool lies_in(const std::string& path, const std::string& folder) {
+  const PathRules& rules = native_path_rules();
+  const std::string wanted = without_trailing_slashes(folder);
+  std::string at = without_trailing_slashes(path);
+  while (true) {
+    if (at == wanted) return true;
+    auto parent = rules.parent(at);
+    if (!parent || *parent == at) return false;
+    at = std::move(*parent);
+  }
 }
 
 // Whether the real `path` is `folder` or lies below it.
@@ -83,44 +81,151 @@ std::optional<std::string> nearest_final_path(std::string_view path) {
   }
 }
 
-std::optional<std::string> config_prefix(const LinuxHome& home, const std::string& name) {
+std::optional<LutrisGameConfig> read_config(const LinuxHome& home, bool flatpak, const std::string& name) {
+  if (!is_config_name(name)) return std::nullopt;
   const std::string file = name + ".yml";
-  for (const std::string& folder : lutris_config_folders(home)) {
+  for (const std::string& folder : lutris_config_folders(home, flatpak)) {
     const std::string path = native_path_rules().join(folder, file);
     if (platform::file_kind(path) != platform::FileKind::regular_file) continue;
     const auto bytes = platform::read_file_head(platform::to_path(path), kMaxConfigBytes);
     if (!bytes) continue;
-    return parse_lutris_game_prefix(*bytes, home.home.value_or(""));
+    return parse_lutris_game_config(*bytes, home.home.value_or(""));
+  }
+  return std::nullopt;
+}
+
+// lutris/runners/runner.py, game_path: the directory, `~` expanded.
+std::string expanded_directory(std::string directory, const LinuxHome& home) {
+  const PathRules& rules = native_path_rules();
+  if (directory == "~" || directory.starts_with("~/")) {
+    if (!home.home || !rules.is_absolute(*home.home)) return {};
+    directory = directory.size() <= 2 ? *home.home : rules.join(*home.home, std::string_view(directory).substr(2));
+  }
+  return rules.is_absolute(directory) ? directory : std::string();
+}
+
+void add_games_of(const LinuxHome& home, bool flatpak, std::vector<LutrisGame>& games) {
+  const auto record = lutris_record(home, flatpak);
+  if (!record || platform::file_kind(*record) != platform::FileKind::regular_file) return;
+  const auto rows = platform::read_database_rows(platform::to_path(*record), kInstalledGames);
+  if (!rows) return;
+  const PathRules& rules = native_path_rules();
+  for (const platform::DatabaseRow& row : *rows) {
+    if (row.size() != 3) continue;
+    LutrisGame game{row[0].value_or(""), expanded_directory(row[1].value_or(""), home)};
+    game.flatpak = flatpak;
+    if (!is_ascii_digits(game.id)) continue;
+    if (auto config = read_config(home, flatpak, row[2].value_or(""))) {
+      // lutris/runners/wine.py, game_exe: relative to the game's path.
+      if (config->exe && rules.is_absolute(*config->exe))
+        game.program = std::move(config->exe);
+      else if (config->exe && !game.directory.empty())
+        game.program = rules.join(game.directory, *config->exe);
+      game.prefix = std::move(config->prefix);
+      game.wine_version = std::move(config->wine_version);
+    }
+    if (game.directory.empty() && !game.program) continue;
+    games.push_back(std::move(game));
+  }
+}
+
+// The folder no walk goes above: the directory or the prefix when the
+// program lies in them.
+std::optional<std::string> walk_limit(const LutrisGame& game, const std::string& program) {
+  if (!game.directory.empty() && lies_in(program, game.directory)) return game.directory;
+  if (game.prefix && lies_in(program, *game.prefix)) return game.prefix;
+  return std::nullopt;
+}
+
+// The folders a game's files may lie in: its directory and its program's.
+std::vector<std::string> game_roots(const LutrisGame& game) {
+  std::vector<std::string> roots;
+  if (!game.directory.empty()) roots.push_back(game.directory);
+  if (game.program) {
+    if (auto folder = native_path_rules().parent(*game.program)) roots.push_back(std::move(*folder));
+  }
+  return roots;
+}
+
+// The game's folder, else where its record and config put it.
+std::optional<std::string> candidate_folder(const LutrisGame& game, const GameRecord& record,
+                                            std::string_view home_folder) {
+  if (auto folder = lutris_game_folder(game, record.validation_files, home_folder)) return folder;
+  if (!game.directory.empty()) return game.directory;
+  if (!game.program) return std::nullopt;
+  return native_path_rules().parent(*game.program);
+}
+
+void add_candidates(const GameRecord& record, const StoreSources& sources, std::vector<GameCandidate>& out) {
+  const std::string home_folder = sources.linux_home.home.value_or("");
+  for (const LutrisGame& game : lutris_games(sources.linux_home)) {
+    if (auto folder = candidate_folder(game, record, home_folder))
+      out.push_back({std::move(*folder), std::string(kPlatformLutris)});
+  }
+}
+
+std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& record, const LinuxHome& home) {
+  const auto real = platform::final_path(folder);
+  if (!real) return std::nullopt;
+  const std::string home_folder = home.home.value_or("");
+  for (const LutrisGame& game : lutris_games(home)) {
+    const auto found = candidate_folder(game, record, home_folder);
+    const auto game_real = found ? platform::final_path(*found) : std::nullopt;
+    if (!game_real || !native_path_rules().same_final_path(*game_real, *real)) continue;
+    // The address alone could reach the other Lutris, whose ids are its own.
+    std::string address = "lutris:rungameid/" + game.id;
+    LauncherCommand command = game.flatpak ? LauncherCommand{"flatpak", {"run", std::string(kLutrisFlatpak), address}}
+                                           : LauncherCommand{"lutris", {address}};
+    return LaunchWay{std::nullopt, {std::move(command)}, kLutrisLaunchFailed};
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::vector<std::string> lutris_config_folders(const LinuxHome& home) {
-  return existing_distinct_folders({
-      joined(data_folder(home), "lutris/games"),
-      under_home(home, ".config/lutris/games"),
-      under_home(home, ".var/app/" + std::string(kFlatpak) + "/data/lutris/games"),
-  });
+std::optional<std::string> parse_lutris_game_prefix(std::string_view bytes, std::string_view home_folder) {
+  auto config = parse_lutris_game_config(bytes, home_folder);
+  if (!config) return std::nullopt;
+  return std::move(config->prefix);
+}
+
+std::vector<std::string> lutris_config_folders(const LinuxHome& home, bool flatpak) {
+  if (flatpak)
+    return existing_distinct_folders({under_home(home, flatpak_folder("config/lutris/games")),
+                                      under_home(home, flatpak_folder("data/lutris/games"))});
+  return existing_distinct_folders(
+      {joined(config_folder(home), "lutris/games"), joined(data_folder(home), "lutris/games")});
+}
+
+std::optional<std::string> lutris_game_folder(const LutrisGame& game, std::span<const std::string> validation_files,
+                                              std::string_view home_folder) {
+  if (!game.program) {
+    if (!game.directory.empty() && has_validation_files(validation_files, game.directory)) return game.directory;
+    return std::nullopt;
+  }
+  const PathRules& rules = native_path_rules();
+  const auto limit = walk_limit(game, *game.program);
+  const std::string home = without_trailing_slashes(std::string(home_folder));
+  auto start = rules.parent(*game.program);
+  if (!start) return std::nullopt;
+  std::string folder = without_trailing_slashes(std::move(*start));
+  while (true) {
+    if (!limit && (folder == "/" || folder == home)) return std::nullopt;
+    if (has_validation_files(validation_files, folder)) return folder;
+    if (limit && folder == without_trailing_slashes(*limit)) return std::nullopt;
+    auto parent = rules.parent(folder);
+    if (!parent || *parent == folder) return std::nullopt;
+    folder = without_trailing_slashes(std::move(*parent));
+  }
 }
 
 std::optional<std::string> lutris_game_prefix(const LinuxHome& home, std::string_view path) {
   const auto real = nearest_final_path(path);
   if (!real) return std::nullopt;
-  for (const auto& record : lutris_records(home)) {
-    if (!record || platform::file_kind(*record) != platform::FileKind::regular_file) continue;
-    const auto rows = platform::read_database_rows(platform::to_path(*record), kGameConfigs);
-    if (!rows) continue;
-    for (const platform::DatabaseRow& row : *rows) {
-      if (row.size() != 2) continue;
-      const std::string folder = row[0].value_or("");
-      const std::string config = row[1].value_or("");
-      if (!native_path_rules().is_absolute(folder)) continue;
-      const auto game_real = platform::final_path(folder);
-      if (!game_real || !at_or_below(*real, *game_real)) continue;
-      if (!is_config_name(config)) return std::nullopt;
-      return config_prefix(home, config);
+  for (const LutrisGame& game : lutris_games(home)) {
+    for (const std::string& root : game_roots(game)) {
+      const auto root_real = platform::final_path(root);
+      if (root_real && at_or_below(*real, *root_real)) return game.prefix;
     }
   }
   return std::nullopt;
@@ -128,18 +233,8 @@ std::optional<std::string> lutris_game_prefix(const LinuxHome& home, std::string
 
 std::vector<LutrisGame> lutris_games(const LinuxHome& home) {
   std::vector<LutrisGame> games;
-  for (const auto& record : lutris_records(home)) {
-    if (!record || platform::file_kind(*record) != platform::FileKind::regular_file) continue;
-    const auto rows = platform::read_database_rows(platform::to_path(*record), kInstalledGames);
-    if (!rows) continue;
-    for (const platform::DatabaseRow& row : *rows) {
-      if (row.size() != 2) continue;
-      const std::string id = row[0].value_or("");
-      const std::string folder = row[1].value_or("");
-      if (!is_ascii_digits(id) || !native_path_rules().is_absolute(folder)) continue;
-      games.push_back({id, folder});
-    }
-  }
+  add_games_of(home, false, games);
+  add_games_of(home, true, games);
   return games;
 }
 

@@ -419,9 +419,10 @@ TEST(Lutris, InstalledGamesOfTheNativeAndFlatpakRecordsAreRead) {
                                            {2, "lighthouse", "/home/p/Games/lighthouse", 1},
                                        });
   testing::write_lutris_record(flatpak, {{1, "tux", "/home/p/Games/tux", 1}});
+  LutrisGame tux{"1", "/home/p/Games/tux"};
+  tux.flatpak = true;
   EXPECT_EQ(lutris_games(home.linux_home()),
-            (std::vector<LutrisGame>{
-                {"2", "/home/p/Games/lighthouse"}, {"3", "/home/p/Games/ashen-vale"}, {"1", "/home/p/Games/tux"}}));
+            (std::vector<LutrisGame>{{"2", "/home/p/Games/lighthouse"}, {"3", "/home/p/Games/ashen-vale"}, tux}));
 }
 
 TEST(Lutris, ARecordLutrisHoldsLockedIsStillReadAndBrokenOnesGiveNothing) {
@@ -495,6 +496,127 @@ TEST(Lutris, AGamesConfigNamesItsPrefixAndBrokenConfigsNameNone) {
   }
   // `~` without an absolute home names nothing.
   EXPECT_EQ(parse_lutris_game_prefix("game:\n  prefix: ~/Games/ashen\n", ""), std::nullopt);
+}
+
+TEST(Lutris, AGamesConfigGivesItsProgramPrefixAndWine) {
+  struct Case {
+    const char* name;
+    std::string yml;
+    std::optional<LutrisGameConfig> config;
+  };
+  const Case cases[] = {
+      {"an installer's config",
+       testing::lutris_installer_config("/home/p/Games/ashen/drive_c/GOG Games/Ashen/Game.exe", "/home/p/Games/ashen",
+                                        "wine-ge-8-26-x86_64"),
+       LutrisGameConfig{"/home/p/Games/ashen/drive_c/GOG Games/Ashen/Game.exe", "/home/p/Games/ashen",
+                        "wine-ge-8-26-x86_64"}},
+      {"added locally", testing::lutris_added_config("~/Games/Ashen/Game.exe"),
+       LutrisGameConfig{"/home/p/Games/Ashen/Game.exe", std::nullopt, std::nullopt}},
+      {"a relative program", "game:\n  exe: drive_c/Ashen/Game.exe\n",
+       LutrisGameConfig{"drive_c/Ashen/Game.exe", std::nullopt, std::nullopt}},
+      // PyYAML's safe_dump escapes what is not ASCII.
+      {"an escaped Cyrillic path", "game:\n  exe: \"/home/p/\\u0418\\u0433\\u0440\\u044B/Game.exe\"\n",
+       LutrisGameConfig{"/home/p/Игры/Game.exe", std::nullopt, std::nullopt}},
+      {"another user's home", "game:\n  exe: ~other/Game.exe\n", LutrisGameConfig{}},
+      {"a program list", "game:\n  exe: [a, b]\n", LutrisGameConfig{}},
+      {"an empty program", "game:\n  exe: ''\n", LutrisGameConfig{}},
+      {"a null Wine version", "wine:\n  version: null\n", LutrisGameConfig{}},
+      {"a Wine version leading out", "wine:\n  version: ../../bin\n", LutrisGameConfig{}},
+      {"a Wine version with a slash", "wine:\n  version: a/b\n", LutrisGameConfig{}},
+      {"the wine section a list", "wine:\n- version: lutris-7.2\n", LutrisGameConfig{}},
+      {"sections only", "system: {}\nwine: {}\n", LutrisGameConfig{}},
+      {"a list", "- game\n", std::nullopt},
+      {"broken syntax", "game: {exe: /a\n", std::nullopt},
+      {"not UTF-8 in a quoted text", "game:\n  exe: \"\\xff\"\n",
+       LutrisGameConfig{"\xc3\xbf", std::nullopt, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_lutris_game_config(c.yml, "/home/p"), c.config);
+  }
+}
+
+// Where each Lutris keeps a game's config (lutris/settings.py CONFIG_DIR):
+// the config folder's when Lutris made one, else the data folder's; the
+// Flatpak's in its own two; $XDG_CONFIG_HOME moves the native one.
+TEST(Lutris, AGamesConfigIsReadFromTheFoldersItsLutrisKeepsThem) {
+  struct Case {
+    const char* name;
+    bool flatpak;
+    std::string config;  // under the home folder
+    bool xdg_config = false;
+    bool found = true;
+  };
+  const Case cases[] = {
+      {"the data folder", false, ".local/share/lutris/games"},
+      {"the config folder of Lutris before 0.5.15", false, ".config/lutris/games"},
+      {"XDG_CONFIG_HOME", false, "xdg-config/lutris/games", true},
+      {"the Flatpak's config folder", true, ".var/app/net.lutris.Lutris/config/lutris/games"},
+      {"the Flatpak's data folder", true, ".var/app/net.lutris.Lutris/data/lutris/games"},
+      {"the native folder for a Flatpak game", true, ".local/share/lutris/games", false, false},
+      {"the Flatpak's folder for a native game", false, ".var/app/net.lutris.Lutris/config/lutris/games", false, false},
+      {"~/.config when XDG_CONFIG_HOME moved it", false, ".config/lutris/games", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerHome home(test_name() + "-" + std::to_string(&c - cases));
+    if (c.xdg_config) home.config_home = home.path("xdg-config");
+    const std::string data = c.flatpak ? ".var/app/net.lutris.Lutris/data/lutris" : ".local/share/lutris";
+    testing::write_lutris_record(home.path(data + "/pga.db"), {{4, "ashen", "", 1}});
+    home.machine.write("home/" + c.config + "/ashen-1700000000.yml",
+                       testing::lutris_added_config("/home/p/Ashen/Game.exe"));
+    std::vector<LutrisGame> expected;
+    if (c.found) {
+      expected.push_back({"4", "", "/home/p/Ashen/Game.exe"});
+      expected.back().flatpak = c.flatpak;
+    }
+    EXPECT_EQ(lutris_games(home.linux_home()), expected);
+  }
+}
+
+// The game's folder is walked up to from its program: the first folder
+// holding the validation files, never above the game's directory or prefix.
+TEST(Lutris, TheGamesFolderIsFoundFromItsProgram) {
+  struct Case {
+    const char* name;
+    std::string directory;  // under the home folder; "" for a game added locally
+    std::string exe;        // as the config has it
+    std::string prefix;     // the config's, "" for none
+    std::string game;       // where the validation files are, under the home folder
+    std::string found;      // the candidate, under the home folder
+  };
+  const Case cases[] = {
+      {"an installer's game under drive_c", "Games/ashen", "{home}/Games/ashen/drive_c/GOG Games/Ashen/Game.exe",
+       "{home}/Games/ashen", "Games/ashen/drive_c/GOG Games/Ashen", "Games/ashen/drive_c/GOG Games/Ashen"},
+      {"a program relative to the directory", "Games/ashen", "drive_c/Ashen/Game.exe", "", "Games/ashen/drive_c/Ashen",
+       "Games/ashen/drive_c/Ashen"},
+      {"a program below the game's folder", "Games/ashen", "{home}/Games/ashen/drive_c/Ashen/bin/x64/Ashen.exe", "",
+       "Games/ashen/drive_c/Ashen", "Games/ashen/drive_c/Ashen"},
+      {"files only above the directory", "Games/ashen", "{home}/Games/ashen/drive_c/Ashen/Game.exe", "", "Games",
+       "Games/ashen"},
+      {"a native game in its directory", "Games/ashen", "bin/ashen.x86_64", "", "Games/ashen", "Games/ashen"},
+      {"added locally", "", "~/Games/Ashen/bin/Ashen.exe", "", "Games/Ashen", "Games/Ashen"},
+      {"added locally, never up to the home folder", "", "{home}/Games/Ashen/Game.exe", "", "", "Games/Ashen"},
+      {"added locally in a prefix, never above it", "", "{home}/Prefixes/a/drive_c/Ashen/Game.exe", "{home}/Prefixes/a",
+       "Prefixes", "Prefixes/a/drive_c/Ashen"},
+      {"a program outside the directory", "Games/ashen", "/nowhere/Game.exe", "", "Games/ashen", "Games/ashen"},
+  };
+  const auto expand = [](std::string text, const std::string& home) {
+    if (const auto at = text.find("{home}"); at != std::string::npos) text.replace(at, 6, home);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerHome home(test_name() + "-" + std::to_string(&c - cases));
+    home.machine.make_game(c.game.empty() ? "home" : "home/" + c.game, kFiles);
+    const std::string directory = c.directory.empty() ? "" : home.path(c.directory);
+    testing::write_lutris_record(home.path(".local/share/lutris/pga.db"), {{3, "ashen", directory, 1}});
+    home.machine.write("home/.local/share/lutris/games/ashen-1700000000.yml",
+                       testing::lutris_added_config(expand(c.exe, home.path()), expand(c.prefix, home.path())));
+    std::vector<GameCandidate> found;
+    lutris_store().add_candidates(record(), home.sources(), found);
+    EXPECT_EQ(found, (std::vector<GameCandidate>{{home.path(c.found), std::string(kPlatformLutris)}}));
+  }
 }
 
 TEST(Lutris, AGamesPrefixIsTakenFromItsConfigInAnyOfLutrisFolders) {

@@ -115,11 +115,35 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
        LaunchWay{"heroic://launch/sideload/kR3tF",
                  {{"heroic", {"--no-gui", "heroic://launch/sideload/kR3tF"}}},
                  kHeroicLaunchFailed}},
+      // Lutris' ids are its own record's: native Lutris starts its games,
+      // the Flatpak its own, never through a handler that may be the other.
       {lutris_store(),
        [](StoreMachine& m) {
          testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{7, "ashen-vale", m.game, 1}});
        },
-       LaunchWay{"lutris:rungameid/7", {{"lutris", {"lutris:rungameid/7"}}}, kLutrisLaunchFailed}},
+       LaunchWay{std::nullopt, {{"lutris", {"lutris:rungameid/7"}}}, kLutrisLaunchFailed}},
+      // An installer's Wine game: its directory is the prefix, its program
+      // under drive_c as the config says.
+      {lutris_store(),
+       [](StoreMachine& m) {
+         const std::string prefix = m.home("Games/ashen-vale");
+         m.machine.write("home/Games/ashen-vale/system.reg", "WINE REGISTRY Version 2\n");
+         m.game = m.machine.make_game("home/Games/ashen-vale/drive_c/GOG Games/Ashen Vale", kFiles);
+         testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{8, "ashen-vale", prefix, 1}});
+         m.machine.write("home/.local/share/lutris/games/ashen-vale-1700000000.yml",
+                         testing::lutris_installer_config(m.game + "/Game.exe", prefix));
+       },
+       LaunchWay{std::nullopt, {{"lutris", {"lutris:rungameid/8"}}}, kLutrisLaunchFailed}},
+      // A game added locally to the Flatpak's Lutris: no directory, its
+      // program in the config.
+      {lutris_store(),
+       [](StoreMachine& m) {
+         testing::write_lutris_record(m.home(".var/app/net.lutris.Lutris/data/lutris/pga.db"),
+                                      {{2, "ashen-vale", "", 1}});
+         m.machine.write("home/.var/app/net.lutris.Lutris/config/lutris/games/ashen-vale-1700000000.yml",
+                         testing::lutris_added_config(m.game + "/Game.exe"));
+       },
+       LaunchWay{std::nullopt, {{"flatpak", {"run", "net.lutris.Lutris", "lutris:rungameid/2"}}}, kLutrisLaunchFailed}},
       {bottles_store(),
        [](StoreMachine& m) {
          m.machine.write("home/.local/share/bottles/bottles/Games/bottle.yml",

@@ -139,28 +139,63 @@ setsid '${reaper}' -F SteamLaunch "AppId=$id" -- >/dev/null 2>&1 < /dev/null &
   assert.equal(reapers().length, 1);
 });
 
-// Lutris: its record pga.db (written by SQLite, as Lutris writes it) names
-// the game's folder; no handler answers "lutris:" here, so the game starts
-// through Lutris itself, a stand-in on the path that checks the address it
-// is given and starts the game as Lutris would.
+// Lutris: its record pga.db, made by the statement Lutris runs
+// (github.com/lutris/lutris at 4944e035887fc8be449cfa235281a7474a0e4ba9,
+// lutris/database/schema.py), and the games' configs as Lutris writes them
+// (lutris/config.py, PyYAML's safe_dump). A native game's directory is its
+// folder; an installer's Wine game has the prefix for its directory and its
+// program under drive_c (lutris/installer/installer.py); a game "added
+// locally" has no directory, only its program. No handler answers
+// "lutris:" here, and a game of native Lutris starts through native Lutris
+// anyway: a stand-in on the path that checks the address it is given and
+// starts the game as Lutris would.
 const sqlite = spawnSync('sh', ['-c', 'command -v sqlite3'], { encoding: 'utf8' }).stdout.trim();
+const lutrisGamesTable = 'CREATE TABLE IF NOT EXISTS games (id INTEGER PRIMARY KEY, name TEXT, sortname TEXT, slug TEXT, '
+  + 'installer_slug TEXT, parent_slug TEXT, platform TEXT, runner TEXT, executable TEXT, directory TEXT, '
+  + 'updated DATETIME, lastplayed INTEGER, installed INTEGER, installed_at INTEGER, year INTEGER, configpath TEXT, '
+  + 'has_custom_banner INTEGER, has_custom_icon INTEGER, has_custom_coverart_big INTEGER, playtime REAL, '
+  + 'service TEXT, service_id TEXT, discord_id TEXT);';
+const lutrisGame = (id, slug, runner, directory, installed) =>
+  'INSERT INTO games (id, name, slug, installer_slug, platform, runner, directory, installed, installed_at, configpath) '
+  + `VALUES (${id}, '${slug}', '${slug}', '${slug}-gog', '${runner === 'linux' ? 'Linux' : 'Windows'}', '${runner}', `
+  + `'${directory}', ${installed}, 1700000000, '${slug}-1700000000');`;
 
 test('a Lutris game is found, labelled, and started through Lutris', { skip: skip || (sqlite ? false : 'sqlite3 is not installed') }, async (t) => {
   const home = scratchFolder('installer-e2e-home-');
-  const game = join(scratchFolder('installer-e2e-games-'), 'lighthouse');
+  const games = scratchFolder('installer-e2e-games-');
+  const game = join(games, 'lighthouse');
   cpSync(join(samples, 'game'), game, { recursive: true });
-  mkdirSync(join(home, '.local/share/lutris'), { recursive: true });
-  const made = spawnSync(sqlite, [join(home, '.local/share/lutris/pga.db'),
-    'CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT, runner TEXT, directory TEXT, installed INTEGER, configpath TEXT);'
-    + `INSERT INTO games VALUES (7, 'Lighthouse', 'lighthouse', 'linux', '${game}', 1, 'lighthouse-1700000000');`
-    + "INSERT INTO games VALUES (8, 'Gone', 'gone', 'wine', '/nowhere', 0, 'gone-1');"]);
+  // An installer's game in its prefix, and one added locally.
+  const prefix = join(home, 'Games/lighthouse-gog');
+  const prefixGame = join(prefix, 'drive_c/GOG Games/Lighthouse');
+  mkdirSync(join(prefix, 'dosdevices'), { recursive: true });
+  writeFileSync(join(prefix, 'system.reg'), 'WINE REGISTRY Version 2\n');
+  cpSync(join(samples, 'game'), prefixGame, { recursive: true });
+  const added = join(games, 'Lighthouse Added');
+  cpSync(join(samples, 'game'), added, { recursive: true });
+  const lutris = join(home, '.local/share/lutris');
+  mkdirSync(join(lutris, 'games'), { recursive: true });
+  const made = spawnSync(sqlite, [join(lutris, 'pga.db'), lutrisGamesTable
+    + lutrisGame(7, 'lighthouse', 'linux', game, 1)
+    + lutrisGame(8, 'gone', 'wine', '/nowhere', 0)
+    + lutrisGame(9, 'lighthouse-gog', 'wine', prefix, 1)
+    + lutrisGame(10, 'lighthouse-added', 'wine', '', 1)]);
   assert.equal(made.status, 0, String(made.stderr));
+  writeFileSync(join(lutris, 'games/lighthouse-1700000000.yml'), 'game:\n  exe: bin/Game.exe\n');
+  writeFileSync(join(lutris, 'games/lighthouse-gog-1700000000.yml'),
+    `game:\n  exe: ${prefixGame}/bin/Game.exe\n  prefix: ${prefix}\nname: Lighthouse\nslug: lighthouse-gog\n`
+    + 'system: {}\nvariables: {}\nversion: GOG\nwine:\n  version: lutris-7.2\n');
+  writeFileSync(join(lutris, 'games/lighthouse-added-1700000000.yml'), `game:\n  exe: ${added}/bin/Game.exe\n`);
   const bin = scratchFolder('installer-e2e-bin-');
   const record = join(bin, 'lutris-calls.txt');
   writeFileSync(join(bin, 'lutris'), `#!/bin/sh
 printf '%s\\n' "$*" >> '${record}'
-[ "$1" = "lutris:rungameid/7" ] || exit 2
-cd '${join(game, 'bin')}' && setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
+case "$1" in
+  lutris:rungameid/7) cd '${join(game, 'bin')}' ;;
+  lutris:rungameid/9) cd '${join(prefixGame, 'bin')}' ;;
+  *) exit 2 ;;
+esac
+setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
 `, { mode: 0o755 });
   const shell = await startShell({
     args: ['--assets', samplePackage, '--engine', sampleEngine],
@@ -183,6 +218,22 @@ cd '${join(game, 'bin')}' && setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
   const running = processesOf(join(game, 'bin/Game.exe'));
   assert.ok(running.length > 0, 'the game runs');
   running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+
+  // The installer's game, its folder under the prefix's drive_c, and the
+  // game added locally are Lutris' too; the first starts through Lutris.
+  for (const folder of [prefixGame, added]) {
+    const inspected = await shell.invoke('inspect_game', { path: folder });
+    assert.equal(inspected.ok, true, JSON.stringify(inspected));
+    assert.equal(inspected.value.valid, true, JSON.stringify(inspected));
+    assert.equal(inspected.value.platform, 'Lutris', folder);
+  }
+  const again = await shell.invoke('run_operation', { operation: 'install', path: prefixGame, gender: 'feminine', backup: true });
+  assert.equal(again.value?.status, 'success', JSON.stringify(again));
+  assert.deepEqual(await shell.invoke('launch_game'), { ok: true, value: null });
+  assert.deepEqual(readFileSync(record, 'utf8').split('\n').filter(Boolean), ['lutris:rungameid/7', 'lutris:rungameid/9']);
+  const inPrefix = processesOf(join(prefixGame, 'bin/Game.exe'));
+  assert.ok(inPrefix.length > 0, 'the game in the prefix runs');
+  inPrefix.forEach((pid) => process.kill(pid, 'SIGKILL'));
 });
 
 // Bottles: a bottle (its own Wine prefix) whose bottle.yml lists the game's
