@@ -43,10 +43,19 @@ bool is_run_by_wine(const platform::ProcessEntry& entry, std::string_view name, 
   const auto argument = processes.program_argument(entry.id);
   if (!argument) return false;
   if (names_from_elsewhere(*argument, target)) return true;
-  const std::string program = from_wine_path(*argument);
+  std::string program = from_wine_path(*argument);
+  if (!program.starts_with('/')) {
+    // Another drive (C:\... of a game in a bottle or a Lutris prefix, or
+    // one the player mapped): resolved as the game's prefix maps it.
+    const auto prefix = enclosing_wine_prefix(target);
+    auto in_prefix = prefix ? linux_path_in_prefix(*argument, *prefix) : std::nullopt;
+    if (!in_prefix) return false;
+    program = std::move(*in_prefix);
+  }
   if (!same_executable_name(file_name_of(program), name)) return false;
   const auto resolved = platform::final_path(program);
-  return resolved && same_path(*resolved, target);
+  // Wine finds a file in any letter case; so does the path it shows.
+  return resolved ? same_path(*resolved, target) : equal_ascii_folded(program, target);
 }
 
 }  // namespace

@@ -37,6 +37,20 @@ std::string from_wine_path(std::string_view path) {
   return out;
 }
 
+std::optional<std::string> linux_path_in_prefix(std::string_view windows_path, std::string_view prefix) {
+  const bool drive = windows_path.size() >= 3 && is_ascii_letter(windows_path[0]) && windows_path[1] == ':' &&
+                     (windows_path[2] == '\\' || windows_path[2] == '/');
+  if (!drive || windows_path.find('\0') != std::string_view::npos) return std::nullopt;
+  const PathRules& rules = native_path_rules();
+  const std::string device = std::string("dosdevices/") + fold_ascii(windows_path.substr(0, 2));
+  const auto target = platform::final_path(rules.join(prefix, device));
+  if (!target) return std::nullopt;
+  std::string rest;
+  for (const char c : windows_path.substr(3)) rest += c == '\\' ? '/' : c;
+  while (rest.starts_with('/')) rest.erase(0, 1);
+  return rest.empty() ? *target : rules.join(*target, rest);
+}
+
 std::expected<WineSetup, std::string> find_wine_setup(const std::optional<std::string>& path_variable,
                                                       const LinuxHome& home) {
   if (auto wine = find_on_path(path_variable, "wine")) {

@@ -45,6 +45,12 @@ std::string to_wine_path(std::string_view path);
 // text comes back unchanged.
 std::string from_wine_path(std::string_view path);
 
+// A Windows path ("C:\\...", any drive letter, either slash) as the Linux
+// path the drive's link in `prefix`'s dosdevices leads to (Wine keeps
+// dosdevices/c: -> ../drive_c, and any other drive the player mapped);
+// nullopt for any other text and for a drive the prefix lacks.
+std::optional<std::string> linux_path_in_prefix(std::string_view windows_path, std::string_view prefix);
+
 // `wine` in the first folder of $PATH that holds it as a file; else the
 // best Proton's `proton` script (find_protons); nullopt when there is
 // neither.

@@ -85,6 +85,49 @@ TEST(FindGameProcessesUnderWine, FlatpakSteamsHomeAndProtonsSDriveNameTheGameToo
   EXPECT_EQ(find_game_processes(game, processes), (ProcessIds{1, 2, 3}));
 }
 
+// A game started by its Windows path (a bottle's program, a game's own
+// launcher, Proton's steam.exe) shows C:\... or another drive: resolved
+// through the links of its prefix's dosdevices, as Wine keeps them.
+TEST(FindGameProcessesUnderWine, AnyDriveOfTheGamesPrefixNamesTheGame) {
+  const TestFolder root("wine-drives");
+  const auto prefix = root.path() / "Games/ashen";
+  write(prefix / "system.reg", "WINE REGISTRY Version 2\n");
+  write(prefix / "drive_c/GOG Games/Ashen/Game.exe", "MZ");
+  write(prefix / "drive_c/Other/Game.exe", "MZ");
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+  std::filesystem::create_directory_symlink(prefix / "drive_c/GOG Games", prefix / "dosdevices/d:");
+  std::filesystem::create_directory_symlink("/", prefix / "dosdevices/z:");
+  const std::string game = platform::final_path(path_text(prefix / "drive_c/GOG Games/Ashen/Game.exe")).value();
+  const std::map<std::uint32_t, std::string> arguments = {
+      {1, "C:\\GOG Games\\Ashen\\Game.exe"},  // Wine's C:
+      {2, "c:/GOG Games/Ashen/Game.exe"},     // either case, either slash
+      {3, "C:\\GOG GAMES\\ASHEN\\GAME.EXE"},  // as Wine finds it, in any letter case
+      {4, "D:\\Ashen\\Game.exe"},             // a drive the player mapped
+      {5, "E:\\Ashen\\Game.exe"},             // a drive the prefix lacks
+      {6, "C:\\Other\\Game.exe"},             // the same name in another folder
+      {7, "C:"},                              // no path
+      {8, "C:\\GOG Games\\Ashen"},            // the folder
+      {9, "1:\\GOG Games\\Ashen\\Game.exe"},  // no drive letter
+  };
+  std::vector<ProcessEntry> entries;
+  for (const auto& [id, argument] : arguments) entries.push_back({id, "wine64-preloader"});
+  const ProcessQuery processes{
+      [&] { return std::expected<std::vector<ProcessEntry>, std::string>(entries); },
+      [](std::uint32_t) -> std::optional<std::string> { return "/usr/lib/wine/wine64-preloader"; },
+      [&](std::uint32_t id) -> std::optional<std::string> { return arguments.at(id); },
+  };
+  EXPECT_EQ(find_game_processes(game, processes), (ProcessIds{1, 2, 3, 4}));
+
+  // The drive's link resolved: a path of its own, or none.
+  const std::string drive_c = platform::final_path(path_text(prefix / "drive_c")).value();
+  EXPECT_EQ(linux_path_in_prefix("C:\\", path_text(prefix)), drive_c);
+  EXPECT_EQ(linux_path_in_prefix("Z:\\etc", path_text(prefix)), "/etc");
+  EXPECT_EQ(linux_path_in_prefix("C:\\a\\b", path_text(root.path() / "nowhere")), std::nullopt);
+  EXPECT_EQ(linux_path_in_prefix(std::string("C:\\a\0b", 6), path_text(prefix)), std::nullopt);
+  EXPECT_EQ(linux_path_in_prefix("\\\\server\\share\\Game.exe", path_text(prefix)), std::nullopt);
+}
+
 TEST(SteamReaper, SteamsReaperNamingTheAppConfirmsItsStart) {
   const std::map<std::uint32_t, std::vector<std::string>> lines = {
       {1, {"/home/p/.local/share/Steam/ubuntu12_32/reaper", "SteamLaunch", "AppId=4000", "--", "/x/proton"}},
