@@ -17,19 +17,46 @@ std::optional<std::string> scalar(const YAML::Node& map, const char* key) {
   return text;
 }
 
+// A Windows path with a drive: "C:\\..." (either slash).
+bool is_windows_path(std::string_view path) {
+  return path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+         path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+bool is_folder_text(std::string_view path) { return native_path_rules().is_absolute(path) || is_windows_path(path); }
+
+// The folder of a program's path, in the path's own form.
+std::optional<std::string> folder_of(const std::string& path) {
+  if (native_path_rules().is_absolute(path)) return native_path_rules().parent(path);
+  const auto slash = path.find_last_of("\\/");
+  if (slash == std::string::npos || slash < 2) return std::nullopt;
+  return path.substr(0, slash == 2 ? 3 : slash);
+}
+
 std::optional<BottleProgram> program_of(const YAML::Node& entry) {
   if (!entry.IsMap()) return std::nullopt;
-  const PathRules& rules = native_path_rules();
   auto name = scalar(entry, "name");
   if (!name) return std::nullopt;
   auto folder = scalar(entry, "folder");
-  if (!folder || !rules.is_absolute(*folder)) {
+  if (!folder || !is_folder_text(*folder)) {
     const auto path = scalar(entry, "path");
-    if (!path || !rules.is_absolute(*path)) return std::nullopt;
-    folder = rules.parent(*path);
+    if (!path || !is_folder_text(*path)) return std::nullopt;
+    folder = folder_of(*path);
   }
-  if (!folder || !rules.is_absolute(*folder)) return std::nullopt;
+  if (!folder || !is_folder_text(*folder)) return std::nullopt;
   return BottleProgram{std::move(*name), std::move(*folder)};
+}
+
+std::optional<std::string> absolute_member(std::string_view bytes, const char* key) {
+  try {
+    const YAML::Node document = YAML::Load(std::string(bytes));
+    if (!document.IsMap()) return std::nullopt;
+    auto path = scalar(document, key);
+    if (!path || !native_path_rules().is_absolute(*path)) return std::nullopt;
+    return path;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -41,6 +68,7 @@ std::optional<BottleRecord> parse_bottle_record(std::string_view bytes) {
     BottleRecord record;
     record.name = scalar(document, "Name").value_or("");
     record.runner = scalar(document, "Runner").value_or("");
+    record.arch = scalar(document, "Arch").value_or("");
     const YAML::Node programs = document["External_Programs"];
     if (programs.IsDefined() && programs.IsMap()) {
       for (const auto& entry : programs) {
@@ -52,5 +80,11 @@ std::optional<BottleRecord> parse_bottle_record(std::string_view bytes) {
     return std::nullopt;
   }
 }
+
+std::optional<std::string> parse_bottles_data_path(std::string_view bytes) {
+  return absolute_member(bytes, "custom_bottles_path");
+}
+
+std::optional<std::string> parse_bottle_placeholder(std::string_view bytes) { return absolute_member(bytes, "Path"); }
 
 }  // namespace installer

@@ -4,6 +4,7 @@
 
 #include "discovery/store_discovery.h"
 #include "kernel/key_values.h"
+#include "kernel/wine.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "text/path_rules.h"
@@ -11,28 +12,75 @@
 namespace installer {
 namespace {
 
-// The folder holding each bottle, with whether it is the Flatpak's.
-struct BottlesFolder {
-  std::optional<std::string> path;
+// Bottles' own folder, native then Flatpak, with bottles/ (or the custom
+// bottles path) and runners/ in it.
+struct BottlesData {
+  std::string folder;
   bool flatpak;
 };
 
-void add_bottles_of(const BottlesFolder& bottles, std::vector<BottlesGame>& out) {
-  if (!bottles.path || platform::file_kind(*bottles.path) != platform::FileKind::directory) return;
-  auto entries = platform::list_directory(*bottles.path);
+// One bottle: where its folder is listed, where it lies (its prefix) and
+// what its bottle.yml says.
+struct FoundBottle {
+  std::string listed_name;
+  std::string prefix;
+  BottleRecord record;
+  const BottlesData* data;
+};
+
+std::vector<BottlesData> bottles_data(const LinuxHome& home) {
+  std::vector<BottlesData> found;
+  if (const auto data = data_folder(home)) found.push_back({native_path_rules().join(*data, "bottles"), false});
+  if (auto flatpak = under_home(home, ".var/app/" + std::string(kBottlesFlatpak) + "/data/bottles"))
+    found.push_back({std::move(*flatpak), true});
+  return found;
+}
+
+bool is_folder(const std::string& path) { return platform::file_kind(path) == platform::FileKind::directory; }
+
+// The folder Bottles keeps its bottles in: data.yml's custom path when it
+// is a folder outside the document portal (manager.py), else bottles/.
+std::string bottles_folder(const BottlesData& data) {
+  const PathRules& rules = native_path_rules();
+  if (const auto bytes = read_store_file(rules.join(data.folder, "data.yml"))) {
+    const auto custom = parse_bottles_data_path(*bytes);
+    const bool portal =
+        custom && custom->find("/run/user/") != std::string::npos && custom->find("/doc/") != std::string::npos;
+    if (custom && !portal && is_folder(*custom)) return *custom;
+  }
+  return rules.join(data.folder, "bottles");
+}
+
+void add_bottles_of(const BottlesData& data, std::vector<FoundBottle>& out) {
+  const std::string folder = bottles_folder(data);
+  if (!is_folder(folder)) return;
+  auto entries = platform::list_directory(folder);
   if (!entries) return;
   std::ranges::sort(*entries, {}, &platform::DirectoryEntry::name);
   const PathRules& rules = native_path_rules();
   for (const platform::DirectoryEntry& entry : *entries) {
-    if (platform::file_kind(entry.path) != platform::FileKind::directory) continue;
-    const auto bytes = read_store_file(rules.join(entry.path, "bottle.yml"));
+    if (!is_folder(entry.path)) continue;
+    std::string prefix = entry.path;
+    // A bottle made elsewhere (check_bottles): its placeholder names it.
+    if (const auto placeholder = read_store_file(rules.join(entry.path, "placeholder.yml"))) {
+      auto target = parse_bottle_placeholder(*placeholder);
+      if (!target) continue;
+      prefix = std::move(*target);
+    }
+    const auto bytes = read_store_file(rules.join(prefix, "bottle.yml"));
     if (!bytes) continue;
     auto record = parse_bottle_record(*bytes);
     if (!record) continue;
-    const std::string bottle = record->name.empty() ? entry.name : record->name;
-    for (BottleProgram& program : record->programs)
-      out.push_back({bottle, std::move(program.name), std::move(program.folder), entry.path, bottles.flatpak});
+    out.push_back({entry.name, std::move(prefix), std::move(*record), &data});
   }
+}
+
+template <typename Visit>
+void for_each_bottle(const LinuxHome& home, Visit visit) {
+  const std::vector<BottlesData> data = bottles_data(home);
+  std::vector<FoundBottle> bottles;
+  for (const BottlesData& one : data) add_bottles_of(one, bottles);
+  for (const FoundBottle& bottle : bottles) visit(bottle);
 }
 
 void add_candidates(const GameRecord& record, const StoreSources& sources, std::vector<GameCandidate>& out) {
@@ -51,50 +99,75 @@ std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& r
   return std::nullopt;
 }
 
-// Bottles' data folders, native then Flatpak: bottles/ and runners/ in each.
-std::vector<std::optional<std::string>> bottles_data(const LinuxHome& home) {
-  const auto data = data_folder(home);
-  return {
-      data ? std::optional(native_path_rules().join(*data, "bottles")) : std::nullopt,
-      under_home(home, ".var/app/" + std::string(kBottlesFlatpak) + "/data/bottles"),
-  };
-}
-
 bool is_plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
 }
 
+// A runner whose toolmanifest.vdf names Proton (utils/steam.py, is_proton).
+bool is_proton_runner(const std::string& runner) {
+  const auto manifest = read_key_value_file(native_path_rules().join(runner, "toolmanifest.vdf"));
+  const KeyValueNode* body = manifest ? find_key(*manifest, "manifest") : nullptr;
+  if (body == nullptr) return false;
+  for (const char* key : {"compatmanager_layer_name", "commandline"}) {
+    const KeyValueNode* value = find_key(*body, key);
+    const std::string* text = value ? value->text() : nullptr;
+    if (text != nullptr && text->find("proton") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> bottle_folder_in_prefix(std::string_view folder, std::string_view prefix) {
+  const PathRules& rules = native_path_rules();
+  if (rules.is_absolute(folder)) return std::string(folder);
+  const bool on_c = folder.size() >= 3 && (folder[0] == 'C' || folder[0] == 'c') && folder[1] == ':' &&
+                    (folder[2] == '\\' || folder[2] == '/');
+  if (!on_c) return linux_path_in_prefix(folder, prefix);
+  std::string rest;
+  for (const char c : folder.substr(3)) rest += c == '\\' ? '/' : c;
+  const std::string drive = rules.join(prefix, "drive_c");
+  return rest.empty() ? drive : rules.join(drive, rest);
+}
 
 std::optional<std::string> bottle_wine(const LinuxHome& home, std::string_view prefix) {
   const PathRules& rules = native_path_rules();
   const auto real = platform::final_path(prefix);
   if (!real) return std::nullopt;
-  const auto parent = rules.parent(*real);
-  if (!parent) return std::nullopt;
-  for (const auto& data : bottles_data(home)) {
-    if (!data) continue;
-    const auto bottles = platform::final_path(rules.join(*data, "bottles"));
-    if (!bottles || !rules.same_final_path(*bottles, *parent)) continue;
-    const auto bytes = read_store_file(rules.join(*real, "bottle.yml"));
-    if (!bytes) return std::nullopt;
-    const auto record = parse_bottle_record(*bytes);
-    if (!record || !is_plain_name(record->runner)) return std::nullopt;
-    std::string wine = rules.join(rules.join(rules.join(*data, "runners"), record->runner), "bin/wine");
-    if (platform::file_kind(wine) != platform::FileKind::regular_file) return std::nullopt;
-    return wine;
-  }
-  return std::nullopt;
+  std::optional<std::string> wine;
+  bool seen = false;
+  for_each_bottle(home, [&](const FoundBottle& bottle) {
+    const auto bottle_real = platform::final_path(bottle.prefix);
+    if (seen || !bottle_real || !rules.same_final_path(*bottle_real, *real)) return;
+    seen = true;
+    if (!is_plain_name(bottle.record.runner)) return;
+    const std::string runner = rules.join(rules.join(bottle.data->folder, "runners"), bottle.record.runner);
+    std::string binaries = runner;
+    if (is_proton_runner(runner)) {
+      if (is_folder(rules.join(runner, "dist")))
+        binaries = rules.join(runner, "dist");
+      else if (is_folder(rules.join(runner, "files")))
+        binaries = rules.join(runner, "files");
+    }
+    std::string found = rules.join(binaries, "bin/wine");
+    if (bottle.record.arch == "win64" && platform::file_kind(found + "64") == platform::FileKind::regular_file)
+      found += "64";
+    if (platform::file_kind(found) == platform::FileKind::regular_file) wine = std::move(found);
+  });
+  return wine;
 }
 
 std::vector<BottlesGame> bottles_games(const LinuxHome& home) {
   std::vector<BottlesGame> games;
-  bool flatpak = false;  // the second is the Flatpak's
-  for (const std::optional<std::string>& data : bottles_data(home)) {
-    if (data) add_bottles_of({native_path_rules().join(*data, "bottles"), flatpak}, games);
-    flatpak = true;
-  }
+  for_each_bottle(home, [&](const FoundBottle& bottle) {
+    const std::string name = bottle.record.name.empty() ? bottle.listed_name : bottle.record.name;
+    for (const BottleProgram& program : bottle.record.programs) {
+      auto folder = bottle_folder_in_prefix(program.folder, bottle.prefix);
+      if (!folder) continue;
+      games.push_back({name, program.name, std::move(*folder), bottle.prefix, bottle.data->flatpak});
+    }
+  });
   return games;
 }
 

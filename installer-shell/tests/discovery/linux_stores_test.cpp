@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "bottle_record.h"
 #include "discovery/inspect_game.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
 #include "lutris_record.h"
+#include "platform/files.h"
 
 namespace installer {
 
@@ -787,6 +790,134 @@ TEST(Bottles, ABottleRunsWithItsOwnRunnerWhenBottlesHasIt) {
   }
 }
 
+// data.yml's custom bottles folder and a bottle's placeholder.yml, both
+// written by Bottles (fixtures/bottles), and their broken forms.
+TEST(Bottles, TheCustomBottlesFolderAndAPlaceholderNameTheirFolders) {
+  struct Case {
+    const char* name;
+    std::string yml;
+    std::optional<std::string> path;
+  };
+  const Case data_cases[] = {
+      {"as Bottles writes it",
+       "custom_bottles_path: /mnt/games/Bottles\nfunding_dialog_dismissed: false\npersonal_repositories: {}\n",
+       "/mnt/games/Bottles"},
+      {"the sample Bottles starts with", "funding_dialog_dismissed: false\npersonal_repositories: {}\n", std::nullopt},
+      {"a relative path", "custom_bottles_path: Bottles\n", std::nullopt},
+      {"a list", "custom_bottles_path: [/a]\n", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"broken", "custom_bottles_path: {a: [\n", std::nullopt},
+  };
+  for (const Case& c : data_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_bottles_data_path(c.yml), c.path);
+  }
+  const Case placeholder_cases[] = {
+      {"as Bottles writes it", "Path: /mnt/games/Games\n", "/mnt/games/Games"},
+      {"quoted", "Path: '/mnt/games/Мои игры'\n", "/mnt/games/Мои игры"},
+      {"without Path", "Name: Games\n", std::nullopt},
+      {"a relative path", "Path: Games\n", std::nullopt},
+      {"null", "Path: null\n", std::nullopt},
+      {"a scalar", "/mnt/games/Games\n", std::nullopt},
+      {"broken", "Path: [\n", std::nullopt},
+  };
+  for (const Case& c : placeholder_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_bottle_placeholder(c.yml), c.path);
+  }
+}
+
+std::string bottles_fixture(const std::string& name, const std::string& bottle, const std::string& bottles = "") {
+  std::ifstream in(std::filesystem::path(INSTALLER_DISCOVERY_FIXTURES_DIR) / "bottles" / name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(text.empty()) << name;
+  for (const auto& [marker, value] : {std::pair{std::string("@BOTTLE@"), bottle}, {"@BOTTLES@", bottles}}) {
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker))
+      text.replace(at, marker.size(), value);
+  }
+  return text;
+}
+
+// A player who moved Bottles' bottles folder (data.yml) and made a bottle on
+// another disk (its placeholder in that folder), with a program Bottles'
+// installer registered in Windows form and a Proton runner: the game is
+// found in the bottle's drive_c and the bottle keeps its runner's Wine.
+TEST(Bottles, AMovedBottlesFolderAndABottleMadeElsewhereAreRead) {
+  PlayerHome home(test_name());
+  const std::string data = ".local/share/bottles";
+  const std::string moved = home.path("Bottles");
+  const std::string bottle = home.path("Disk/Games");
+  home.machine.write("home/" + data + "/data.yml", bottles_fixture("data.yml", "", moved));
+  home.machine.write("home/Bottles/Games/placeholder.yml", bottles_fixture("placeholder.yml", bottle));
+  home.machine.write("home/Disk/Games/bottle.yml", bottles_fixture("custom-path-bottle.yml", bottle));
+  home.machine.write("home/Disk/Games/system.reg", "WINE REGISTRY Version 2\n");
+  const std::string game = home.machine.make_game("home/Disk/Games/drive_c/GOG Games/Lighthouse", kFiles);
+  home.machine.write("home/Disk/Games/drive_c/GOG Games/Lighthouse/bin/Game.exe", "MZ");
+  // The bottles folder Bottles no longer reads.
+  home.machine.write("home/" + data + "/bottles/Old/bottle.yml",
+                     testing::bottle_yml("Old", {{"Old", home.path("Old/Game.exe")}}));
+  // A Proton runner (toolmanifest.vdf as Proton ships it), wine64 beside wine.
+  const std::string runner = data + "/runners/GE-Proton9-20";
+  home.machine.write("home/" + runner + "/toolmanifest.vdf",
+                     "\"manifest\"\n{\n  \"version\" \"2\"\n  \"commandline\" \"/proton %verb%\"\n"
+                     "  \"require_tool_appid\" \"1628350\"\n  \"use_sessions\" \"1\"\n"
+                     "  \"compatmanager_layer_name\" \"proton\"\n}\n");
+  home.machine.write("home/" + runner + "/files/bin/wine", "#!/bin/sh\n");
+  home.machine.write("home/" + runner + "/files/bin/wine64", "#!/bin/sh\n");
+
+  EXPECT_EQ(bottles_games(home.linux_home()),
+            (std::vector<BottlesGame>{{"Games", "Lighthouse", game + "/bin", bottle, false}}));
+  std::vector<GameCandidate> found;
+  bottles_store().add_candidates(record(), home.sources(), found);
+  EXPECT_EQ(found, (std::vector<GameCandidate>{{game, "Bottles"}}));
+  EXPECT_EQ(bottle_wine(home.linux_home(), bottle), home.path(runner + "/files/bin/wine64"));
+  // A runner of Wine's own layout runs its bin/wine.
+  std::filesystem::remove(home.path(runner + "/toolmanifest.vdf"));
+  home.machine.write("home/" + runner + "/bin/wine", "#!/bin/sh\n");
+  EXPECT_EQ(bottle_wine(home.linux_home(), bottle), home.path(runner + "/bin/wine"));
+
+  // A custom folder that is gone, or behind the document portal: Bottles
+  // falls back to its own bottles folder.
+  for (const std::string& gone : {home.path("Unplugged"), std::string("/run/user/1000/doc/4b1f/Bottles")}) {
+    SCOPED_TRACE(gone);
+    home.machine.write("home/" + data + "/data.yml", "custom_bottles_path: " + gone + "\n");
+    const auto games = bottles_games(home.linux_home());
+    ASSERT_EQ(games.size(), 1U);
+    EXPECT_EQ(games[0].bottle, "Old");
+  }
+  // A placeholder naming no bottle gives nothing.
+  home.machine.write("home/" + data + "/data.yml", bottles_fixture("data.yml", "", moved));
+  home.machine.write("home/Bottles/Games/placeholder.yml", "Path: " + home.path("Disk/Nowhere") + "\n");
+  EXPECT_EQ(bottles_games(home.linux_home()), std::vector<BottlesGame>{});
+}
+
+TEST(Bottles, AProgramsWindowsFolderLiesInTheBottlesDrives) {
+  PlayerHome home(test_name());
+  const std::string prefix = home.path("Games");
+  home.machine.make_folder("home/Games/dosdevices");
+  home.machine.make_folder("home/Games/drive_c");
+  home.machine.make_folder("home/Disk");
+  std::filesystem::create_directory_symlink(home.path("Disk"), home.path("Games/dosdevices/d:"));
+  const std::string disk = platform::final_path(home.path("Disk")).value();
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"a Linux folder", "/home/p/Games/G", "/home/p/Games/G"},
+      {"C: as Bottles resolves it", "C:\\GOG Games\\G", prefix + "/drive_c/GOG Games/G"},
+      {"c:, either slash", "c:/G", prefix + "/drive_c/G"},
+      {"the drive's root", "C:\\", prefix + "/drive_c"},
+      {"a mapped drive", "D:\\G", disk + "/G"},
+      {"a drive the bottle lacks", "E:\\G", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bottle_folder_in_prefix(c.folder, prefix), c.found);
+  }
+}
+
 TEST(Bottles, EachProgramGivesItsFolderAndBrokenRecordsGiveNothing) {
   struct Case {
     const char* name;
@@ -803,7 +934,16 @@ TEST(Bottles, EachProgramGivesItsFolderAndBrokenRecordsGiveNothing) {
       {"quoted Cyrillic texts",
        "Name: \"Игры\"\nExternal_Programs:\n  a: {name: 'Маяк', path: '/home/игрок/Маяк 2/game.exe'}\n",
        BottleRecord{"Игры", {{"Маяк", "/home/игрок/Маяк 2"}}}},
-      {"no programs at all", "Name: B\nArch: win64\n", BottleRecord{"B", {}}},
+      {"no programs at all", "Name: B\nArch: win64\n", BottleRecord{"B", {}, "", "win64"}},
+      // Bottles' installers register C:\ and the program's path in Windows form.
+      {"a program in Windows form", "External_Programs:\n  a:\n    name: G\n    path: C:\\Games\\G\\bin\\g.exe\n",
+       BottleRecord{"", {{"G", "C:\\Games\\G\\bin"}}}},
+      {"at the drive's root, either slash", "External_Programs:\n  a: {name: G, path: 'd:/g.exe'}\n",
+       BottleRecord{"", {{"G", "d:/"}}}},
+      {"a Windows folder beside it", "External_Programs:\n  a: {name: G, path: 'C:\\G\\bin\\g.exe', folder: 'C:\\G'}\n",
+       BottleRecord{"", {{"G", "C:\\G"}}}},
+      {"a drive without a path", "External_Programs:\n  a: {name: G, path: 'C:g.exe'}\n", BottleRecord{"", {}}},
+      {"no drive letter", "External_Programs:\n  a: {name: G, path: '1:\\g.exe'}\n", BottleRecord{"", {}}},
       {"its runner", "Name: B\nRunner: soda-7.0-9\n", BottleRecord{"B", {}, "soda-7.0-9"}},
       {"a runner that is a list", "Name: B\nRunner: [a]\n", BottleRecord{"B", {}}},
       {"no Name", "External_Programs:\n  a: {name: G, path: /g/g.exe}\n", BottleRecord{"", {{"G", "/g"}}}},

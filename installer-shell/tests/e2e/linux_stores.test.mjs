@@ -10,6 +10,7 @@ import { startShell, scratchFolder } from './shell_session.mjs';
 import { sampleEngine, samplePackage, samples, processesOf, unlessBuilt } from './sample_files.mjs';
 import { spawnSync } from 'node:child_process';
 
+const bottlesFixtures = join(import.meta.dirname, '../discovery/fixtures/bottles');
 const skip = unlessBuilt([sampleEngine, join(samples, 'game/bin/Game.exe')], 'the sample engine or game is not built');
 
 // Steam for Linux: its data folder, ~/.steam/steam linked to it, and a
@@ -289,4 +290,19 @@ cd '${join(game, 'bin')}' && setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
   const running = processesOf(join(game, 'bin/Game.exe'));
   assert.ok(running.length > 0, 'the game runs');
   running.forEach((pid) => process.kill(pid, 'SIGKILL'));
+
+  // A bottle made on another disk: its placeholder in Bottles' bottles
+  // folder, its bottle.yml as Bottles writes it (tests/discovery/fixtures/
+  // bottles, made by Bottles' own BottleConfig), its program registered by
+  // an installer in Windows form.
+  const elsewhere = join(scratchFolder('installer-e2e-disk-'), 'Elsewhere');
+  const elsewhereGame = join(elsewhere, 'drive_c/GOG Games/Lighthouse');
+  mkdirSync(join(home, '.local/share/bottles/bottles/Elsewhere'), { recursive: true });
+  const fixture = (name) => readFileSync(join(bottlesFixtures, name), 'utf8').replaceAll('@BOTTLE@', elsewhere);
+  writeFileSync(join(home, '.local/share/bottles/bottles/Elsewhere/placeholder.yml'), fixture('placeholder.yml'));
+  cpSync(join(samples, 'game'), elsewhereGame, { recursive: true });
+  writeFileSync(join(elsewhere, 'bottle.yml'), fixture('custom-path-bottle.yml').replace('Name: Games', 'Name: Elsewhere'));
+  const inspected = await shell.invoke('inspect_game', { path: elsewhereGame });
+  assert.equal(inspected.value?.valid, true, JSON.stringify(inspected));
+  assert.equal(inspected.value.platform, 'Bottles');
 });
