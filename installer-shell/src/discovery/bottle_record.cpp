@@ -44,7 +44,7 @@ std::optional<BottleProgram> program_of(const YAML::Node& entry) {
     folder = folder_of(*path);
   }
   if (!folder || !is_folder_text(*folder)) return std::nullopt;
-  return BottleProgram{std::move(*name), std::move(*folder)};
+  return BottleProgram{std::move(*name), std::move(*folder), scalar(entry, "executable").value_or("")};
 }
 
 std::optional<std::string> absolute_member(std::string_view bytes, const char* key) {

@@ -1,12 +1,15 @@
 #include "discovery/bottles_store.h"
 
 #include <algorithm>
+#include <array>
 
+#include "discovery/shell_link.h"
 #include "discovery/store_discovery.h"
 #include "kernel/key_values.h"
 #include "kernel/wine.h"
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "text/ascii.h"
 #include "text/path_rules.h"
 
 namespace installer {
@@ -117,7 +120,77 @@ bool is_proton_runner(const std::string& runner) {
   return false;
 }
 
+// Bottles' patterns for shortcuts that are no game (manager.py,
+// get_programs: fnmatch on the lower-case file name).
+bool is_ignored_shortcut(const std::string& executable) {
+  constexpr std::array<std::string_view, 10> kInside{"installer", "unins", "setup",   "debug",    "report",
+                                                     "crash",     "err",   "website", "web site", "user_manual"};
+  const std::string name = fold_ascii(executable);
+  if (name.starts_with('_') || name == "start") return true;
+  return std::ranges::any_of(kInside, [&](std::string_view part) { return name.find(part) != std::string::npos; });
+}
+
+// Python's glob: names starting with a dot are passed over.
+std::vector<platform::DirectoryEntry> visible_entries(const std::string& folder) {
+  auto entries = platform::list_directory(folder);
+  if (!entries) return {};
+  std::erase_if(*entries, [](const platform::DirectoryEntry& entry) { return entry.name.starts_with('.'); });
+  std::ranges::sort(*entries, {}, &platform::DirectoryEntry::name);
+  return std::move(*entries);
+}
+
+// The .lnk files in `folder`, and in its subfolders too for `**`.
+constexpr int kMaxShortcutDepth = 8;
+void add_links(const std::string& folder, bool below, int depth, std::vector<std::string>& out) {
+  for (const platform::DirectoryEntry& entry : visible_entries(folder)) {
+    const auto kind = platform::file_kind(entry.path);
+    if (kind == platform::FileKind::directory) {
+      if (below && depth < kMaxShortcutDepth) add_links(entry.path, below, depth + 1, out);
+    } else if (kind == platform::FileKind::regular_file && entry.name.ends_with(".lnk")) {
+      out.push_back(entry.path);
+    }
+  }
+}
+
+std::vector<std::string> bottle_links(std::string_view prefix) {
+  const PathRules& rules = native_path_rules();
+  const std::string drive = rules.join(prefix, "drive_c");
+  const std::string users = rules.join(drive, "users");
+  std::vector<std::string> links;
+  const auto user_folders = visible_entries(users);
+  for (const auto& user : user_folders) add_links(rules.join(user.path, "Desktop"), false, 0, links);
+  for (const auto& user : user_folders) add_links(rules.join(user.path, "Start Menu/Programs"), true, 0, links);
+  add_links(rules.join(drive, "ProgramData/Microsoft/Windows/Start Menu/Programs"), true, 0, links);
+  for (const auto& user : user_folders)
+    add_links(rules.join(user.path, "AppData/Roaming/Microsoft/Windows/Start Menu/Programs"), true, 0, links);
+  return links;
+}
+
+// A shortcut's file is far below this.
+constexpr std::size_t kMaxShortcutBytes = std::size_t{1} << 20;
+
 }  // namespace
+
+std::vector<BottleProgram> bottle_shortcut_programs(std::string_view prefix, std::vector<std::string> executables) {
+  std::vector<BottleProgram> programs;
+  for (const std::string& link : bottle_links(prefix)) {
+    const auto bytes = platform::read_file_head(platform::to_path(link), kMaxShortcutBytes);
+    const auto target = bytes ? shell_link_target(*bytes) : std::nullopt;
+    if (!target) continue;
+    const auto slash = target->rfind('\\');
+    if (slash == std::string::npos || slash < 2) continue;
+    const std::string executable = target->substr(slash + 1);
+    if (executable.empty() || is_ignored_shortcut(executable)) continue;
+    const auto file = bottle_folder_in_prefix(*target, prefix);
+    if (!file || platform::file_kind(*file) != platform::FileKind::regular_file) continue;
+    if (std::ranges::find(executables, executable) != executables.end()) continue;
+    executables.push_back(executable);
+    const auto dot = executable.rfind('.');
+    programs.push_back({dot == std::string::npos ? executable : executable.substr(0, dot),
+                        target->substr(0, slash == 2 ? 3 : slash), executable});
+  }
+  return programs;
+}
 
 std::optional<std::string> bottle_folder_in_prefix(std::string_view folder, std::string_view prefix) {
   const PathRules& rules = native_path_rules();
@@ -162,7 +235,13 @@ std::vector<BottlesGame> bottles_games(const LinuxHome& home) {
   std::vector<BottlesGame> games;
   for_each_bottle(home, [&](const FoundBottle& bottle) {
     const std::string name = bottle.record.name.empty() ? bottle.listed_name : bottle.record.name;
-    for (const BottleProgram& program : bottle.record.programs) {
+    std::vector<BottleProgram> programs = bottle.record.programs;
+    std::vector<std::string> executables;
+    executables.reserve(programs.size());
+    for (const BottleProgram& program : programs) executables.push_back(program.executable);
+    for (BottleProgram& shortcut : bottle_shortcut_programs(bottle.prefix, std::move(executables)))
+      programs.push_back(std::move(shortcut));
+    for (const BottleProgram& program : programs) {
       auto folder = bottle_folder_in_prefix(program.folder, bottle.prefix);
       if (!folder) continue;
       games.push_back({name, program.name, std::move(*folder), bottle.prefix, bottle.data->flatpak});

@@ -44,6 +44,7 @@ inline constexpr std::string_view kBottlesFlatpak = "com.usebottles.bottles";
 struct BottleProgram {
   std::string name;
   std::string folder;
+  std::string executable{};  // its `executable`, the program's file name
   friend bool operator==(const BottleProgram&, const BottleProgram&) = default;
 };
 
@@ -82,6 +83,17 @@ struct BottlesGame {
   bool flatpak = false;
   friend bool operator==(const BottlesGame&, const BottlesGame&) = default;
 };
+
+// The games a bottle's Start Menu and Desktop shortcuts point to, as Bottles
+// lists them beside its programs (manager.py, get_programs): every .lnk of
+// drive_c/users/*/Desktop, of drive_c/users/*/Start Menu/Programs,
+// drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs and
+// drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs and
+// their subfolders, whose target is there in the bottle; not those whose
+// file name looks like an installer, an uninstaller or a manual (Bottles'
+// own patterns), nor one named as an earlier program's. Each is named as
+// Bottles names it, its file name without the extension.
+std::vector<BottleProgram> bottle_shortcut_programs(std::string_view prefix, std::vector<std::string> executables);
 
 // The programs of every bottle of the native Bottles (each folder of its
 // bottles folder, with its bottle.yml or its placeholder.yml's), then of the

@@ -8,10 +8,12 @@
 
 #include "bottle_record.h"
 #include "discovery/inspect_game.h"
+#include "discovery/shell_link.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
 #include "lutris_record.h"
 #include "platform/files.h"
+#include "shell_link_file.h"
 
 namespace installer {
 
@@ -916,6 +918,103 @@ TEST(Bottles, AProgramsWindowsFolderLiesInTheBottlesDrives) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(bottle_folder_in_prefix(c.folder, prefix), c.found);
   }
+}
+
+// A shortcut's target, from links laid out as Wine and Windows write them,
+// and from every way a link can be cut or bent.
+TEST(ShellLink, ALinksTargetIsItsLocalBasePath) {
+  using namespace testing;
+  const std::string wine = wine_link("C:\\GOG Games\\Lighthouse\\bin\\Game.exe");
+  const std::uint32_t flags = kLinkIsUnicode | kLinkHasIdList | kLinkHasLinkInfo;
+  const auto with_info = [&](const std::string& info, std::uint32_t header_flags = 0) {
+    return link_header(header_flags == 0 ? flags : header_flags) + link_id_list() + info + link_tail();
+  };
+  const auto patched = [](std::string bytes, std::size_t at, std::uint32_t value) {
+    std::string word;
+    put_u32(word, value);
+    bytes.replace(at, 4, word);
+    return bytes;
+  };
+  const std::size_t info_at = 0x4C + link_id_list().size();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> target;
+  };
+  const Case cases[] = {
+      {"as Wine writes it", wine, "C:\\GOG Games\\Lighthouse\\bin\\Game.exe"},
+      {"Wine's ANSI code page of a Russian player", wine_link("C:\\\xC8\xE3\xF0\xFB\\\xA8\xEB\xEA\xE0.exe"),
+       "C:\\Игры\\Ёлка.exe"},
+      {"UTF-8 in the ANSI field", wine_link("C:\\Игры\\Game.exe"), "C:\\Игры\\Game.exe"},
+      {"without an ID list",
+       link_header(kLinkIsUnicode | kLinkHasLinkInfo) + wine_link_info("D:\\Game.exe") + link_tail(), "D:\\Game.exe"},
+      {"as Windows writes it, the UTF-16 path taken",
+       with_info(windows_link_info("C:\\???\\Game.exe", u"C:\\Игры\\", u"Game.exe")), "C:\\Игры\\Game.exe"},
+      {"empty", "", std::nullopt},
+      {"the header cut short", wine.substr(0, 0x4B), std::nullopt},
+      {"another header size", patched(wine, 0, 0x4D), std::nullopt},
+      {"another class", std::string(wine).replace(4, 1, "\x02"), std::nullopt},
+      {"no link info", patched(wine, 0x14, kLinkIsUnicode | kLinkHasIdList), std::nullopt},
+      {"link info forced off", patched(wine, 0x14, flags | 0x100), std::nullopt},
+      {"an ID list past the end", std::string(wine).replace(0x4C, 2, "\xFF\xFF"), std::nullopt},
+      {"link info past the end", patched(wine, info_at, 0x10000), std::nullopt},
+      {"link info smaller than its header", patched(wine, info_at, 0x1B), std::nullopt},
+      {"a header larger than the link info", patched(wine, info_at + 4, 0x1000), std::nullopt},
+      {"a network target only", patched(wine, info_at + 8, 2), std::nullopt},
+      {"the path past the link info", patched(wine, info_at + 0x10, 0x1000), std::nullopt},
+      {"the suffix past the link info", patched(wine, info_at + 0x18, 0x1000), std::nullopt},
+      {"an empty path", wine_link(""), std::nullopt},
+      {"a byte no code page letter", wine_link("C:\\\x98.exe"), std::nullopt},
+      {"cut inside the path", wine.substr(0, info_at + 0x1C + 17 + 5), std::nullopt},
+      {"link info ending inside the path", patched(wine, info_at, 0x1C + 17 + 5), std::nullopt},
+      {"a lone surrogate", with_info(windows_link_info("C:\\G.exe", u"C:\\\xD800", u"G.exe")), std::nullopt},
+      {"a UTF-16 path past the link info",
+       patched(with_info(windows_link_info("C:\\G.exe", u"C:\\", u"G.exe")), info_at + 0x1C, 0x1000), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shell_link_target(c.bytes), c.target);
+  }
+}
+
+// A game installed by running its setup in a bottle is listed by Bottles
+// from the bottle's Start Menu and Desktop shortcuts.
+TEST(Bottles, TheBottlesShortcutsNameItsGames) {
+  PlayerHome home(test_name());
+  const std::string bottle = ".local/share/bottles/bottles/Setup";
+  home.machine.write("home/" + bottle + "/bottle.yml", testing::bottle_yml("Setup", {}));
+  const std::string game = home.machine.make_game("home/" + bottle + "/drive_c/GOG Games/Lighthouse", kFiles);
+  home.machine.write("home/" + bottle + "/drive_c/GOG Games/Lighthouse/bin/Lighthouse.exe", "MZ");
+  home.machine.write("home/" + bottle + "/drive_c/GOG Games/Lighthouse/unins000.exe", "MZ");
+  home.machine.write("home/" + bottle + "/drive_c/Other/Other.exe", "MZ");
+  const auto link = [&](const std::string& where, const std::string& target) {
+    home.machine.write("home/" + bottle + "/drive_c/" + where, testing::wine_link(target));
+  };
+  link("users/steamuser/Desktop/Lighthouse.lnk", "C:\\GOG Games\\Lighthouse\\bin\\Lighthouse.exe");
+  link("ProgramData/Microsoft/Windows/Start Menu/Programs/Lighthouse/Uninstall.lnk",
+       "C:\\GOG Games\\Lighthouse\\unins000.exe");
+  link("ProgramData/Microsoft/Windows/Start Menu/Programs/Lighthouse/Again.lnk",
+       "C:\\GOG Games\\Lighthouse\\bin\\Lighthouse.exe");
+  link("users/steamuser/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Gone.lnk", "C:\\Gone\\Gone.exe");
+  link("users/steamuser/Desktop/Deep/Other.lnk", "C:\\Other\\Other.exe");             // the Desktop's own links only
+  link("users/steamuser/Start Menu/Programs/A/B/Other.LNK", "C:\\Other\\Other.exe");  // .lnk in its case
+  home.machine.write("home/" + bottle + "/drive_c/users/steamuser/Desktop/Broken.lnk", "L\0\0\0");
+
+  EXPECT_EQ(bottles_games(home.linux_home()),
+            (std::vector<BottlesGame>{{"Setup", "Lighthouse", game + "/bin", home.path(bottle), false}}));
+  std::vector<GameCandidate> found;
+  bottles_store().add_candidates(record(), home.sources(), found);
+  EXPECT_EQ(found, (std::vector<GameCandidate>{{game, "Bottles"}}));
+  EXPECT_EQ(
+      store_launch_way({game, "Bottles"}, record(), home.linux_home()),
+      (LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Setup", "-p", "Lighthouse"}}}, kBottlesLaunchFailed}));
+
+  // A program of the bottle with the same file name comes first.
+  home.machine.write("home/" + bottle + "/bottle.yml",
+                     testing::bottle_yml("Setup", {{"Маяк", game + "/bin/Lighthouse.exe"}}));
+  const auto games = bottles_games(home.linux_home());
+  ASSERT_EQ(games.size(), 1U);
+  EXPECT_EQ(games[0].program, "Маяк");
 }
 
 TEST(Bottles, EachProgramGivesItsFolderAndBrokenRecordsGiveNothing) {

@@ -302,7 +302,34 @@ cd '${join(game, 'bin')}' && setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
   writeFileSync(join(home, '.local/share/bottles/bottles/Elsewhere/placeholder.yml'), fixture('placeholder.yml'));
   cpSync(join(samples, 'game'), elsewhereGame, { recursive: true });
   writeFileSync(join(elsewhere, 'bottle.yml'), fixture('custom-path-bottle.yml').replace('Name: Games', 'Name: Elsewhere'));
-  const inspected = await shell.invoke('inspect_game', { path: elsewhereGame });
-  assert.equal(inspected.value?.valid, true, JSON.stringify(inspected));
-  assert.equal(inspected.value.platform, 'Bottles');
+  // A game installed by running its setup in a bottle: only its Start Menu
+  // shortcut names it, a link as Wine writes it.
+  const setup = join(home, '.local/share/bottles/bottles/Setup');
+  const setupGame = join(setup, 'drive_c/GOG Games/Lighthouse');
+  cpSync(join(samples, 'game'), setupGame, { recursive: true });
+  writeFileSync(join(setup, 'bottle.yml'), 'External_Programs: {}\nName: Setup\nPath: Setup\nRunner: soda-7.0-9\n');
+  const menu = join(setup, 'drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Lighthouse');
+  mkdirSync(menu, { recursive: true });
+  writeFileSync(join(menu, 'Lighthouse.lnk'), wineLink('C:\\GOG Games\\Lighthouse\\bin\\Game.exe'));
+  for (const folder of [elsewhereGame, setupGame]) {
+    const inspected = await shell.invoke('inspect_game', { path: folder });
+    assert.equal(inspected.value?.valid, true, JSON.stringify(inspected));
+    assert.equal(inspected.value.platform, 'Bottles', folder);
+  }
 });
+
+// A shell link as Wine saves it (github.com/wine-mirror/wine at
+// 134662ee2b5f87eea27f81afd1b08e0b235017c9, dlls/shell32/shelllink.c): the
+// header, an ID list, LinkInfo with the ANSI path, a closing zero.
+function wineLink(target) {
+  const u32 = (value) => { const b = Buffer.alloc(4); b.writeUInt32LE(value); return b; };
+  const u16 = (value) => { const b = Buffer.alloc(2); b.writeUInt16LE(value); return b; };
+  const header = Buffer.concat([u32(0x4C), Buffer.from('0114020000000000c000000000000046', 'hex'), u32(0x80 | 0x1 | 0x2),
+    Buffer.alloc(0x4C - 24)]);
+  const items = Buffer.concat([u16(20), Buffer.from([0x1F, 0x50]), Buffer.alloc(16, 0x11), u16(0)]);
+  const volume = Buffer.concat([u32(17), u32(3), u32(0x12345678), u32(16), Buffer.alloc(1)]);
+  const path = Buffer.concat([Buffer.from(target, 'latin1'), Buffer.alloc(1)]);
+  const info = Buffer.concat([u32(0x1C + volume.length + path.length + 1), u32(0x1C), u32(1), u32(0x1C),
+    u32(0x1C + volume.length), u32(0), u32(0x1C + volume.length + path.length), volume, path, Buffer.alloc(1)]);
+  return Buffer.concat([header, u16(items.length), items, info, u32(0)]);
+}
