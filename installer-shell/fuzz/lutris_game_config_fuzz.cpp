@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const installer::PathRules& rules = installer::native_path_rules();
   if (config->exe) FUZZ_CHECK(!config->exe->empty() && config->exe->find('\0') == std::string::npos);
   if (config->prefix) FUZZ_CHECK(rules.is_absolute(*config->prefix) && config->prefix->find('\0') == std::string::npos);
+  if (config->custom_wine) FUZZ_CHECK(rules.is_absolute(*config->custom_wine));
   if (config->wine_version)
     FUZZ_CHECK(rules.is_plain_relative(*config->wine_version) && config->wine_version->find('/') == std::string::npos);
   return 0;

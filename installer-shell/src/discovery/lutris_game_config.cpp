@@ -43,6 +43,10 @@ std::optional<LutrisGameConfig> parse_lutris_game_config(std::string_view bytes,
       config.prefix = expand_home(std::move(*prefix), home_folder);
       if (config.prefix && !native_path_rules().is_absolute(*config.prefix)) config.prefix.reset();
     }
+    if (auto custom = text_member(document["wine"], "custom_wine_path")) {
+      custom = expand_home(std::move(*custom), home_folder);
+      if (custom && native_path_rules().is_absolute(*custom)) config.custom_wine = std::move(custom);
+    }
     if (auto version = text_member(document["wine"], "version")) {
       if (native_path_rules().is_plain_relative(*version) && version->find('/') == std::string::npos)
         config.wine_version = std::move(*version);

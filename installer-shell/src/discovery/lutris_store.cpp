@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "discovery/store_discovery.h"
+#include "kernel/key_values.h"
+#include "kernel/wine.h"
 #include "platform/database.h"
 #include "platform/directories.h"
 #include "platform/files.h"
@@ -123,6 +125,7 @@ void add_games_of(const LinuxHome& home, bool flatpak, std::vector<LutrisGame>& 
         game.program = rules.join(game.directory, *config->exe);
       game.prefix = std::move(config->prefix);
       game.wine_version = std::move(config->wine_version);
+      game.custom_wine = std::move(config->custom_wine);
     }
     if (game.directory.empty() && !game.program) continue;
     games.push_back(std::move(game));
@@ -181,7 +184,79 @@ std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& r
   return std::nullopt;
 }
 
+bool is_file(const std::string& path) { return platform::file_kind(path) == platform::FileKind::regular_file; }
+
+// A Proton build's Wine (lutris/util/wine/proton.py, get_proton_wine_path).
+std::optional<std::string> proton_wine(const std::string& folder) {
+  const PathRules& rules = native_path_rules();
+  for (const char* tail : {"dist/bin/wine", "files/bin/wine"}) {
+    std::string wine = rules.join(folder, tail);
+    if (is_file(wine)) return wine;
+  }
+  return std::nullopt;
+}
+
+// Where Lutris looks for a Proton build of that name
+// (_iter_proton_locations): its runners/wine, then Steam's libraries.
+std::optional<std::string> proton_folder(const std::string& runners, const std::string& version,
+                                         const LinuxHome& home) {
+  const PathRules& rules = native_path_rules();
+  std::vector<std::string> places{runners};
+  for (const std::string& steam : linux_steam_folders(home)) {
+    for (const std::string& library : steam_libraries(steam, rules))
+      places.push_back(rules.join(steamapps_folder(library, rules), "common"));
+  }
+  for (const std::string& place : places) {
+    std::string folder = rules.join(place, version);
+    if (is_file(rules.join(folder, "proton"))) return folder;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string lutris_wine_missing(std::string_view version) {
+  return "Не найден Wine «" + std::string(version) +
+         "», с которым Lutris запускает игру. Установите его в Lutris: другой Wine обновил бы префикс игры";
+}
+
+std::expected<std::optional<std::string>, std::string> lutris_game_wine(const LutrisGame& game, const LinuxHome& home) {
+  using Found = std::expected<std::optional<std::string>, std::string>;
+  const auto found = [&](std::string path) -> Found {
+    if (is_file(path)) return std::optional<std::string>(std::move(path));
+    return std::unexpected(lutris_wine_missing(*game.wine_version));
+  };
+  if (!game.wine_version || *game.wine_version == "system" || *game.wine_version == "ge-proton")
+    return std::optional<std::string>();
+  const std::string& version = *game.wine_version;
+  if (version == "winehq-devel") return found("/opt/wine-devel/bin/wine");
+  if (version == "winehq-staging") return found("/opt/wine-staging/bin/wine");
+  if (version == "wine-development") return found("/usr/lib/wine-development/wine");
+  if (version == "custom") return found(game.custom_wine.value_or(""));
+  const auto data =
+      game.flatpak ? under_home(home, flatpak_folder("data/lutris")) : joined(data_folder(home), "lutris");
+  if (!data) return std::unexpected(lutris_wine_missing(version));
+  const PathRules& rules = native_path_rules();
+  const std::string runners = rules.join(*data, "runners/wine");
+  if (const auto proton = proton_folder(runners, version, home)) {
+    if (auto wine = proton_wine(*proton)) return std::optional<std::string>(std::move(*wine));
+    return std::unexpected(lutris_wine_missing(version));
+  }
+  return found(rules.join(rules.join(runners, version), "bin/wine"));
+}
+
+std::expected<std::optional<std::string>, std::string> lutris_prefix_wine(const LinuxHome& home,
+                                                                          std::string_view prefix) {
+  const auto real = platform::final_path(prefix);
+  if (!real) return std::optional<std::string>();
+  for (const LutrisGame& game : lutris_games(home)) {
+    auto game_prefix = game.prefix;
+    if (!game_prefix && game.program) game_prefix = enclosing_wine_prefix(*game.program);
+    const auto game_real = game_prefix ? platform::final_path(*game_prefix) : std::nullopt;
+    if (game_real && native_path_rules().same_final_path(*game_real, *real)) return lutris_game_wine(game, home);
+  }
+  return std::optional<std::string>();
+}
 
 std::optional<std::string> parse_lutris_game_prefix(std::string_view bytes, std::string_view home_folder) {
   auto config = parse_lutris_game_config(bytes, home_folder);

@@ -22,6 +22,7 @@
 // through the Flatpak, each with "lutris:rungameid/<id>" of its own record.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,7 @@ struct LutrisGameConfig {
   std::optional<std::string> exe{};           // `game: exe`, `~` expanded; may be relative
   std::optional<std::string> prefix{};        // `game: prefix`, absolute once `~` is expanded
   std::optional<std::string> wine_version{};  // `wine: version`, a plain folder name
+  std::optional<std::string> custom_wine{};   // `wine: custom_wine_path`, absolute
   friend bool operator==(const LutrisGameConfig&, const LutrisGameConfig&) = default;
 };
 
@@ -61,6 +63,7 @@ struct LutrisGame {
   std::optional<std::string> program{};  // the config's exe made absolute
   std::optional<std::string> prefix{};   // the config's prefix
   std::optional<std::string> wine_version{};
+  std::optional<std::string> custom_wine{};
   bool flatpak = false;
   friend bool operator==(const LutrisGame&, const LutrisGame&) = default;
 };
@@ -84,6 +87,27 @@ std::vector<std::string> lutris_config_folders(const LinuxHome& home, bool flatp
 // them. nullopt when none does.
 std::optional<std::string> lutris_game_folder(const LutrisGame& game, std::span<const std::string> validation_files,
                                               std::string_view home_folder);
+
+// The page's text when the Wine a game's config names is not there.
+std::string lutris_wine_missing(std::string_view version);
+
+// The Wine Lutris runs `game` with, as lutris/runners/wine.py's
+// get_executable and lutris/util/wine/wine.py's get_wine_path_for_version
+// find it: for `wine: version` V its Lutris' runners/wine/V/bin/wine, for a
+// Proton build (a `proton` script in its folder, there or in a Steam
+// library's steamapps/common) its dist/bin/wine or files/bin/wine, the
+// fixed paths of "winehq-devel", "winehq-staging" and "wine-development",
+// `custom_wine_path` for "custom". nullopt where Lutris takes a Wine of the
+// system's ("system", "ge-proton" through umu, no version: its default);
+// lutris_wine_missing when the named Wine is not there, where Lutris itself
+// would fall back to another Wine and upgrade the prefix.
+std::expected<std::optional<std::string>, std::string> lutris_game_wine(const LutrisGame& game, const LinuxHome& home);
+
+// lutris_game_wine of the installed game whose prefix (its config's, else
+// the prefix its program lies in) is `prefix`; nullopt for a prefix of no
+// Lutris game.
+std::expected<std::optional<std::string>, std::string> lutris_prefix_wine(const LinuxHome& home,
+                                                                          std::string_view prefix);
 
 // The prefix Lutris runs the game at `path` in (its directory or its
 // program's folder, or a file or folder below either), as the game's

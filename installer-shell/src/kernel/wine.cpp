@@ -104,7 +104,8 @@ std::optional<std::string> enclosing_wine_prefix(std::string_view path) {
   }
 }
 
-WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path, const StoreLookups& stores) {
+std::expected<WineSetup, std::string> with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path,
+                                                       const StoreLookups& stores) {
   if (setup.proton || !game_path) return setup;
   auto prefix = enclosing_wine_prefix(*game_path);
   if (!prefix && stores.game_prefix) {
@@ -117,7 +118,9 @@ WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game
   if (own && game && native_path_rules().same_final_path(*own, *game)) return setup;
   if (stores.prefix_wine) {
     const auto own_wine = stores.prefix_wine(*prefix);
-    if (own_wine && native_path_rules().is_absolute(*own_wine) && is_file(*own_wine)) setup.wine = *own_wine;
+    if (!own_wine) return std::unexpected(own_wine.error());
+    const std::optional<std::string>& wine = *own_wine;
+    if (wine && native_path_rules().is_absolute(*wine) && is_file(*wine)) setup.wine = *wine;
   }
   setup.prefix = std::move(*prefix);
   setup.game_prefix = true;
@@ -134,7 +137,9 @@ std::expected<std::optional<WineSetup>, std::string> wine_for_program(const std:
   auto setup = find_wine_setup(platform::environment_variable("PATH"), home);
   if (!setup) return std::unexpected(setup.error());
   setup->locale = wine_locale_override(platform::environment_variable, platform::locale_codeset);
-  return with_game_prefix(std::move(*setup), game_path, stores);
+  auto chosen = with_game_prefix(std::move(*setup), game_path, stores);
+  if (!chosen) return std::unexpected(chosen.error());
+  return std::optional<WineSetup>(std::move(*chosen));
 }
 
 std::optional<std::string> wine_locale_override(const EnvironmentReader& variable, const LocaleCodeset& codeset) {

@@ -126,9 +126,12 @@ bool is_made_prefix_folder(std::string_view folder);
 // when no store names one. Filled in by the program from discovery; none
 // in tests that need none.
 using StorePrefixLookup = std::function<std::optional<std::string>(std::string_view game_path)>;
-// The Wine a store keeps for a player's prefix (a bottle's own runner), so
-// that the prefix is never upgraded by another Wine; nullopt: the setup's.
-using PrefixWineLookup = std::function<std::optional<std::string>(std::string_view prefix)>;
+// The Wine a store keeps for a player's prefix (a bottle's own runner, a
+// Lutris game's Wine version), so that the prefix is never upgraded by
+// another Wine; nullopt: the setup's; an error: the store names a Wine that
+// is not there, its text for the page.
+using PrefixWine = std::expected<std::optional<std::string>, std::string>;
+using PrefixWineLookup = std::function<PrefixWine(std::string_view prefix)>;
 struct StoreLookups {
   StorePrefixLookup game_prefix{};
   PrefixWineLookup prefix_wine{};
@@ -140,11 +143,14 @@ struct StoreLookups {
 // (game_prefix); else the prefix a store names for the game
 // (stores.game_prefix) when it is a made prefix: the installer never makes
 // a player's prefix. In a player's prefix, the store's Wine for it
-// (stores.prefix_wine) when that is an absolute path to a file.
+// (stores.prefix_wine) when that is an absolute path to a file; the
+// store's error when the Wine it names is missing, which no other Wine
+// stands in for.
 // The enclosing prefix comes first, the game's files being in it and its
 // registry naming their drive. Proton keeps its compatibility folder,
 // whose layout a player's prefix lacks.
-WineSetup with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path, const StoreLookups& stores = {});
+std::expected<WineSetup, std::string> with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path,
+                                                       const StoreLookups& stores = {});
 
 // For a Windows program on Linux (its first bytes say so): Wine found
 // through the environment (PATH, HOME, XDG_DATA_HOME), or kWineMissing,

@@ -205,14 +205,18 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
     return 1;
   }
 
-  // A Lutris game's own prefix and a bottle's own Wine, read when a Windows
+  // A Lutris game's own prefix and a bottle's or a Lutris game's own Wine, read when a Windows
   // program for the game starts (the records may change while the shell
   // runs).
   StoreLookups stores{
       [](std::string_view game_path) {
         return lutris_game_prefix(read_linux_home(platform::environment_variable), game_path);
       },
-      [](std::string_view prefix) { return bottle_wine(read_linux_home(platform::environment_variable), prefix); },
+      [](std::string_view prefix) -> PrefixWine {
+        const LinuxHome home = read_linux_home(platform::environment_variable);
+        if (auto wine = bottle_wine(home, prefix)) return wine;
+        return lutris_prefix_wine(home, prefix);
+      },
   };
   SystemServices services = system_services(&(*host)->folder_picker(), std::move(stores));
   services.screen_capture = (*host)->screen_capture();

@@ -624,6 +624,80 @@ TEST(Lutris, TheGamesFolderIsFoundFromItsProgram) {
   }
 }
 
+// The Wine a game's config names, where Lutris keeps it; a missing one is
+// said, never replaced by another Wine that would upgrade the prefix.
+TEST(Lutris, AGamesWineIsTheOneItsConfigNames) {
+  PlayerHome home(test_name());
+  const std::string runners = ".local/share/lutris/runners/wine";
+  home.machine.write("home/" + runners + "/lutris-7.2/bin/wine", "#!/bin/sh\n");
+  home.machine.write("home/" + runners + "/GE-Proton9-20/proton", "#!/usr/bin/env python3\n");
+  home.machine.write("home/" + runners + "/GE-Proton9-20/files/bin/wine", "#!/bin/sh\n");
+  home.machine.write("home/" + runners + "/Proton-Broken/proton", "#!/usr/bin/env python3\n");
+  home.machine.write("home/.var/app/net.lutris.Lutris/data/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine",
+                     "#!/bin/sh\n");
+  home.machine.write("home/.steam/steam/steamapps/common/Proton 9.0 (Beta)/proton", "#!/usr/bin/env python3\n");
+  home.machine.write("home/.steam/steam/steamapps/common/Proton 9.0 (Beta)/dist/bin/wine", "#!/bin/sh\n");
+  home.machine.write("home/custom/wine", "#!/bin/sh\n");
+  struct Case {
+    const char* name;
+    std::optional<std::string> version;
+    bool flatpak;
+    std::optional<std::string> custom;
+    std::expected<std::optional<std::string>, std::string> wine;
+  };
+  const Case cases[] = {
+      {"a Lutris Wine", "lutris-7.2", false, std::nullopt, home.path(runners + "/lutris-7.2/bin/wine")},
+      {"a Proton build in Lutris' runners", "GE-Proton9-20", false, std::nullopt,
+       home.path(runners + "/GE-Proton9-20/files/bin/wine")},
+      {"a Proton of Steam's library", "Proton 9.0 (Beta)", false, std::nullopt,
+       home.path(".steam/steam/steamapps/common/Proton 9.0 (Beta)/dist/bin/wine")},
+      {"the Flatpak's own runners", "wine-ge-8-26-x86_64", true, std::nullopt,
+       home.path(".var/app/net.lutris.Lutris/data/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine")},
+      {"a custom Wine", "custom", false, home.path("custom/wine"), home.path("custom/wine")},
+      {"the system's Wine", "system", false, std::nullopt, std::optional<std::string>()},
+      {"GE-Proton through umu", "ge-proton", false, std::nullopt, std::optional<std::string>()},
+      {"Lutris' default", std::nullopt, false, std::nullopt, std::optional<std::string>()},
+      {"a Wine not installed", "lutris-8.0", false, std::nullopt, std::unexpected(lutris_wine_missing("lutris-8.0"))},
+      {"the other Lutris' Wine", "lutris-7.2", true, std::nullopt, std::unexpected(lutris_wine_missing("lutris-7.2"))},
+      {"a Proton build without its Wine", "Proton-Broken", false, std::nullopt,
+       std::unexpected(lutris_wine_missing("Proton-Broken"))},
+      {"a custom Wine not there", "custom", false, home.path("custom/gone"),
+       std::unexpected(lutris_wine_missing("custom"))},
+      {"WineHQ's staging, not installed", "winehq-staging", false, std::nullopt,
+       std::unexpected(lutris_wine_missing("winehq-staging"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LutrisGame game{"3", home.path("Games/ashen")};
+    game.wine_version = c.version;
+    game.custom_wine = c.custom;
+    game.flatpak = c.flatpak;
+    EXPECT_EQ(lutris_game_wine(game, home.linux_home()), c.wine);
+  }
+  EXPECT_EQ(lutris_wine_missing("lutris-8.0"),
+            "Не найден Wine «lutris-8.0», с которым Lutris запускает игру. Установите его в Lutris: другой Wine "
+            "обновил бы префикс игры");
+
+  // The game is the one whose prefix it is: its config's, else the one its
+  // program lies in.
+  const std::string prefix = home.path("Games/ashen");
+  const std::string added = home.path("Prefixes/added");
+  home.machine.write("home/Prefixes/added/system.reg", "WINE REGISTRY Version 2\n");
+  home.machine.make_folder("home/Prefixes/added/drive_c/Ashen");
+  home.machine.make_folder("home/Games/ashen/drive_c");
+  testing::write_lutris_record(home.path(".local/share/lutris/pga.db"), {{3, "ashen", prefix, 1}, {4, "added", "", 1}});
+  home.machine.write("home/.local/share/lutris/games/ashen-1700000000.yml",
+                     testing::lutris_installer_config(prefix + "/drive_c/Ashen/Game.exe", prefix, "lutris-8.0"));
+  home.machine.write(
+      "home/.local/share/lutris/games/added-1700000000.yml",
+      testing::lutris_added_config(added + "/drive_c/Ashen/Game.exe") + "wine:\n  version: GE-Proton9-20\n");
+  EXPECT_EQ(lutris_prefix_wine(home.linux_home(), prefix), std::unexpected(lutris_wine_missing("lutris-8.0")));
+  using Found = std::expected<std::optional<std::string>, std::string>;
+  EXPECT_EQ(lutris_prefix_wine(home.linux_home(), added),
+            Found(std::optional<std::string>(home.path(runners + "/GE-Proton9-20/files/bin/wine"))));
+  EXPECT_EQ(lutris_prefix_wine(home.linux_home(), home.path("Games")), Found(std::optional<std::string>()));
+}
+
 TEST(Lutris, AGamesPrefixIsTakenFromItsConfigInAnyOfLutrisFolders) {
   PlayerHome home(test_name());
   const auto game = [&home](const std::string& slug) {

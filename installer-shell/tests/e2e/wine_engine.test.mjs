@@ -6,7 +6,7 @@
 // without either the player is told what to install.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { startShell, scratchFolder, repoRoot } from './shell_session.mjs';
@@ -320,9 +320,9 @@ test('a game picked inside a bottle runs its engine, removal worker and start in
 });
 
 // A Lutris game outside any prefix whose own config (the Flatpak Lutris'
-// games/<configpath>.yml) names its prefix under the home folder: the
-// engine and the removal worker run with that prefix, which the installer
-// neither makes nor marks. Its start goes through Lutris, as the stores'
+// games/<configpath>.yml) names its prefix under the home folder and its
+// Wine: the engine and the removal worker run with that Wine in that
+// prefix, which the installer neither makes nor marks. Its start goes through Lutris, as the stores'
 // test shows.
 const sqlite = spawnSync('sh', ['-c', 'command -v sqlite3'], { encoding: 'utf8' }).stdout.trim();
 test('a Lutris game runs its engine and removal worker in the prefix its config names',
@@ -341,12 +341,20 @@ test('a Lutris game runs its engine and removal worker in the prefix its config 
     assert.equal(made.status, 0, String(made.stderr));
     writeFileSync(join(lutris, 'games/ashen-1700000000.yml'),
       `game:\n  exe: ${join(game, 'bin/Game.exe')}\n  prefix: ~/Games/prefixes/ashen\nwine:\n  version: lutris-7.2\n`);
+    // The Wine the config names, under the Flatpak Lutris' runners, is the
+    // one that runs there (a stand-in noting what it runs, then this
+    // machine's Wine); `wine` on the path never does.
+    const runs = join(home, 'runner-runs.txt');
+    mkdirSync(join(lutris, 'runners/wine/lutris-7.2/bin'), { recursive: true });
+    recordingWine(join(lutris, 'runners/wine/lutris-7.2/bin/wine'), runs);
     const bin = scratchFolder('installer-e2e-bin-');
-    const runs = join(bin, 'wine-runs.txt');
-    recordingWine(join(bin, 'wine'), runs);
+    const pathRuns = join(bin, 'wine-runs.txt');
+    recordingWine(join(bin, 'wine'), pathRuns);
     const shell = await openInstaller(t, { HOME: home, PATH: `${bin}:${process.env.PATH}` });
     await install(shell, game);
     await remove(shell, game);
+    const pathLines = existsSync(pathRuns) ? readFileSync(pathRuns, 'utf8') : '';
+    assert.ok(!pathLines.includes(prefix), pathLines);
 
     const lines = readFileSync(runs, 'utf8').trim().split('\n');
     const programs = lines.filter((line) => line.startsWith(`${prefix}|`)).map((line) => line.slice(prefix.length + 1));
@@ -354,6 +362,13 @@ test('a Lutris game runs its engine and removal worker in the prefix its config 
     assert.ok(programs.some((program) => program.endsWith('worker-uninstall.exe')), JSON.stringify(lines));
     assert.ok(lines.every((line) => !line.includes(windowsEngine) || line.startsWith(`${prefix}|`)), JSON.stringify(lines));
     assert.equal(existsSync(join(prefix, '.lumetra-installer-ready')), false);
+    assert.equal(readFileSync(join(prefix, 'system.reg'), 'utf8'), 'WINE REGISTRY Version 2\n');
+
+    // Without that Wine no other one runs in the prefix: the page is told.
+    rmSync(join(lutris, 'runners/wine/lutris-7.2'), { recursive: true });
+    const refused = await shell.invoke('inspect_game', { path: game });
+    assert.deepEqual(refused, { ok: false, error: 'Не найден Wine «lutris-7.2», с которым Lutris запускает игру. '
+      + 'Установите его в Lutris: другой Wine обновил бы префикс игры' });
     assert.equal(readFileSync(join(prefix, 'system.reg'), 'utf8'), 'WINE REGISTRY Version 2\n');
   });
 

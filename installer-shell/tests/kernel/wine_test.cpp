@@ -193,13 +193,13 @@ TEST(Wine, AGameInAPrefixOfItsOwnRunsItsProgramsThere) {
   };
   for (const ChoiceCase& c : choices) {
     SCOPED_TRACE(c.name);
-    const WineSetup chosen = with_game_prefix(c.setup, c.game);
+    const WineSetup chosen = with_game_prefix(c.setup, c.game).value();
     EXPECT_EQ(chosen.prefix, c.prefix);
     EXPECT_EQ(chosen.game_prefix, c.game_prefix);
   }
   // The command then runs in the chosen prefix.
   const WineCommand command =
-      wine_command(with_game_prefix(wine, scratch.path("lutris/ashen/game")), "/e/engine.exe", {});
+      wine_command(with_game_prefix(wine, scratch.path("lutris/ashen/game")).value(), "/e/engine.exe", {});
   ASSERT_GE(command.arguments.size(), 2U);
   EXPECT_EQ(command.arguments[1].text, "WINEPREFIX=" + lutris);
 }
@@ -247,7 +247,7 @@ TEST(Wine, AGameInNoPrefixRunsInThePrefixItsStoreNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const WineSetup chosen = with_game_prefix(c.setup, c.game, {c.store});
+    const WineSetup chosen = with_game_prefix(c.setup, c.game, {c.store}).value();
     EXPECT_EQ(chosen.prefix, c.prefix);
     EXPECT_EQ(chosen.game_prefix, c.game_prefix);
   }
@@ -293,7 +293,7 @@ TEST(Wine, AStoresOwnWineForThePlayersPrefixRunsInIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const WineSetup chosen = with_game_prefix(wine, c.game, {StorePrefixLookup{}, c.prefix_wine});
+    const WineSetup chosen = with_game_prefix(wine, c.game, {StorePrefixLookup{}, c.prefix_wine}).value();
     EXPECT_EQ(chosen.wine, c.wine);
     EXPECT_EQ(chosen.prefix, c.prefix);
   }
@@ -304,6 +304,18 @@ TEST(Wine, AStoresOwnWineForThePlayersPrefixRunsInIt) {
                                         return std::optional<std::string>();
                                       }});
   EXPECT_EQ(asked, bottle);
+  // A Wine the store names but that is missing: its text, no other Wine.
+  const auto missing = with_game_prefix(wine, game, {StorePrefixLookup{}, [](std::string_view) -> PrefixWine {
+                                                       return std::unexpected(std::string("no such Wine"));
+                                                     }});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "no such Wine");
+  // Outside a player's prefix the store is not asked.
+  EXPECT_TRUE(
+      with_game_prefix(wine, scratch.path("Games/plain"),
+                       {StorePrefixLookup{},
+                        [](std::string_view) -> PrefixWine { return std::unexpected(std::string("no such Wine")); }})
+          .has_value());
 }
 
 TEST(Wine, TheCommandSetsWinesSettingsForThatChildOnly) {
