@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "discovery/store_discovery.h"
 #include "kernel/key_values.h"
 #include "platform/directories.h"
 #include "platform/files.h"
@@ -54,23 +55,22 @@ std::string percent_encoded(std::string_view text) {
   return out;
 }
 
-// One store client Heroic bundles: how its runner is named in Heroic's
-// address, the label its games get, where its record lies in Heroic's
-// configuration folder and how that record reads.
+// One store client Heroic bundles: the label its games get, where its
+// record lies in Heroic's configuration folder and how that record reads.
 struct HeroicClient {
   HeroicRunner runner;
-  std::string_view runner_name;
   std::string_view label;
   std::string_view record;
   std::vector<HeroicInstall> (*parse)(std::string_view bytes);
 };
 
-constexpr std::array<HeroicClient, 4> kClients{{
-    {HeroicRunner::legendary, "legendary", kPlatformEpic, "legendaryConfig/legendary/installed.json",
+constexpr std::array<HeroicClient, 5> kClients{{
+    {HeroicRunner::legendary, kPlatformEpic, "legendaryConfig/legendary/installed.json",
      parse_heroic_legendary_installed},
-    {HeroicRunner::gog, "gog", kPlatformGog, "gog_store/installed.json", parse_heroic_gog_installed},
-    {HeroicRunner::nile, "nile", kPlatformAmazon, "nile_config/nile/installed.json", parse_heroic_nile_installed},
-    {HeroicRunner::sideload, "sideload", kPlatformHeroic, "sideload_apps/library.json", parse_heroic_sideload_library},
+    {HeroicRunner::gog, kPlatformGog, "gog_store/installed.json", parse_heroic_gog_installed},
+    {HeroicRunner::nile, kPlatformAmazon, "nile_config/nile/installed.json", parse_heroic_nile_installed},
+    {HeroicRunner::sideload, kPlatformHeroic, "sideload_apps/library.json", parse_heroic_sideload_library},
+    {HeroicRunner::zoom, kPlatformZoom, "zoom_store/installed.json", parse_heroic_zoom_installed},
 }};
 
 const HeroicClient& client_of(HeroicRunner runner) {
@@ -98,29 +98,48 @@ std::vector<LauncherCommand> heroic_commands(const std::string& address, const L
 }
 
 template <HeroicRunner runner>
-void add_candidates(const GameRecord& /*record*/, const StoreSources& sources, std::vector<GameCandidate>& out) {
-  for (HeroicInstall& install : client_installs(client_of(runner), sources.linux_home))
-    out.push_back({std::move(install.folder), std::string(client_of(runner).label)});
+void add_candidates(const GameRecord& record, const StoreSources& sources, std::vector<GameCandidate>& out) {
+  for (const HeroicInstall& install : client_installs(client_of(runner), sources.linux_home))
+    out.push_back({heroic_game_folder(install, record.validation_files, sources.linux_home),
+                   std::string(client_of(runner).label)});
 }
 
 template <HeroicRunner runner>
-std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& /*record*/, const LinuxHome& home) {
-  auto address = heroic_launch_address(folder, runner, client_installs(client_of(runner), home));
+std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& record, const LinuxHome& home) {
+  auto address =
+      heroic_launch_address(folder, runner, client_installs(client_of(runner), home), record.validation_files, home);
   if (!address) return std::nullopt;
   return LaunchWay{*address, heroic_commands(*address, home), kHeroicLaunchFailed};
 }
 
 }  // namespace
 
+std::string heroic_game_folder(const HeroicInstall& install, std::span<const std::string> validation_files,
+                               const LinuxHome& home) {
+  if (install.runner != HeroicRunner::sideload) return install.folder;
+  const PathRules& rules = native_path_rules();
+  std::string at = install.folder;
+  for (int up = 0; up <= kHeroicSideloadFoldersUp; ++up) {
+    if (at == "/" || (home.home && at == *home.home)) break;
+    if (has_validation_files(validation_files, at)) return at;
+    auto parent = rules.parent(at);
+    if (!parent || *parent == at) break;
+    at = std::move(*parent);
+  }
+  return install.folder;
+}
+
 std::optional<std::string> heroic_launch_address(std::string_view folder, HeroicRunner runner,
-                                                 const std::vector<HeroicInstall>& installs) {
+                                                 const std::vector<HeroicInstall>& installs,
+                                                 std::span<const std::string> validation_files, const LinuxHome& home) {
+  if (runner == HeroicRunner::zoom) return std::nullopt;
   const auto real = platform::final_path(folder);
   if (!real) return std::nullopt;
   for (const HeroicInstall& install : installs) {
     if (install.runner != runner) continue;
-    const auto install_real = platform::final_path(install.folder);
+    const auto install_real = platform::final_path(heroic_game_folder(install, validation_files, home));
     if (!install_real || !native_path_rules().same_final_path(*install_real, *real)) continue;
-    return "heroic://launch/" + std::string(client_of(runner).runner_name) + "/" + percent_encoded(install.app_name);
+    return "heroic://launch/" + percent_encoded(install.app_name);
   }
   return std::nullopt;
 }
@@ -133,17 +152,29 @@ std::vector<std::string> heroic_config_folders(const LinuxHome& home) {
   });
 }
 
+namespace {
+
 // { "installed": [ { "appName": ..., "install_path": ..., "is_dlc": ... }, ... ] }
-std::vector<HeroicInstall> parse_heroic_gog_installed(std::string_view bytes) {
+std::vector<HeroicInstall> parse_installed_list(std::string_view bytes, HeroicRunner runner) {
   std::vector<HeroicInstall> installs;
   const auto record = parse_store_json(bytes);
   if (!record || !record->is_object()) return installs;
   const auto list = record->find("installed");
   if (list == record->end() || !list->is_array()) return installs;
   for (const Json& entry : *list) {
-    if (entry.is_object()) add_install(entry, text_member(entry, "appName"), HeroicRunner::gog, installs);
+    if (entry.is_object()) add_install(entry, text_member(entry, "appName"), runner, installs);
   }
   return installs;
+}
+
+}  // namespace
+
+std::vector<HeroicInstall> parse_heroic_gog_installed(std::string_view bytes) {
+  return parse_installed_list(bytes, HeroicRunner::gog);
+}
+
+std::vector<HeroicInstall> parse_heroic_zoom_installed(std::string_view bytes) {
+  return parse_installed_list(bytes, HeroicRunner::zoom);
 }
 
 // { "<app name>": { "app_name": ..., "install_path": ..., "is_dlc": ... }, ... }
@@ -211,6 +242,12 @@ const Store& heroic_amazon_store() {
 const Store& heroic_sideload_store() {
   static constexpr Store kRow{"Heroic (added by the player)", kPlatformHeroic, add_candidates<HeroicRunner::sideload>,
                               launch_way<HeroicRunner::sideload>};
+  return kRow;
+}
+
+// ZOOM's games start by themselves: Heroic reads no address for them.
+const Store& heroic_zoom_store() {
+  static constexpr Store kRow{"Heroic (ZOOM)", kPlatformZoom, add_candidates<HeroicRunner::zoom>, nullptr};
   return kRow;
 }
 

@@ -102,6 +102,7 @@ const Store& heroic_epic_store();      // heroic_store.cpp
 const Store& heroic_gog_store();       // heroic_store.cpp
 const Store& heroic_amazon_store();    // heroic_store.cpp
 const Store& heroic_sideload_store();  // heroic_store.cpp
+const Store& heroic_zoom_store();      // heroic_store.cpp
 const Store& lutris_store();           // lutris_store.cpp
 const Store& bottles_store();          // bottles_store.cpp
 

@@ -14,6 +14,7 @@ std::span<const Store* const> store_table() {
       &heroic_gog_store(),
       &heroic_amazon_store(),
       &heroic_sideload_store(),
+      &heroic_zoom_store(),
       &lutris_store(),
       &bottles_store(),
   });

@@ -340,11 +340,56 @@ TEST(Heroic, AmazonAndSideloadedRecordsGiveEachGamesFolderAndName) {
       {"sideloaded without its list", parse_heroic_sideload_library("{}"), {}},
       {"sideloaded list not an array", parse_heroic_sideload_library(R"({"games": {}})"), {}},
       {"sideloaded not UTF-8", parse_heroic_sideload_library("{\"\xFF\": 1}"), {}},
+      // zoom/games.ts writes GOG's layout, appName its ZOOM id.
+      {"ZOOM",
+       parse_heroic_zoom_installed(
+           R"({"installed": [{"platform": "windows", "executable": "/home/player/Games/Heroic/Ys/ys.exe", )"
+           R"("install_path": "/home/player/Games/Heroic/Ys", "install_size": "2 GiB", "is_dlc": false, )"
+           R"("version": "1.0", "appName": "8d2e", "installedDLCs": [], "language": "en"}, )"
+           R"({"install_path": "/home/player/Games/Heroic/NoName"}, {"appName": "nopath"}, 7]})"),
+       {{"/home/player/Games/Heroic/Ys", "8d2e", zoom}}},
+      {"ZOOM a list", parse_heroic_zoom_installed(R"([{"appName": "8d2e", "install_path": "/g"}])"), {}},
+      {"ZOOM not JSON", parse_heroic_zoom_installed(R"({"installed": [)"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.found, c.expected);
   }
+}
+
+// A game the player added: Heroic keeps its program's folder, and the
+// game's own is looked for up from there.
+TEST(Heroic, ASideloadedGamesFolderIsWalkedUpToFromItsProgram) {
+  PlayerHome home(test_name());
+  const std::string game = home.machine.make_game("home/Games/Ashen", kFiles);
+  home.machine.make_folder("home/Games/Ashen/bin/x64/deep/er");
+  home.machine.make_game("home/Games/Flat", kFiles);
+  home.machine.make_game("home", kFiles);  // files in the home folder itself
+  home.machine.make_folder("home/Games/Loose/bin");
+  struct Case {
+    const char* name;
+    std::string folder_name;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"two folders below", game + "/bin/x64", game},
+      {"the folder itself", home.path("Games/Flat"), home.path("Games/Flat")},
+      {"four folders below: too deep", game + "/bin/x64/deep/er", game + "/bin/x64/deep/er"},
+      {"never up to the home folder", home.path("Games/Loose/bin"), home.path("Games/Loose/bin")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HeroicInstall install{c.folder_name, "kR3tF", HeroicRunner::sideload};
+    EXPECT_EQ(heroic_game_folder(install, kFiles, home.linux_home()), c.found);
+    // The folder is the game's only for a game the player added.
+    EXPECT_EQ(heroic_game_folder({c.folder_name, "1", HeroicRunner::gog}, kFiles, home.linux_home()), c.folder_name);
+  }
+  EXPECT_EQ(heroic_launch_address(game, HeroicRunner::sideload, {{game + "/bin/x64", "kR3tF", HeroicRunner::sideload}},
+                                  kFiles, home.linux_home()),
+            "heroic://launch/kR3tF");
+  EXPECT_EQ(
+      heroic_launch_address(game, HeroicRunner::zoom, {{game, "8d2e", HeroicRunner::zoom}}, kFiles, home.linux_home()),
+      std::nullopt);
 }
 
 TEST(Heroic, NativeAndFlatpakRecordsBecomeEpicAndGogCandidates) {

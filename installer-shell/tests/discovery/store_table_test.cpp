@@ -83,24 +83,22 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
          m.machine.write("home/.config/heroic/legendaryConfig/legendary/installed.json",
                          R"({"Quail": {"app_name": "Quail", "install_path": ")" + m.game + R"("}})");
        },
-       LaunchWay{"heroic://launch/legendary/Quail",
-                 {{"heroic", {"--no-gui", "heroic://launch/legendary/Quail"}}},
-                 kHeroicLaunchFailed}},
+       LaunchWay{"heroic://launch/Quail", {{"heroic", {"--no-gui", "heroic://launch/Quail"}}}, kHeroicLaunchFailed}},
       {heroic_gog_store(),
        [](StoreMachine& m) {
          m.machine.write("home/.config/heroic/gog_store/installed.json",
                          R"({"installed": [{"appName": "1207658924", "install_path": ")" + m.game + R"("}]})");
        },
-       LaunchWay{"heroic://launch/gog/1207658924",
-                 {{"heroic", {"--no-gui", "heroic://launch/gog/1207658924"}}},
+       LaunchWay{"heroic://launch/1207658924",
+                 {{"heroic", {"--no-gui", "heroic://launch/1207658924"}}},
                  kHeroicLaunchFailed}},
       {heroic_amazon_store(),
        [](StoreMachine& m) {
          m.machine.write("home/.config/heroic/nile_config/nile/installed.json",
                          R"([{"id": "amzn1.adg.product.5a1b", "version": "1", "path": ")" + m.game + R"("}])");
        },
-       LaunchWay{"heroic://launch/nile/amzn1.adg.product.5a1b",
-                 {{"heroic", {"--no-gui", "heroic://launch/nile/amzn1.adg.product.5a1b"}}},
+       LaunchWay{"heroic://launch/amzn1.adg.product.5a1b",
+                 {{"heroic", {"--no-gui", "heroic://launch/amzn1.adg.product.5a1b"}}},
                  kHeroicLaunchFailed}},
       {heroic_sideload_store(),
        [](StoreMachine& m) {
@@ -108,15 +106,27 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
                          R"({"games": [{"runner": "sideload", "app_name": "kR3tF", "title": "Ashen Vale", )"
                          R"("folder_name": ")" +
                              m.game +
-                             R"(", "is_installed": true, )"
+                             R"(/bin/x64", "is_installed": true, )"
                              R"("install": {"executable": ")" +
-                             m.game + R"(/Game.exe", "platform": "windows"}}]})");
+                             m.game + R"(/bin/x64/Ashen.exe", "platform": "windows"}}]})");
+         // library.ts: folder_name is the program's folder.
+         m.machine.write("games/Ashen Vale/bin/x64/Ashen.exe", "MZ");
        },
-       LaunchWay{"heroic://launch/sideload/kR3tF",
-                 {{"heroic", {"--no-gui", "heroic://launch/sideload/kR3tF"}}},
-                 kHeroicLaunchFailed}},
+       LaunchWay{"heroic://launch/kR3tF", {{"heroic", {"--no-gui", "heroic://launch/kR3tF"}}}, kHeroicLaunchFailed}},
       // Lutris' ids are its own record's: native Lutris starts its games,
       // the Flatpak its own, never through a handler that may be the other.
+      // ZOOM Platform's games (Heroic 2.19 and later) start by themselves:
+      // Heroic reads no address for them.
+      {heroic_zoom_store(),
+       [](StoreMachine& m) {
+         m.machine.write("home/.config/heroic/zoom_store/installed.json",
+                         R"({"installed": [{"platform": "windows", "executable": ")" + m.game +
+                             R"(/Game.exe", "install_path": ")" + m.game +
+                             R"(", "install_size": "1.2 GiB", "is_dlc": false, "version": "1.0", "appName": )"
+                             R"("3c4f0f5e", "installedDLCs": [], "language": "en", "versionEtag": "", )"
+                             R"("buildId": "", "pinnedVersion": false}]})");
+       },
+       std::nullopt},
       {lutris_store(),
        [](StoreMachine& m) {
          testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{7, "ashen-vale", m.game, 1}});
@@ -188,9 +198,8 @@ TEST(StoreTable, AGameStartsThroughTheRowOfItsLabelThatKnowsItsFolder) {
   EXPECT_EQ(store_launch_way({other, "GOG"}, kRecord, m.linux_home()), std::nullopt);
   EXPECT_EQ(store_launch_way({m.game, "EGS"}, kRecord, m.linux_home()), std::nullopt);
   EXPECT_EQ(store_launch_way({m.game, "Отдельная игра"}, kRecord, m.linux_home()), std::nullopt);
-  EXPECT_EQ(
-      store_launch_way({m.game, "GOG"}, kRecord, m.linux_home()),
-      (LaunchWay{"heroic://launch/gog/1", {{"heroic", {"--no-gui", "heroic://launch/gog/1"}}}, kHeroicLaunchFailed}));
+  EXPECT_EQ(store_launch_way({m.game, "GOG"}, kRecord, m.linux_home()),
+            (LaunchWay{"heroic://launch/1", {{"heroic", {"--no-gui", "heroic://launch/1"}}}, kHeroicLaunchFailed}));
   // A Steam folder without a usable app id starts itself.
   EXPECT_EQ(store_launch_way({m.game, "Steam"}, GameRecord{kFiles, "", ""}, m.linux_home()), std::nullopt);
 }

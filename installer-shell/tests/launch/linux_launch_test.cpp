@@ -202,15 +202,14 @@ TEST_F(HeroicLaunch, GogAndEpicGamesStartThroughHeroicsAddress) {
   // One folder in both records: the label picks the store.
   ASSERT_TRUE(launch("GOG"));
   ASSERT_TRUE(launch("EGS"));
-  // The path form: Heroic up to 2.15 reads no other.
-  EXPECT_EQ(machine.opened,
-            (std::vector<std::string>{"heroic://launch/gog/1207658924", "heroic://launch/legendary/Quail%20Hunt"}));
+  // The name alone: every Heroic reads it (launch/<runner>/<name> only 2.7 on).
+  EXPECT_EQ(machine.opened, (std::vector<std::string>{"heroic://launch/1207658924", "heroic://launch/Quail%20Hunt"}));
   EXPECT_TRUE(machine.started.empty());
   EXPECT_TRUE(machine.launched.empty());
 }
 
 TEST_F(HeroicLaunch, WhenNoHandlerAnswersHeroicItselfIsStartedWithTheAddress) {
-  const std::string address = "heroic://launch/gog/1207658924";
+  const std::string address = "heroic://launch/1207658924";
   const auto native = [&] { write(root.path() / "bin/heroic", "#!/bin/sh\n"); };
   const auto flatpak_bin = [&] { write(root.path() / "bin/flatpak", "#!/bin/sh\n"); };
   const auto flatpak_heroic = [&] {
