@@ -81,18 +81,41 @@ std::optional<std::optional<std::string>> runtime_for(const std::string& proton_
   return std::optional<std::string>(std::move(entry));
 }
 
+void add_proton_at(const std::string& folder, const std::string& name, const std::string& steam,
+                   const std::vector<Library>& libraries, std::vector<ProtonTool>& out) {
+  std::string script = native_path_rules().join(folder, "proton");
+  if (!is_file(script)) return;
+  auto runtime = runtime_for(folder, libraries);
+  if (!runtime) return;
+  out.push_back({std::move(script), name, steam, std::move(*runtime)});
+}
+
 void add_protons_in(const std::string& folder, const std::string& steam, const std::vector<Library>& libraries,
                     bool name_must_say_proton, std::vector<ProtonTool>& out) {
   const auto entries = platform::list_directory(folder);
   if (!entries) return;
-  const PathRules& rules = native_path_rules();
   for (const platform::DirectoryEntry& entry : *entries) {
     if (name_must_say_proton && fold_ascii(entry.name).find("proton") == std::string::npos) continue;
-    std::string script = rules.join(entry.path, "proton");
-    if (!is_file(script)) continue;
-    auto runtime = runtime_for(entry.path, libraries);
-    if (!runtime) continue;
-    out.push_back({std::move(script), entry.name, steam, std::move(*runtime)});
+    add_proton_at(entry.path, entry.name, steam, libraries, out);
+  }
+}
+
+constexpr std::string_view kFlatpakToolPrefix = "com.valvesoftware.Steam.CompatibilityTool.";
+
+// The Flatpak Steam's tool extensions in one Flatpak installation, each
+// branch's active files being the tool's folder.
+void add_flatpak_tools_in(const std::string& installation, const std::string& steam,
+                          const std::vector<Library>& libraries, std::vector<ProtonTool>& out) {
+  const PathRules& rules = native_path_rules();
+  const auto extensions = platform::list_directory(rules.join(installation, "runtime"));
+  if (!extensions) return;
+  for (const platform::DirectoryEntry& extension : *extensions) {
+    if (!extension.name.starts_with(kFlatpakToolPrefix) || extension.name.size() == kFlatpakToolPrefix.size()) continue;
+    const auto branches = platform::list_directory(rules.join(extension.path, "x86_64"));
+    if (!branches) continue;
+    for (const platform::DirectoryEntry& branch : *branches)
+      add_proton_at(rules.join(branch.path, "active/files"), extension.name.substr(kFlatpakToolPrefix.size()), steam,
+                    libraries, out);
   }
 }
 
@@ -136,17 +159,37 @@ bool proton_comes_before(const ProtonTool& a, const ProtonTool& b) {
   return a.name < b.name;
 }
 
-std::vector<ProtonTool> find_protons(const LinuxHome& home) {
+std::vector<ProtonTool> find_protons(const LinuxHome& home, const SystemToolFolders& system) {
   const PathRules& rules = native_path_rules();
   const std::vector<Library> libraries = steam_libraries_of(home);
+  const std::vector<std::string> steams = linux_steam_folders(home);
   std::vector<ProtonTool> protons;
   for (const Library& library : libraries)
     add_protons_in(rules.join(steamapps_folder(library.folder, rules), "common"), library.steam, libraries, true,
                    protons);
-  for (const std::string& steam : linux_steam_folders(home))
+  for (const std::string& steam : steams)
     add_protons_in(rules.join(steam, "compatibilitytools.d"), steam, libraries, false, protons);
+  if (!steams.empty()) {
+    for (const std::string& folder : system.compatibility_tools)
+      add_protons_in(folder, steams.front(), libraries, false, protons);
+    const auto flatpak_steam = std::ranges::find_if(steams, [](const std::string& steam) {
+      return steam.find("/.var/app/com.valvesoftware.Steam/") != std::string::npos;
+    });
+    const std::string& steam = flatpak_steam != steams.end() ? *flatpak_steam : steams.front();
+    std::vector<std::string> installations;
+    if (auto user = joined(data_folder(home), "flatpak")) installations.push_back(std::move(*user));
+    installations.insert(installations.end(), system.flatpak_installations.begin(), system.flatpak_installations.end());
+    for (const std::string& installation : installations) add_flatpak_tools_in(installation, steam, libraries, protons);
+  }
   std::ranges::stable_sort(protons, proton_comes_before);
   return protons;
+}
+
+std::string proton_tool_paths(const ProtonTool& proton) {
+  const PathRules& rules = native_path_rules();
+  std::string paths = rules.parent(proton.script).value_or(proton.script);
+  if (proton.runtime_entry) paths += ":" + rules.parent(*proton.runtime_entry).value_or(*proton.runtime_entry);
+  return paths;
 }
 
 std::optional<std::string> proton_compat_folder(const LinuxHome& home) {

@@ -42,11 +42,33 @@ bool is_stable_proton(std::string_view folder_name);
 // newest version first (proton_version), then by name.
 bool proton_comes_before(const ProtonTool& a, const ProtonTool& b);
 
+// The folders outside the home where Steam finds compatibility tools:
+// the system's compatibilitytools.d folders, and the Flatpak installations
+// whose com.valvesoftware.Steam.CompatibilityTool.<Name> extensions the
+// Flatpak Steam mounts as its compatibilitytools.d/<Name>
+// (github.com/flathub/com.valvesoftware.Steam.CompatibilityTool.Proton-GE
+// at 3729a457bd415605154733ddd35a1f08dd7c6c53: the tool's files are the
+// extension's own, runtime/<id>/x86_64/<branch>/active/files). The user's
+// own Flatpak installation ($XDG_DATA_HOME/flatpak) is looked in as well.
+struct SystemToolFolders {
+  std::vector<std::string> compatibility_tools{"/usr/share/steam/compatibilitytools.d",
+                                               "/usr/local/share/steam/compatibilitytools.d"};
+  std::vector<std::string> flatpak_installations{"/var/lib/flatpak"};
+};
+
 // Every usable Proton, best first: a folder holding a `proton` file under a
-// library's steamapps/common or a compatibilitytools.d folder. One whose
-// manifest asks for a runtime that no library holds is left out, as is
-// one whose manifest cannot be read while it names a runtime.
-std::vector<ProtonTool> find_protons(const LinuxHome& home);
+// library's steamapps/common or a compatibilitytools.d folder (Steam's own,
+// then the system's), or a Flatpak Steam compatibility tool extension. One
+// whose manifest asks for a runtime that no library holds is left out, as
+// is one whose manifest cannot be read while it names a runtime. Tools
+// outside Steam's folders go with the first Steam installation (the
+// Flatpak's for its extensions, when it is there), and none is taken
+// without one.
+std::vector<ProtonTool> find_protons(const LinuxHome& home, const SystemToolFolders& system = {});
+
+// STEAM_COMPAT_TOOL_PATHS for a Proton: its folder, then its runtime's
+// (the innermost tool first), colon-separated.
+std::string proton_tool_paths(const ProtonTool& proton);
 
 // The installer's own compatibility data folder for Proton (never a game's):
 // <data folder>/lumetra-installer/proton; its prefix is the "pfx" in it.

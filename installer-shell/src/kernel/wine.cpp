@@ -64,8 +64,10 @@ std::expected<WineSetup, std::string> find_wine_setup(const std::optional<std::s
   if (!compat) return std::unexpected(std::string(kWinePrefixFailed) + "HOME");
   ProtonTool& best = protons.front();
   std::string prefix = native_path_rules().join(*compat, "pfx");
-  return WineSetup{std::move(best.script), std::move(prefix), std::nullopt,
-                   ProtonRun{std::move(*compat), std::move(best.steam), std::move(best.runtime_entry)}};
+  std::string tool_paths = proton_tool_paths(best);
+  return WineSetup{
+      std::move(best.script), std::move(prefix), std::nullopt,
+      ProtonRun{std::move(*compat), std::move(best.steam), std::move(best.runtime_entry), std::move(tool_paths)}};
 }
 
 std::optional<std::string> find_wine(const std::optional<std::string>& path_variable, const LinuxHome& home) {
@@ -106,7 +108,14 @@ std::optional<std::string> enclosing_wine_prefix(std::string_view path) {
 
 std::expected<WineSetup, std::string> with_game_prefix(WineSetup setup, std::optional<std::string_view> game_path,
                                                        const StoreLookups& stores) {
-  if (setup.proton || !game_path) return setup;
+  if (!game_path) return setup;
+  if (setup.proton) {
+    // The game's folder, or the folder of its program.
+    const bool folder = platform::file_kind(*game_path) == platform::FileKind::directory;
+    setup.proton->install_folder =
+        folder ? std::optional<std::string>(*game_path) : native_path_rules().parent(*game_path);
+    return setup;
+  }
   auto prefix = enclosing_wine_prefix(*game_path);
   if (!prefix && stores.game_prefix) {
     prefix = stores.game_prefix(*game_path);
@@ -164,6 +173,10 @@ WineCommand wine_command(const WineSetup& setup, std::string_view program,
   if (setup.proton) {
     command.arguments.push_back({"STEAM_COMPAT_DATA_PATH=" + setup.proton->compat_folder});
     command.arguments.push_back({"STEAM_COMPAT_CLIENT_INSTALL_PATH=" + setup.proton->steam});
+    if (!setup.proton->tool_paths.empty())
+      command.arguments.push_back({"STEAM_COMPAT_TOOL_PATHS=" + setup.proton->tool_paths});
+    if (setup.proton->install_folder)
+      command.arguments.push_back({"STEAM_COMPAT_INSTALL_PATH=" + *setup.proton->install_folder});
   } else {
     command.arguments.push_back({"WINEPREFIX=" + setup.prefix});
   }

@@ -85,10 +85,18 @@ std::optional<std::string> wine_locale_override(const EnvironmentReader& variabl
 // Proton's part of a setup: its compatibility data folder
 // (STEAM_COMPAT_DATA_PATH), the Steam installation it came with
 // (STEAM_COMPAT_CLIENT_INSTALL_PATH) and the runtime it runs in.
+// Outside Steam, the runtime's container sees only the folders it is told
+// of (github.com/ValveSoftware/steam-runtime's
+// docs/steam-compat-tool-interface.md, here read at the mirror
+// aphrody-labs/steam-runtime-tools 19742c1747feb4adba43a3f83720aec875a866c5):
+// the game's folder (STEAM_COMPAT_INSTALL_PATH) and the tools in use
+// (STEAM_COMPAT_TOOL_PATHS, Proton then its runtime).
 struct ProtonRun {
   std::string compat_folder;
   std::string steam;
   std::optional<std::string> runtime_entry;
+  std::string tool_paths{};
+  std::optional<std::string> install_folder{};
 };
 
 // Wine as found for this user now (`wine`, or a Proton's script), the

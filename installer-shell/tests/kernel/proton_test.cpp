@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -85,16 +86,50 @@ TEST(Proton, EveryLibraryAndCompatibilityToolIsFoundAndTheBestComesFirst) {
   const std::string flatpak_custom =
       h.proton("home/.var/app/com.valvesoftware.Steam/data/Steam/compatibilitytools.d/Proton-Custom 8.1", std::nullopt);
 
-  EXPECT_EQ(find_protons(h.linux_home()), (std::vector<ProtonTool>{
-                                              {proton9, "Proton 9.0", steam, sniper},
-                                              {custom, "GE-Proton9-20", steam, std::nullopt},
-                                              {flatpak_custom, "Proton-Custom 8.1", flatpak, std::nullopt},
-                                              {proton8, "Proton 8.0", steam, sniper},
-                                              {old, "Proton 5.0", steam, std::nullopt},
-                                              {beta, "Proton 10.0 (Beta)", steam, sniper},
-                                              {experimental, "Proton - Experimental", steam, sniper},
-                                          }));
+  EXPECT_EQ(find_protons(h.linux_home(), SystemToolFolders{{}, {}}),
+            (std::vector<ProtonTool>{
+                {proton9, "Proton 9.0", steam, sniper},
+                {custom, "GE-Proton9-20", steam, std::nullopt},
+                {flatpak_custom, "Proton-Custom 8.1", flatpak, std::nullopt},
+                {proton8, "Proton 8.0", steam, sniper},
+                {old, "Proton 5.0", steam, std::nullopt},
+                {beta, "Proton 10.0 (Beta)", steam, sniper},
+                {experimental, "Proton - Experimental", steam, sniper},
+            }));
   EXPECT_EQ(find_protons(LinuxHome{}), std::vector<ProtonTool>{});
+}
+
+// Tools outside the home: the system's compatibilitytools.d (a distribution's
+// proton-ge package) and the Flatpak Steam's extensions, of the system's
+// Flatpak installation and the user's own.
+TEST(Proton, TheSystemsToolsAndTheFlatpakSteamsExtensionsAreFound) {
+  const SteamHome h;
+  const std::string steam = h.path("home/.local/share/Steam");
+  h.write("home/.local/share/Steam/steamapps/libraryfolders.vdf", "\"libraryfolders\"\n{\n}\n");
+  const std::string flatpak_steam = h.path("home/.var/app/com.valvesoftware.Steam/.local/share/Steam");
+  h.write("home/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf",
+          "\"libraryfolders\"\n{\n}\n");
+  const std::string system = h.proton("usr/share/steam/compatibilitytools.d/proton-ge-custom", std::nullopt);
+  const std::string extension =
+      h.proton("var/lib/flatpak/runtime/com.valvesoftware.Steam.CompatibilityTool.Proton-GE/x86_64/stable/active/files",
+               std::nullopt);
+  const std::string users = h.proton(
+      "home/.local/share/flatpak/runtime/com.valvesoftware.Steam.CompatibilityTool.Proton/x86_64/beta/active/files",
+      std::nullopt);
+  // Not tools: another extension, a branch without the script.
+  h.proton("var/lib/flatpak/runtime/com.valvesoftware.Steam.Utility.gamescope/x86_64/stable/active/files",
+           std::nullopt);
+  h.write("var/lib/flatpak/runtime/com.valvesoftware.Steam.CompatibilityTool.Boxtron/x86_64/stable/active/files/run",
+          "");
+  const SystemToolFolders folders{{h.path("usr/share/steam/compatibilitytools.d")}, {h.path("var/lib/flatpak")}};
+  // None of these names a version: they go by name.
+  EXPECT_EQ(find_protons(h.linux_home(), folders), (std::vector<ProtonTool>{
+                                                       {users, "Proton", flatpak_steam, std::nullopt},
+                                                       {extension, "Proton-GE", flatpak_steam, std::nullopt},
+                                                       {system, "proton-ge-custom", steam, std::nullopt},
+                                                   }));
+  // Without any Steam they go with none, and are not taken.
+  EXPECT_EQ(find_protons(LinuxHome{h.path("nobody"), std::nullopt, std::nullopt}, folders), std::vector<ProtonTool>{});
 }
 
 TEST(Proton, StableReleasesAreToldByTheirNames) {
@@ -123,11 +158,26 @@ TEST(Proton, WithoutWineTheBestProtonRunsProgramsTheWaySteamDoes) {
   std::vector<std::string> texts;
   for (const auto& argument : command.arguments) texts.push_back(argument.text);
   EXPECT_EQ(command.program, "/usr/bin/env");
+  // The runtime's container is told of Proton and of itself, innermost first.
+  const std::string tools = "STEAM_COMPAT_TOOL_PATHS=" + h.path("home/.local/share/Steam/steamapps/common/Proton 9.0") +
+                            ":" + h.path("home/.local/share/Steam/steamapps/common/SteamLinuxRuntime_sniper");
   EXPECT_EQ(texts,
             (std::vector<std::string>{
                 "WINEDEBUG=-all", "STEAM_COMPAT_DATA_PATH=" + compat, "STEAM_COMPAT_CLIENT_INSTALL_PATH=" + steam,
-                "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", sniper, "--verb=waitforexitandrun", "--",
-                proton, "waitforexitandrun", "/e/engine.exe", "/S"}));
+                tools, "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", sniper, "--verb=waitforexitandrun",
+                "--", proton, "waitforexitandrun", "/e/engine.exe", "/S"}));
+  // And of the game's folder, outside the folders it shares by itself; a
+  // game's program gives its own folder.
+  h.write("mnt/games/Ashen/bin/Game.exe", "MZ");
+  for (const auto& [game, folder] : {std::pair{h.path("mnt/games/Ashen"), h.path("mnt/games/Ashen")},
+                                     {h.path("mnt/games/Ashen/bin/Game.exe"), h.path("mnt/games/Ashen/bin")}}) {
+    SCOPED_TRACE(game);
+    const WineCommand in_game = wine_command(with_game_prefix(*setup, game).value(), "/e/engine.exe", {});
+    std::vector<std::string> set;
+    for (const auto& argument : in_game.arguments) set.push_back(argument.text);
+    EXPECT_NE(std::ranges::find(set, "STEAM_COMPAT_INSTALL_PATH=" + folder), set.end());
+    EXPECT_EQ(std::ranges::count_if(set, [](const std::string& text) { return text.starts_with("WINEPREFIX="); }), 0);
+  }
 
   // Neither Wine nor Proton: the text says what to install, Steam Deck included.
   const auto none = find_wine_setup(h.path("bin"), LinuxHome{h.path("nobody"), std::nullopt, std::nullopt});
