@@ -5,6 +5,7 @@
 #include "kernel/wine.h"
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/processes.h"
 #include "text/ascii.h"
 
 namespace installer {
@@ -58,7 +59,43 @@ bool is_run_by_wine(const platform::ProcessEntry& entry, std::string_view name, 
   return resolved ? same_path(*resolved, target) : equal_ascii_folded(program, target);
 }
 
+// A program path in the folder as written or, links followed, as its final path.
+bool program_in_folder(std::string_view folder, const std::string& program) {
+  if (lies_inside_folded(folder, program)) return true;
+  const auto resolved = platform::final_path(program);
+  return resolved && lies_inside_folded(folder, *resolved);
+}
+
 }  // namespace
+
+std::expected<ProcessIds, std::string> find_folder_processes(std::string_view folder, const ProcessQuery& processes) {
+  const auto real = platform::final_path(folder);
+  if (!real) return std::unexpected(std::string(kGameExecutableUnavailable));
+  auto entries = processes.snapshot();
+  if (!entries) return std::unexpected(std::string(kProcessCheckFailed) + entries.error());
+  const auto prefix = enclosing_wine_prefix(*real);
+  const std::uint32_t shell = platform::current_process_id();
+  ProcessIds found;
+  for (const auto& entry : *entries) {
+    if (entry.id == shell) continue;
+    const auto image = processes.image_path(entry.id);
+    if (image && program_in_folder(*real, *image)) {
+      found.push_back(entry.id);
+      continue;
+    }
+    if (!processes.program_argument || fold_ascii(entry.executable_name).find("wine") == std::string::npos) continue;
+    const auto argument = processes.program_argument(entry.id);
+    if (!argument) continue;
+    std::string program = from_wine_path(*argument);
+    if (!program.starts_with('/')) {
+      auto in_prefix = prefix ? linux_path_in_prefix(*argument, *prefix) : std::nullopt;
+      if (!in_prefix) continue;
+      program = std::move(*in_prefix);
+    }
+    if (program_in_folder(*real, program)) found.push_back(entry.id);
+  }
+  return found;
+}
 
 ProcessIds find_steam_reapers(std::string_view app_id, const std::vector<platform::ProcessEntry>& entries,
                               const ProcessQuery& processes) {

@@ -52,6 +52,14 @@ ProcessIds find_steam_reapers(std::string_view app_id, const std::vector<platfor
 std::expected<ProcessIds, std::string> find_steam_game_processes(std::string_view executable, std::string_view app_id,
                                                                  const ProcessQuery& processes);
 
+// The ids of the processes other than this shell whose program lies inside
+// `folder` (its final path, elements compared after ASCII case folding):
+// the image as reported or as its final path, or the program Wine runs
+// (its first argument: Wine's Z:, or another drive resolved through the
+// folder's prefix). A game's launcher that starts the real program under
+// another name, or a store's start that goes through one, is so seen.
+std::expected<ProcessIds, std::string> find_folder_processes(std::string_view folder, const ProcessQuery& processes);
+
 inline constexpr std::string_view kLaunchWaitEnded = "Установщик закрыт до подтверждения запуска игры";
 
 // Looks at once, then every 100 ms, for an id not in `baseline`; gives up

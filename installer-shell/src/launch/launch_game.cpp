@@ -1,5 +1,6 @@
 #include "launch/launch_game.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -57,10 +58,18 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
   const auto executable = resolve_game_executable(found->folder, package->executable());
   if (!executable) return std::unexpected(executable.error());
   const auto launch_way = store_launch_way(*found, *record, read_linux_home(services.system.environment_variable));
-  const auto find = [&] {
-    if (launch_way && launch_way->reaper_app_id)
-      return find_steam_game_processes(*executable, *launch_way->reaper_app_id, services.system.processes);
-    return find_game_processes(*executable, services.system.processes);
+  // The game's program, or any program of its folder: a game's own
+  // launcher may start the real one under another name.
+  const auto find = [&]() -> std::expected<ProcessIds, std::string> {
+    auto ids = launch_way && launch_way->reaper_app_id
+                   ? find_steam_game_processes(*executable, *launch_way->reaper_app_id, services.system.processes)
+                   : find_game_processes(*executable, services.system.processes);
+    if (!ids) return ids;
+    if (const auto in_folder = find_folder_processes(found->folder, services.system.processes)) {
+      for (const std::uint32_t id : *in_folder)
+        if (std::ranges::find(*ids, id) == ids->end()) ids->push_back(id);
+    }
+    return ids;
   };
   const auto baseline = find();
   if (!baseline) return std::unexpected(baseline.error());

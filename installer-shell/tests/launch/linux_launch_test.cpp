@@ -10,6 +10,7 @@
 #include "kernel/wine.h"
 #include "launch/launch_game.h"
 #include "platform/files.h"
+#include "platform/processes.h"
 #include "support/launch_machine.h"
 #include "support/test_folder.h"
 
@@ -126,6 +127,44 @@ TEST(FindGameProcessesUnderWine, AnyDriveOfTheGamesPrefixNamesTheGame) {
   EXPECT_EQ(linux_path_in_prefix("C:\\a\\b", path_text(root.path() / "nowhere")), std::nullopt);
   EXPECT_EQ(linux_path_in_prefix(std::string("C:\\a\0b", 6), path_text(prefix)), std::nullopt);
   EXPECT_EQ(linux_path_in_prefix("\\\\server\\share\\Game.exe", path_text(prefix)), std::nullopt);
+}
+
+// A game's own launcher starts the real program under another name: any
+// program of the game's folder is the game's, by its image or by the path
+// Wine shows, on any drive of its prefix.
+TEST(FindFolderProcesses, EveryProgramOfTheGamesFolderIsSeen) {
+  const TestFolder root("folder-processes");
+  const auto prefix = root.path() / "Games/ashen";
+  write(prefix / "system.reg", "WINE REGISTRY Version 2\n");
+  write(prefix / "drive_c/GOG Games/Ashen/Launcher.exe", "MZ");
+  write(prefix / "drive_c/GOG Games/Ashen/Binaries/Win64/Ashen-Win64-Shipping.exe", "MZ");
+  write(prefix / "drive_c/GOG Games/Other/Other.exe", "MZ");
+  write(root.path() / "native/ashen/bin/ashen.x86_64", "");
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+  const std::string game = path_text(prefix / "drive_c/GOG Games/Ashen");
+  const std::string native = path_text(root.path() / "native/ashen");
+  const std::uint32_t shell = platform::current_process_id();
+  const std::map<std::uint32_t, std::pair<std::string, std::string>> processes_of = {
+      {1, {"/usr/lib/wine/wine64-preloader", "C:\\GOG Games\\Ashen\\Binaries\\Win64\\Ashen-Win64-Shipping.exe"}},
+      {2, {"/usr/lib/wine/wine64-preloader", to_wine_path(game + "/Launcher.exe")}},
+      {3, {"/usr/lib/wine/wine64-preloader", "C:\\GOG Games\\Other\\Other.exe"}},
+      {4, {"/usr/lib/wine/wine64-preloader", "C:\\windows\\system32\\services.exe"}},
+      {5, {path_text(root.path() / "native/ashen/bin/ashen.x86_64"), ""}},
+      {shell, {path_text(root.path() / "native/ashen/bin/ashen.x86_64"), ""}},  // the shell, unpacked there
+  };
+  std::vector<ProcessEntry> entries;
+  for (const auto& [id, process] : processes_of)
+    entries.push_back({id, id == 5 || id == shell ? "ashen.x86_64" : "wine64-preloader"});
+  const ProcessQuery processes{
+      [&] { return std::expected<std::vector<ProcessEntry>, std::string>(entries); },
+      [&](std::uint32_t id) -> std::optional<std::string> { return processes_of.at(id).first; },
+      [&](std::uint32_t id) -> std::optional<std::string> { return processes_of.at(id).second; },
+  };
+  EXPECT_EQ(find_folder_processes(game, processes), (ProcessIds{1, 2}));
+  EXPECT_EQ(find_folder_processes(native, processes), (ProcessIds{5}));
+  EXPECT_EQ(find_folder_processes(path_text(root.path() / "gone"), processes),
+            std::unexpected(std::string(kGameExecutableUnavailable)));
 }
 
 TEST(SteamReaper, SteamsReaperNamingTheAppConfirmsItsStart) {
