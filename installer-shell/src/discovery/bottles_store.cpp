@@ -6,6 +6,7 @@
 #include "discovery/shell_link.h"
 #include "discovery/store_discovery.h"
 #include "kernel/key_values.h"
+#include "kernel/proton.h"
 #include "kernel/wine.h"
 #include "platform/directories.h"
 #include "platform/files.h"
@@ -204,18 +205,31 @@ std::optional<std::string> bottle_folder_in_prefix(std::string_view folder, std:
   return rest.empty() ? drive : rules.join(drive, rest);
 }
 
-std::optional<std::string> bottle_wine(const LinuxHome& home, std::string_view prefix) {
+std::string bottles_wine_missing(std::string_view runner) {
+  return "Не найден Wine «" + std::string(runner) +
+         "», с которым Bottles запускает игру. Установите его в Bottles: другой Wine обновил бы префикс игры";
+}
+
+std::expected<std::optional<std::string>, std::string> bottle_wine(const LinuxHome& home, std::string_view prefix) {
   const PathRules& rules = native_path_rules();
   const auto real = platform::final_path(prefix);
-  if (!real) return std::nullopt;
-  std::optional<std::string> wine;
+  if (!real) return std::optional<std::string>();
+  std::expected<std::optional<std::string>, std::string> wine = std::optional<std::string>();
   bool seen = false;
   for_each_bottle(home, [&](const FoundBottle& bottle) {
     const auto bottle_real = platform::final_path(bottle.prefix);
     if (seen || !bottle_real || !rules.same_final_path(*bottle_real, *real)) return;
     seen = true;
-    if (!is_plain_name(bottle.record.runner)) return;
-    const std::string runner = rules.join(rules.join(bottle.data->folder, "runners"), bottle.record.runner);
+    const std::string& name = bottle.record.runner;
+    if (!is_plain_name(name) || name.starts_with("sys-")) return;
+    std::string runner = rules.join(rules.join(bottle.data->folder, "runners"), name);
+    // Steam's Protons serve as runners by their folder's name too
+    // (manager.py, check_runners: external runners).
+    if (!is_folder(runner)) {
+      const auto protons = find_protons(home);
+      const auto steams = std::ranges::find(protons, name, &ProtonTool::name);
+      if (steams != protons.end()) runner = rules.parent(steams->script).value_or(runner);
+    }
     std::string binaries = runner;
     if (is_proton_runner(runner)) {
       if (is_folder(rules.join(runner, "dist")))
@@ -226,7 +240,10 @@ std::optional<std::string> bottle_wine(const LinuxHome& home, std::string_view p
     std::string found = rules.join(binaries, "bin/wine");
     if (bottle.record.arch == "win64" && platform::file_kind(found + "64") == platform::FileKind::regular_file)
       found += "64";
-    if (platform::file_kind(found) == platform::FileKind::regular_file) wine = std::move(found);
+    if (platform::file_kind(found) == platform::FileKind::regular_file)
+      wine = std::optional<std::string>(std::move(found));
+    else
+      wine = std::unexpected(bottles_wine_missing(name));
   });
   return wine;
 }

@@ -22,6 +22,7 @@
 // to open.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,13 +112,19 @@ std::vector<std::string> bottles_game_folders(const BottlesGame& game, const Lin
 // that holds the record's validation files, else the program's folder.
 std::string bottles_game_folder(const BottlesGame& game, const GameRecord& record, const LinuxHome& home);
 
+// The page's text when a bottle's runner is not there.
+std::string bottles_wine_missing(std::string_view runner);
+
 // The Wine of the bottle `prefix` (one of the native or the Flatpak
 // Bottles' bottles, wherever it lies): <Bottles' data>/runners/<Runner>/bin/wine,
 // a Proton runner's dist/bin/wine or files/bin/wine, wine64 beside it for a
-// win64 bottle, when its bottle.yml names a Runner present there; nullopt
-// for a folder that is no bottle, a Runner not there or that is no plain
-// name (the system Wine, "sys-wine-…", is run as the setup's own).
-std::optional<std::string> bottle_wine(const LinuxHome& home, std::string_view prefix);
+// win64 bottle, when its bottle.yml names a Runner present there or a
+// Proton of Steam's of that name (Bottles' external runners);
+// bottles_wine_missing for a Runner that is not there (Bottles would not
+// start the bottle; another Wine would upgrade it); nullopt for a folder
+// that is no bottle, no Runner or one that is no plain name, and the
+// system's Wine ("sys-wine-…"), which is run as the setup's own.
+std::expected<std::optional<std::string>, std::string> bottle_wine(const LinuxHome& home, std::string_view prefix);
 
 // The commands that start `game`.
 std::vector<LauncherCommand> bottles_commands(const BottlesGame& game);

@@ -214,7 +214,8 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
       },
       [](std::string_view prefix) -> PrefixWine {
         const LinuxHome home = read_linux_home(platform::environment_variable);
-        if (auto wine = bottle_wine(home, prefix)) return wine;
+        auto wine = bottle_wine(home, prefix);
+        if (!wine || *wine) return wine;
         return lutris_prefix_wine(home, prefix);
       },
   };

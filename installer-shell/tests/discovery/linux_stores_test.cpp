@@ -890,20 +890,22 @@ TEST(Bottles, ABottleRunsWithItsOwnRunnerWhenBottlesHasIt) {
   struct Case {
     const char* name;
     std::string prefix;
-    std::optional<std::string> wine;
+    std::expected<std::optional<std::string>, std::string> wine;
   };
+  const std::optional<std::string> none_named;
   const Case cases[] = {
       {"a native bottle's runner", soda, home.path(".local/share/bottles/runners/soda-7.0-9/bin/wine")},
       {"a Flatpak bottle's runner", caffe,
        home.path(".var/app/com.usebottles.bottles/data/bottles/runners/caffe-9.7/bin/wine")},
-      {"a runner only the other Bottles has", other, std::nullopt},
-      {"the system's Wine", system, std::nullopt},
-      {"no runner", none, std::nullopt},
-      {"a runner that climbs out", climb, std::nullopt},
-      {"a runner whose wine is a folder", folder, std::nullopt},
-      {"a broken record", broken, std::nullopt},
-      {"a folder outside Bottles' bottles", home.path("prefixes/Loose"), std::nullopt},
-      {"a folder not there", home.path(".local/share/bottles/bottles/Gone"), std::nullopt},
+      // Missing: said, rather than another Wine upgrading the bottle.
+      {"a runner only the other Bottles has", other, std::unexpected(bottles_wine_missing("caffe-9.7"))},
+      {"a runner whose wine is a folder", folder, std::unexpected(bottles_wine_missing("folder"))},
+      {"the system's Wine", system, none_named},
+      {"no runner", none, none_named},
+      {"a runner that climbs out", climb, none_named},
+      {"a broken record", broken, none_named},
+      {"a folder outside Bottles' bottles", home.path("prefixes/Loose"), none_named},
+      {"a folder not there", home.path(".local/share/bottles/bottles/Gone"), none_named},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -991,11 +993,23 @@ TEST(Bottles, AMovedBottlesFolderAndABottleMadeElsewhereAreRead) {
   std::vector<GameCandidate> found;
   bottles_store().add_candidates(record(), home.sources(), found);
   EXPECT_EQ(found, (std::vector<GameCandidate>{{game, "Bottles"}}));
-  EXPECT_EQ(bottle_wine(home.linux_home(), bottle), home.path(runner + "/files/bin/wine64"));
+  using Found = std::expected<std::optional<std::string>, std::string>;
+  EXPECT_EQ(bottle_wine(home.linux_home(), bottle), Found(home.path(runner + "/files/bin/wine64")));
   // A runner of Wine's own layout runs its bin/wine.
   std::filesystem::remove(home.path(runner + "/toolmanifest.vdf"));
   home.machine.write("home/" + runner + "/bin/wine", "#!/bin/sh\n");
-  EXPECT_EQ(bottle_wine(home.linux_home(), bottle), home.path(runner + "/bin/wine"));
+  EXPECT_EQ(bottle_wine(home.linux_home(), bottle), Found(home.path(runner + "/bin/wine")));
+  // A Proton of Steam's serves as a runner by its name.
+  std::filesystem::remove_all(home.path(runner));
+  home.machine.write("home/.steam/steam/compatibilitytools.d/GE-Proton9-20/proton", "#!/usr/bin/env python3\n");
+  home.machine.write("home/.steam/steam/compatibilitytools.d/GE-Proton9-20/toolmanifest.vdf",
+                     "\"manifest\"\n{\n  \"commandline\" \"/proton %verb%\"\n}\n");
+  home.machine.write("home/.steam/steam/compatibilitytools.d/GE-Proton9-20/files/bin/wine", "#!/bin/sh\n");
+  EXPECT_EQ(bottle_wine(home.linux_home(), bottle),
+            Found(home.path(".steam/steam/compatibilitytools.d/GE-Proton9-20/files/bin/wine")));
+  EXPECT_EQ(bottles_wine_missing("soda-7.0-9"),
+            "Не найден Wine «soda-7.0-9», с которым Bottles запускает игру. Установите его в Bottles: другой Wine "
+            "обновил бы префикс игры");
 
   // A custom folder that is gone, or behind the document portal: Bottles
   // falls back to its own bottles folder.
