@@ -1,7 +1,8 @@
 // A Windows shell link (.lnk) read for the one thing the shell needs: the
 // path of the file it points to, from its LinkInfo's LocalBasePath and
-// CommonPathSuffix, as the format's specification lays them out
-// ([MS-SHLLINK] 2.1 ShellLinkHeader, 2.2 LinkTargetIDList, 2.3 LinkInfo).
+// CommonPathSuffix, as Microsoft's published description of the format
+// lays them out ([MS-SHLLINK] 2.1 ShellLinkHeader, 2.2 LinkTargetIDList,
+// 2.3 LinkInfo).
 // Wine writes LinkInfo with the 0x1C header and the path in the ANSI code
 // page (github.com/wine-mirror/wine at
 // 134662ee2b5f87eea27f81afd1b08e0b235017c9, dlls/shell32/shelllink.c,
