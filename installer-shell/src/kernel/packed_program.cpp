@@ -209,17 +209,18 @@ std::expected<UnpackedPayload, std::string> unpack_payload(const platform::FileR
 }
 
 int remove_leftover_unpack_folders(const std::filesystem::path& temporary_folder, const payload::Trailer& trailer,
-                                   const std::function<bool(std::uint32_t process_id)>& running) {
+                                   std::uint32_t self, const std::function<bool(std::uint32_t process_id)>& running) {
   const std::string prefix = unpack_folder_prefix(trailer);
   const auto entries = platform::list_directory(platform::path_text(temporary_folder));
   if (!entries) return 0;
   int removed = 0;
   for (const platform::DirectoryEntry& entry : *entries) {
     const auto owner = folder_process(entry.name, prefix);
-    if (!owner || running(*owner)) continue;
+    if (!owner || *owner == self || running(*owner)) continue;
     const std::filesystem::path folder = platform::to_path(entry.path);
-    // A folder itself, never a link planted under the name.
-    if (!platform::folder_identity(folder)) continue;
+    // A folder itself, never a link planted under the name, and one of
+    // this account's: another user's folder of the same name is theirs.
+    if (!platform::folder_identity(folder) || !platform::owned_by_this_account(folder)) continue;
     if (platform::remove_folder_tree(folder)) ++removed;
   }
   return removed;

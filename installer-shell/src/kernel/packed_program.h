@@ -68,9 +68,11 @@ std::expected<UnpackedPayload, std::string> unpack_payload(const platform::FileR
 
 // Removes the unpack folders of this packed program that runs killed
 // before their end left in `temporary_folder`: those named with its prefix
-// whose process is not `running`. Answers how many went.
+// whose process is neither `self` nor `running`, that are folders
+// themselves (no link under the name) and that this run's account owns.
+// Answers how many went.
 int remove_leftover_unpack_folders(const std::filesystem::path& temporary_folder, const payload::Trailer& trailer,
-                                   const std::function<bool(std::uint32_t process_id)>& running);
+                                   std::uint32_t self, const std::function<bool(std::uint32_t process_id)>& running);
 
 // The player's sentence for a disk that is full while unpacking.
 std::string disk_full_sentence(const std::string& system_text);

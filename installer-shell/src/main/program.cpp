@@ -122,10 +122,9 @@ std::expected<UnpackedPayload, std::string> unpack_own_payload(const OwnPayload&
   if (!temporary) return std::unexpected(temporary.error());
   const std::uint32_t self = platform::current_process_id();
   const auto processes = platform::list_processes();
-  (void)remove_leftover_unpack_folders(*temporary, own.trailer, [&](std::uint32_t id) {
+  (void)remove_leftover_unpack_folders(*temporary, own.trailer, self, [&](std::uint32_t id) {
     // Without the list every folder counts as in use.
     if (!processes) return true;
-    if (id == self) return false;
     return std::any_of(processes->begin(), processes->end(),
                        [id](const platform::ProcessEntry& entry) { return entry.id == id; });
   });

@@ -68,9 +68,10 @@ std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path&
 // Moves a file to `to`, replacing a file there.
 std::expected<void, std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// What a folder holds, walked to its depth: every entry's path relative to
-// the folder ("/"-separated, UTF-8) and what it is itself (a link is a
-// link, never followed), in name order within each folder.
+// What a folder holds, walked to its depth by the platform's own handles:
+// every entry's path relative to the folder ("/"-separated, UTF-8) and
+// what it is itself (a link or junction is a link, never followed or gone
+// into), in name order. A link in the folder's own place is refused.
 enum class TreeEntryKind { folder, file, link, other };
 struct TreeEntry {
   std::string name;

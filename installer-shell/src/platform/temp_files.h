@@ -32,9 +32,17 @@ std::expected<DirectoryCreation, std::string> create_directory(const std::filesy
 // already_exists, never taken over.
 std::expected<DirectoryCreation, std::string> create_private_directory(const std::filesystem::path& path);
 
-// Removes a folder and everything in it; links inside are removed
-// themselves, never followed. True when the folder is gone.
+// Removes a folder and everything in it, walked by the platform's own
+// handles: a link or junction, in the folder or in its place, is removed
+// itself, never followed or gone into, and a tree of any depth is removed
+// with a few handles open. True when the folder is gone (or was never
+// there).
 bool remove_folder_tree(const std::filesystem::path& path);
+
+// Whether the entry at `path` itself (a link not followed) belongs to the
+// account this run is: its owner is the account (in an elevated Windows
+// run, the administrators too). False when it cannot be read.
+bool owned_by_this_account(const std::filesystem::path& path);
 
 // Deletes a file, a read-only one too.
 std::expected<void, std::string> delete_file(const std::filesystem::path& path);

@@ -7,7 +7,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { cpSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import {
+  chownSync,
+  cpSync,
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder, shellBinary, privateDisplay, repoRoot } from './shell_session.mjs';
 import { sampleEngine, samplePackage, sampleGame, tree, unlessBuilt } from './sample_files.mjs';
@@ -130,19 +140,38 @@ test('the next start removes what a killed run left', { skip }, async (t) => {
   process.kill(first.pid(), 'SIGKILL');
   assert.notEqual(await first.exitStatus(10000), null, 'the killed run has ended');
   assert.deepEqual(unpacked(temporary), [left], 'a killed run cannot remove its folder');
-  // Unrelated folders of that kind of name stay.
+  // Links planted in the leftover to a folder of the player's: the
+  // clean-up removes the links, never what they point at.
+  const outside = scratchFolder('installer-e2e-outside-');
+  mkdirSync(join(outside, 'inner'));
+  writeFileSync(join(outside, 'inner', 'keep.txt'), 'keep');
+  symlinkSync(outside, join(temporary, left, 'j'));
+  symlinkSync(outside, join(temporary, left, 'package', 'j'));
+  // Unrelated folders of that kind of name stay, and so does another
+  // user's folder under this program's own name.
   const stranger = 'lumetra-installer-unpack-0000000000000000-1-0';
   spawnSync('mkdir', [join(temporary, stranger)]);
+  const kept = [stranger];
+  if (process.getuid() === 0) {
+    // Named with a process id no process has.
+    const theirs = left.replace(/-\d+-\d+$/, '-3999999-0');
+    mkdirSync(join(temporary, theirs));
+    writeFileSync(join(temporary, theirs, 'theirs.txt'), 'theirs');
+    chownSync(join(temporary, theirs), 54321, 54321);
+    kept.push(theirs);
+  }
 
   const second = await startPacked(t, temporary);
   assert.equal((await second.invoke('package_info')).ok, true);
   const now = unpacked(temporary);
   assert.equal(now.includes(left), false, JSON.stringify(now));
-  assert.equal(now.includes(stranger), true);
-  assert.equal(now.length, 2);
+  for (const name of kept) assert.equal(now.includes(name), true, name);
+  assert.equal(now.length, kept.length + 1);
+  assert.deepEqual(Object.keys(tree(outside)).sort(), ['inner', 'inner/keep.txt']);
+  assert.equal(readFileSync(join(outside, 'inner', 'keep.txt'), 'utf8'), 'keep');
   await second.closeWindow();
   assert.equal(await second.exitStatus(10000), 0);
-  assert.deepEqual(readdirSync(temporary), [stranger]);
+  assert.deepEqual(readdirSync(temporary).sort(), kept.sort());
 });
 
 test('a download cut short says so in a dialog and unpacks nothing', { skip }, async () => {

@@ -14,6 +14,7 @@
 #ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 #endif
 
 namespace installer {
@@ -240,6 +241,8 @@ TEST(PackedProgram, EachBadPayloadGetsOneSentenceAndWritesNothing) {
   }
 }
 
+// Every leftover a clean-up meets, each planted as someone hostile would:
+// only the dead run's own folder goes, and nothing a link in it points at.
 TEST(PackedProgram, RemovesOnlyTheFoldersDeadRunsOfThisProgramLeft) {
   PackedRun run(crafted_program({index_of(file_entry("package/a", 1)),
                                  "a"
@@ -247,29 +250,45 @@ TEST(PackedProgram, RemovesOnlyTheFoldersDeadRunsOfThisProgramLeft) {
   auto trailer = run.find();
   ASSERT_TRUE(trailer && *trailer);
   const std::string prefix = unpack_folder_prefix(**trailer);
+  const fs::path outside = run.place.path() / "outside";
+  write(outside / "keep", "keep");
+  write(outside / "deeper" / "keep", "keep");
+  struct Leftover {
+    std::string name;
+    bool removed;
+  };
+  std::vector<Leftover> leftovers = {
+      {prefix + "100-0", true},                                    // a dead run's
+      {prefix + "200-3", false},                                   // a running one's
+      {prefix + std::to_string(kProcess) + "-1", false},           // named with this run's own id
+      {"lumetra-installer-unpack-0123456789abcdef-100-0", false},  // another program's
+      {prefix + "100", false},                                     // not such a name
+  };
+  for (const Leftover& leftover : leftovers) write(run.temporary / leftover.name / "a", leftover.name);
   write(run.temporary / (prefix + "100-0") / "package" / "a", "dead run");
-  write(run.temporary / (prefix + "200-3") / "a", "running");
-  write(run.temporary / "lumetra-installer-unpack-0123456789abcdef-100-0" / "a", "another program");
-  write(run.temporary / (prefix + "100") / "a", "not such a name");
-  write(run.place.path() / "outside" / "keep", "keep");
 #ifndef _WIN32
-  fs::create_directory_symlink(run.place.path() / "outside", run.temporary / (prefix + "101-0"));
+  // Links planted in the dead run's folder, to a folder and to a file, and
+  // a link in a folder's place.
+  fs::create_directory_symlink(outside, run.temporary / (prefix + "100-0") / "j");
+  fs::create_directory_symlink(outside, run.temporary / (prefix + "100-0") / "package" / "j");
+  fs::create_symlink(outside / "keep", run.temporary / (prefix + "100-0") / "f");
+  fs::create_directory_symlink(outside, run.temporary / (prefix + "101-0"));
+  leftovers.push_back({prefix + "101-0", false});
+  if (geteuid() == 0) {
+    // Another user's folder under the name, in a temporary folder they share.
+    write(run.temporary / (prefix + "102-0") / "a", "theirs");
+    ASSERT_EQ(chown((run.temporary / (prefix + "102-0")).c_str(), 54321, 54321), 0);
+    leftovers.push_back({prefix + "102-0", false});
+  }
 #endif
   const int removed =
-      remove_leftover_unpack_folders(run.temporary, **trailer, [](std::uint32_t id) { return id == 200; });
+      remove_leftover_unpack_folders(run.temporary, **trailer, kProcess, [](std::uint32_t id) { return id == 200; });
   EXPECT_EQ(removed, 1);
-  std::vector<std::string> expected = {"lumetra-installer-unpack-0123456789abcdef-100-0",
-                                       "lumetra-installer-unpack-0123456789abcdef-100-0/a",
-                                       prefix + "100",
-                                       prefix + "100/a",
-                                       prefix + "200-3",
-                                       prefix + "200-3/a"};
-#ifndef _WIN32
-  expected.push_back(prefix + "101-0");
-#endif
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(listing(run.temporary), expected);
-  EXPECT_EQ(bytes_of(run.place.path() / "outside" / "keep"), "keep");
+  for (const Leftover& leftover : leftovers) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(run.temporary / leftover.name)), !leftover.removed) << leftover.name;
+  }
+  EXPECT_EQ(bytes_of(outside / "keep"), "keep");
+  EXPECT_EQ(bytes_of(outside / "deeper" / "keep"), "keep");
 }
 
 TEST(PackedProgram, PacksAFolderThatUnpacksByteForByte) {

@@ -59,6 +59,11 @@ std::optional<FileIdentity> folder_identity(const std::filesystem::path& path) {
   return identity_of(status);
 }
 
+bool owned_by_this_account(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+
 bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& identity,
                        std::span<const std::string_view> names) {
   // O_NOFOLLOW: a link in the folder's place is not opened at all. The

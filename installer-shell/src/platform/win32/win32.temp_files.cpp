@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <string>
@@ -160,6 +161,50 @@ std::optional<FileIdentity> folder_identity(const std::filesystem::path& path) {
       open_entry(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (!folder) return std::nullopt;
   return plain_folder_identity(folder.get());
+}
+
+namespace {
+
+// The token's user SID, as bytes a PSID may point into.
+std::optional<std::string> token_user_sid() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::nullopt;
+  const KernelHandle token(raw);
+  DWORD size = 0;
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::nullopt;
+  const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+  return std::string(static_cast<const char*>(user->User.Sid), ::GetLengthSid(user->User.Sid));
+}
+
+bool is_administrators(PSID sid) {
+  BYTE administrators[SECURITY_MAX_SID_SIZE] = {};
+  DWORD size = sizeof administrators;
+  return ::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+         ::EqualSid(sid, administrators);
+}
+
+}  // namespace
+
+// The owner of the entry itself (a link not followed): the account, or in
+// an elevated run the administrators, which Windows makes the owner of
+// what an elevated administrator creates.
+bool owned_by_this_account(const std::filesystem::path& path) {
+  const KernelHandle entry = open_entry(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!entry) return false;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(entry.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  auto user = token_user_sid();
+  std::string sid_bytes = user.value_or(std::string());
+  const bool own = owner != nullptr &&
+                   ((user && ::EqualSid(owner, sid_bytes.data())) || (token_elevated() && is_administrators(owner)));
+  ::LocalFree(descriptor);
+  return own;
 }
 
 bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& identity,
