@@ -174,6 +174,23 @@ test('the next start removes what a killed run left', { skip }, async (t) => {
   assert.deepEqual(readdirSync(temporary).sort(), kept.sort());
 });
 
+test('a log-out, a shut-down or Ctrl+C ends the run with its folder removed', { skip }, async (t) => {
+  const cases = [
+    { signal: 'SIGTERM', status: 143 },
+    { signal: 'SIGHUP', status: 129 },
+    { signal: 'SIGINT', status: 130 },
+  ];
+  for (const { signal, status } of cases) {
+    const temporary = scratchFolder('installer-e2e-tmp-');
+    const shell = await startPacked(t, temporary);
+    assert.equal((await shell.invoke('package_info')).ok, true);
+    assert.equal(unpacked(temporary).length, 1, signal);
+    process.kill(shell.pid(), signal);
+    assert.equal(await shell.exitStatus(10000), status, signal);
+    assert.deepEqual(readdirSync(temporary), [], `${signal} leaves nothing`);
+  }
+});
+
 test('a download cut short says so in a dialog and unpacks nothing', { skip }, async () => {
   const temporary = scratchFolder('installer-e2e-tmp-');
   const cut = join(scratchFolder('installer-e2e-cut-'), 'Русификатор-setup');
