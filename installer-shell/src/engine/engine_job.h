@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ struct EngineRequest {
   StoreLookups stores{};
   // The game folder's lock, which the engine holds too while it runs.
   const platform::FileLock* lock = nullptr;
+  // Where the job folder is made: a packed run's own private unpack
+  // folder; by default the temporary folder.
+  std::optional<std::string> job_folder_base{};
   // Told when the engine falls silent; asked whether to end it. An
   // operation's job has one; an inspection's none, and it is never offered
   // to be ended.

@@ -23,6 +23,9 @@ struct RunOptions {
   // The package and engine above were unpacked from the program's own
   // payload (a packed program), into a folder that ends with this run.
   bool unpacked = false;
+  // A packed run's unpack folder, where its engine jobs make their job
+  // folders (out of every other account's and program's reach).
+  std::optional<std::string> job_folder_base;
   std::optional<std::string> screenshot_target;   // "--screenshot"
   std::optional<std::string> screenshot_profile;  // "--screenshot-profile", as given
   // The preview's page options, as given.

@@ -139,6 +139,7 @@ void take_unpacked(const UnpackedPayload& unpacked, const std::vector<std::strin
     options.engine = platform::path_text(unpacked.engine());
   }
   options.unpacked = !option_value(args, "--assets") && !option_value(args, "--engine");
+  options.job_folder_base = platform::path_text(unpacked.folder());
   if (!option_value(args, "--mode")) options.mode = unpacked.index().mode;
   if (!option_value(args, "--title") && unpacked.index().title) options.title = unpacked.index().title;
 }

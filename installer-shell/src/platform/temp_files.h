@@ -15,8 +15,15 @@
 namespace installer::platform {
 
 // The current user's temporary folder (Windows: GetTempPath2W where the
-// system has it, else GetTempPathW; POSIX: $TMPDIR, else /tmp).
+// system has it, else GetTempPathW; POSIX: $TMPDIR, else /tmp). On POSIX a
+// folder others may write to without the sticky bit (where they could
+// rename what the player makes and put their own in its place) is not
+// used: $XDG_RUNTIME_DIR is, when it is the account's own private folder;
+// otherwise the answer is unsafe_temporary_folder_sentence.
 std::expected<std::filesystem::path, std::string> temporary_folder();
+
+// The player's sentence for such a folder, naming it (POSIX builds).
+std::string unsafe_temporary_folder_sentence(const std::string& folder);
 
 enum class DirectoryCreation { created, already_exists };
 

@@ -8,6 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import {
+  chmodSync,
   chownSync,
   cpSync,
   existsSync,
@@ -44,11 +45,11 @@ function packedSample() {
 
 const unpacked = (temporary) => readdirSync(temporary).filter((name) => unpackFolder.test(name));
 
-async function startPacked(t, temporary, args = []) {
+async function startPacked(t, temporary, args = [], env = {}) {
   const shell = await startShell({
     binary: packedSample(),
     args,
-    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: temporary },
+    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: temporary, ...env },
   });
   t.after(() => shell.close());
   return shell;
@@ -119,16 +120,21 @@ test('options given to the packed program win over its own', { skip }, async (t)
   assert.deepEqual(readdirSync(temporary), []);
 });
 
-test('after a failed engine job only the job folder stays', { skip }, async (t) => {
+test('a job folder is made inside the private unpack folder and goes with it', { skip }, async (t) => {
   const temporary = scratchFolder('installer-e2e-tmp-');
   const shell = await startPacked(t, temporary);
   const failed = await shell.invoke('run_operation', { operation: 'install', path: '/x"y', gender: '', backup: false });
   assert.deepEqual(failed, { ok: false, error: 'Недопустимый путь к папке игры' });
+  // The failed job's folder is kept while the run lasts, where no other
+  // account or program can reach it.
+  const [folder] = unpacked(temporary);
+  assert.deepEqual(readdirSync(temporary), [folder]);
+  const jobs = readdirSync(join(temporary, folder)).filter((name) => /^lumetra-installer-\d+-\d+$/.test(name));
+  assert.equal(jobs.length, 1, JSON.stringify(readdirSync(join(temporary, folder))));
+  assert.equal(statSync(join(temporary, folder, jobs[0])).mode & 0o777, 0o700);
   await shell.closeWindow();
   assert.equal(await shell.exitStatus(10000), 0);
-  const left = readdirSync(temporary);
-  assert.equal(left.length, 1, JSON.stringify(left));
-  assert.match(left[0], /^lumetra-installer-\d+-\d+$/);
+  assert.deepEqual(readdirSync(temporary), []);
 });
 
 test('the next start removes what a killed run left', { skip }, async (t) => {
@@ -189,6 +195,30 @@ test('a log-out, a shut-down or Ctrl+C ends the run with its folder removed', { 
     assert.equal(await shell.exitStatus(10000), status, signal);
     assert.deepEqual(readdirSync(temporary), [], `${signal} leaves nothing`);
   }
+});
+
+test('a temporary folder others may rename in is not used', { skip }, async (t) => {
+  // Writable by everyone, without the sticky bit /tmp has.
+  const shared = scratchFolder('installer-e2e-shared-');
+  chmodSync(shared, 0o777);
+  const runtime = scratchFolder('installer-e2e-runtime-');
+  chmodSync(runtime, 0o700);
+  const shell = await startPacked(t, shared, [], { XDG_RUNTIME_DIR: runtime });
+  assert.equal((await shell.invoke('package_info')).ok, true);
+  assert.deepEqual(readdirSync(shared), []);
+  assert.equal(unpacked(runtime).length, 1, 'unpacked into the private runtime folder');
+  await shell.closeWindow();
+  assert.equal(await shell.exitStatus(10000), 0);
+  // (GTK keeps its settings' cache there too.)
+  assert.deepEqual(unpacked(runtime), []);
+
+  // Without a private runtime folder the run is refused, naming the folder.
+  const env = { ...process.env, TMPDIR: shared };
+  delete env.XDG_RUNTIME_DIR;
+  const refused = spawnSync(packedSample(), ['--screenshot', join(shared, 'x.png')], { env, encoding: 'utf8', timeout: 20000 });
+  assert.equal(refused.status, 1);
+  assert.match(refused.stderr, new RegExp(`^Во временную папку ${shared} могут писать другие пользователи`));
+  assert.deepEqual(readdirSync(shared), []);
 });
 
 test('a download cut short says so in a dialog and unpacks nothing', { skip }, async () => {

@@ -11,6 +11,13 @@
 #include "platform/processes.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
+#include "support/test_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#endif
 
 namespace installer {
 namespace {
@@ -139,6 +146,99 @@ TEST(JobFolderCreationError, ATemporaryFolderThatIsAFile) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), platform::system_error_text(ENOTDIR));
   EXPECT_TRUE(fs::is_regular_file(temporary));
+}
+
+#ifdef _WIN32
+// The folder's access list in SDDL, its entries only ("(A;OICI;FA;;;SY)…").
+std::wstring access_entries(const fs::path& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL list = nullptr;
+  if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return L"<unreadable>";
+  }
+  LPWSTR text = nullptr;
+  std::wstring sddl = L"<no text>";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                           &text, nullptr)) {
+    sddl = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return sddl;
+}
+
+std::wstring own_sid() {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  char buffer[256] = {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+  CloseHandle(token);
+  LPWSTR text = nullptr;
+  ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
+  std::wstring sid = text != nullptr ? text : L"";
+  LocalFree(text);
+  return sid;
+}
+#endif
+
+// Whether nobody but the account (the administrators, an elevated run),
+// and the system may reach the folder: its mode on POSIX, every entry of
+// its access list on Windows (where Wine answers a list drawn from the
+// folder's Unix mode, so a shared folder shows Everyone there too).
+::testing::AssertionResult is_private(const fs::path& folder) {
+#ifdef _WIN32
+  std::wstring rest = access_entries(folder);
+  const std::size_t start = rest.find(L'(');
+  rest = start == std::wstring::npos ? L"" : rest.substr(start);
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t end = rest.find(L')', at);
+    const std::wstring entry = rest.substr(at, end - at + 1);
+    const std::wstring trustee = entry.substr(entry.rfind(L';') + 1, entry.size() - entry.rfind(L';') - 2);
+    if (trustee != L"SY" && trustee != L"BA" && trustee != own_sid()) {
+      return ::testing::AssertionFailure() << "granted to " << ::testing::PrintToString(trustee);
+    }
+    at = end + 1;
+  }
+  return ::testing::AssertionSuccess();
+#else
+  const auto mode = fs::symlink_status(folder).permissions() & fs::perms::all;
+  if (mode == fs::perms::owner_all) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "mode " << std::oct << static_cast<int>(mode);
+#endif
+}
+
+// A job folder is made private at its creation, in the temporary folder
+// or, for a packed run, inside the folder it unpacked into.
+TEST(JobFolder, IsTheAccountsAloneWhereverItIsMade) {
+  test_support::TestFolder unpacked("job-folder-base");
+  struct Case {
+    const char* what;
+    std::optional<std::string> base;
+    fs::path where;
+  };
+  const Case cases[] = {
+      {"the temporary folder", std::nullopt, platform::temporary_folder().value()},
+      {"a packed run's own folder", platform::path_text(unpacked.path()), unpacked.path()},
+  };
+  for (const Case& c : cases) {
+    std::set<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(c.where)) before.insert(entry.path());
+    NoEvents events;
+    EngineRequest refused{"no-engine", "inspect", "D:\\G\"", "", false, false};
+    refused.job_folder_base = c.base;
+    EXPECT_EQ(run_engine_job(events, refused), std::unexpected(std::string(kInvalidGameFolder))) << c.what;
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(c.where)) {
+      if (!before.contains(entry.path()) && entry.path().filename().string().starts_with("lumetra-installer-")) {
+        made.push_back(entry.path());
+      }
+    }
+    ASSERT_EQ(made.size(), 1U) << c.what;
+    EXPECT_TRUE(is_private(made[0])) << c.what;
+    fs::remove(made[0]);
+  }
 }
 
 }  // namespace

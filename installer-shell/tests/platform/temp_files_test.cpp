@@ -224,5 +224,69 @@ TEST(OwnedByThisAccount, AnotherUsersFolderIsNot) {
 }
 #endif
 
+#ifndef _WIN32
+// A temporary folder others may write to without the sticky bit is never
+// used: the account's private runtime folder is, or the run is refused with
+// a sentence naming the folder.
+TEST(TemporaryFolder, OneOthersMayRenameInIsNotUsed) {
+  ScratchFolder base("temp-files-test");
+  const std::string saved_tmpdir = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+  const char* saved_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string runtime_before = saved_runtime != nullptr ? saved_runtime : "";
+  struct Case {
+    const char* what;
+    mode_t mode;
+    std::optional<mode_t> runtime_mode;  // none: XDG_RUNTIME_DIR unset
+    bool others_own = false;             // the folder belongs to another user
+    enum { itself, runtime, refused } answer;
+  };
+  const Case cases[] = {
+      {"shared with the sticky bit, as /tmp is", 01777, 0700, false, Case::itself},
+      {"the account's own", 0700, std::nullopt, false, Case::itself},
+      {"shared without the sticky bit", 0777, 0700, false, Case::runtime},
+      {"shared, no runtime folder", 0777, std::nullopt, false, Case::refused},
+      {"shared, a runtime folder others may enter", 0777, 0755, false, Case::refused},
+      {"writable by the group", 0775, std::nullopt, false, Case::refused},
+      {"another user's", 0755, std::nullopt, true, Case::refused},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    if (c.others_own && geteuid() != 0) continue;
+    const fs::path folder = base.path() / ("tmp-" + std::to_string(n));
+    const fs::path runtime = base.path() / ("run-" + std::to_string(n++));
+    fs::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    if (c.others_own) {
+      ASSERT_EQ(chown(folder.c_str(), 54321, 54321), 0);
+    }
+    setenv("TMPDIR", folder.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    if (c.runtime_mode) {
+      fs::create_directory(runtime);
+      ASSERT_EQ(chmod(runtime.c_str(), *c.runtime_mode), 0);
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    const auto answer = temporary_folder();
+    switch (c.answer) {
+      case Case::itself:
+        EXPECT_EQ(answer, folder) << c.what;
+        break;
+      case Case::runtime:
+        EXPECT_EQ(answer, runtime) << c.what;
+        break;
+      case Case::refused:
+        EXPECT_EQ(answer, std::unexpected(unsafe_temporary_folder_sentence(folder.string()))) << c.what;
+        break;
+    }
+  }
+  setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  if (saved_runtime != nullptr) {
+    setenv("XDG_RUNTIME_DIR", runtime_before.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace installer::platform
