@@ -305,6 +305,12 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   const auto written = platform::write_file(*folder / platform::to_path(kRequestFile), request_file_bytes(sent));
   if (!written) return std::unexpected(written.error());
 
+  // The file started is the one unpacked and held: nothing put in its
+  // place is run.
+  if (request.engine_identity &&
+      platform::file_identity(platform::to_path(request.engine)) != request.engine_identity) {
+    return std::unexpected(std::string(kEngineReplaced));
+  }
   const auto arguments =
       engine_arguments(engine_path(platform::path_text(*folder)), sent.game_folder, request.removal_worker);
   auto engine = [&] {

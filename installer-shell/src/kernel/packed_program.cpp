@@ -168,10 +168,19 @@ UnpackedPayload::UnpackedPayload(std::filesystem::path folder, payload::Index in
     : folder_(std::move(folder)), index_(std::move(index)) {}
 
 UnpackedPayload::UnpackedPayload(UnpackedPayload&& other) noexcept
-    : folder_(std::exchange(other.folder_, {})), index_(std::move(other.index_)) {}
+    : folder_(std::exchange(other.folder_, {})), index_(std::move(other.index_)), held_(std::move(other.held_)) {}
 
 UnpackedPayload::~UnpackedPayload() {
+  // Let go first: a held file cannot be deleted on Windows.
+  held_.clear();
   if (!folder_.empty()) (void)platform::remove_folder_tree(folder_);
+}
+
+std::vector<std::pair<std::filesystem::path, platform::FileIdentity>> UnpackedPayload::held_programs() const {
+  std::vector<std::pair<std::filesystem::path, platform::FileIdentity>> programs;
+  programs.reserve(held_.size());
+  for (const auto& [path, file] : held_) programs.emplace_back(path, file.identity());
+  return programs;
 }
 
 std::filesystem::path UnpackedPayload::package_folder() const { return entry_path(folder_, payload::kPackageFolder); }
@@ -204,6 +213,15 @@ std::expected<UnpackedPayload, std::string> unpack_payload(const platform::FileR
   if (!digest) return std::unexpected(digest.error());
   if (*digest != trailer.sha256) return std::unexpected(std::string(payload::kAltered));
   if (!index) return std::unexpected(index.error());
+  // Every program is held from here to the run's end, so that what runs
+  // is what was unpacked and checked.
+  for (const payload::Entry& entry : index->entries) {
+    if (!entry.executable && entry.name != index->engine) continue;
+    const std::filesystem::path path = entry_path(*folder, entry.name);
+    auto held = platform::HeldFile::open(path);
+    if (!held) return std::unexpected(unpack_failed(held.error()));
+    unpacked.held_.emplace_back(path, std::move(*held));
+  }
   unpacked.index_ = std::move(*index);
   return unpacked;
 }

@@ -12,9 +12,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_streams.h"
+#include "platform/files.h"
 #include "text/payload_format.h"
 
 namespace installer {
@@ -44,6 +46,9 @@ class UnpackedPayload {
   std::filesystem::path package_folder() const;
   std::filesystem::path engine() const;
   std::optional<std::filesystem::path> loader_folder() const;
+  // The programs unpacked (the engine, the removal worker), held open from
+  // unpacking to the end of the run, each with the identity it had then.
+  std::vector<std::pair<std::filesystem::path, platform::FileIdentity>> held_programs() const;
 
  private:
   friend std::expected<UnpackedPayload, std::string> unpack_payload(const platform::FileReader&,
@@ -51,6 +56,7 @@ class UnpackedPayload {
                                                                     const std::filesystem::path&, std::uint32_t);
   std::filesystem::path folder_;
   payload::Index index_;
+  std::vector<std::pair<std::filesystem::path, platform::HeldFile>> held_;
 };
 
 // Unpacks the payload into a new folder under `temporary_folder`, named

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace installer {
 
@@ -26,6 +29,9 @@ struct RunOptions {
   // A packed run's unpack folder, where its engine jobs make their job
   // folders (out of every other account's and program's reach).
   std::optional<std::string> job_folder_base;
+  // The programs a packed run unpacked, each with the identity it had:
+  // one is started only while its path still names that very file.
+  std::vector<std::pair<std::string, platform::FileIdentity>> unpacked_programs;
   std::optional<std::string> screenshot_target;   // "--screenshot"
   std::optional<std::string> screenshot_profile;  // "--screenshot-profile", as given
   // The preview's page options, as given.

@@ -140,6 +140,9 @@ void take_unpacked(const UnpackedPayload& unpacked, const std::vector<std::strin
   }
   options.unpacked = !option_value(args, "--assets") && !option_value(args, "--engine");
   options.job_folder_base = platform::path_text(unpacked.folder());
+  for (const auto& [path, identity] : unpacked.held_programs()) {
+    options.unpacked_programs.emplace_back(platform::path_text(path), identity);
+  }
   if (!option_value(args, "--mode")) options.mode = unpacked.index().mode;
   if (!option_value(args, "--title") && unpacked.index().title) options.title = unpacked.index().title;
 }

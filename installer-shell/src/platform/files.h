@@ -45,6 +45,30 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The identity of the file at `path` itself (a link there is not
+// followed); nullopt when it is no regular file or cannot be opened.
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+// A regular file held open, with the identity it had when opened. While it
+// is held, Windows lets no one write, rename or delete it (it is opened
+// without write or delete sharing, only to be read and run); POSIX has no
+// such hold, and there the private folder it lies in keeps others out.
+class HeldFile {
+ public:
+  static std::expected<HeldFile, std::string> open(const std::filesystem::path& path);
+  HeldFile(HeldFile&&) noexcept;
+  HeldFile& operator=(HeldFile&&) noexcept;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile();
+  const FileIdentity& identity() const { return identity_; }
+
+ private:
+  HeldFile(std::intptr_t handle, FileIdentity identity);
+  std::intptr_t handle_ = -1;
+  FileIdentity identity_;
+};
+
 // A regular file as it was when opened.
 struct FileState {
   FileIdentity identity;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "engine/engine_job.h"
@@ -238,6 +239,56 @@ TEST(JobFolder, IsTheAccountsAloneWhereverItIsMade) {
     ASSERT_EQ(made.size(), 1U) << c.what;
     EXPECT_TRUE(is_private(made[0])) << c.what;
     fs::remove(made[0]);
+  }
+}
+
+// An engine a packed run unpacked is started only while its path names
+// the very file unpacked: one moved into its place, or a link there, is
+// refused before it runs.
+TEST(JobFolder, AnEngineReplacedAfterUnpackingIsNotStarted) {
+  test_support::TestFolder place("job-folder-engine");
+  const fs::path engine = place.path() / "engine";
+  ASSERT_TRUE(platform::write_file(engine, "not a program").has_value());
+  const auto unpacked = platform::file_identity(engine);
+  ASSERT_TRUE(unpacked.has_value());
+  ASSERT_TRUE(platform::write_file(place.path() / "theirs", "theirs").has_value());
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the file unpacked", [] {}, false},
+      {"another file moved into its place",
+       [&] {
+         fs::rename(engine, place.path() / "kept");
+         fs::rename(place.path() / "theirs", engine);
+       },
+       true},
+#ifndef _WIN32
+      {"a link to the file unpacked in its place",
+       [&] {
+         fs::remove(engine);
+         fs::create_symlink(place.path() / "kept", engine);
+       },
+       true},
+#endif
+  };
+  for (const Case& c : cases) {
+    c.plant();
+    NoEvents events;
+    EngineRequest request{platform::path_text(engine), "inspect", "D:\\Games\\G", "", false, false};
+    request.engine_identity = unpacked;
+    // Its job folders stay in the test's own folder.
+    request.job_folder_base = platform::path_text(place.path());
+    const auto ran = run_engine_job(events, request);
+    ASSERT_FALSE(ran) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(ran.error(), kEngineReplaced) << c.what;
+    } else {
+      // It got as far as starting the file, which is no program.
+      EXPECT_TRUE(ran.error().starts_with(kEngineStartFailed)) << c.what << ": " << ran.error();
+    }
   }
 }
 

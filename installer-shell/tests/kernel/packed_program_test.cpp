@@ -152,6 +152,17 @@ TEST(PackedProgram, UnpacksIntoAPrivateFolderOfItsOwnThatGoesWithIt) {
     EXPECT_EQ(bytes_of(unpacked->package_folder() / "sub" / "art.webp"), "pic");
     EXPECT_EQ(bytes_of(unpacked->engine()), "ok");
     EXPECT_EQ(unpacked->loader_folder(), std::nullopt);
+    // The engine is held as unpacked: on Windows no one may replace it.
+    const auto held = unpacked->held_programs();
+    ASSERT_EQ(held.size(), 1U);
+    EXPECT_EQ(held[0].first, unpacked->engine());
+    EXPECT_EQ(platform::file_identity(unpacked->engine()), held[0].second);
+#ifdef _WIN32
+    std::error_code refused;
+    fs::rename(unpacked->engine(), folder / "moved", refused);
+    EXPECT_TRUE(refused) << "a held engine was renamed";
+    EXPECT_FALSE(platform::write_file(unpacked->engine(), "other"));
+#endif
 #ifndef _WIN32
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(unpacked->package_folder() / "sub").permissions(), fs::perms::owner_all);
