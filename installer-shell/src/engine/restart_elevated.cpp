@@ -23,8 +23,10 @@ std::string full_path(const std::string& path) {
 
 std::vector<std::string> elevated_copy_arguments(const RunOptions& options, const std::string& game_folder) {
   std::vector<std::string> arguments;
-  // A packed program's unpacked folder goes with this run: the new copy,
-  // the same packed program, unpacks its own.
+  // A packed program's unpacked folder goes with this run: the new copy
+  // unpacks its own, from the same packed file (a file this program was
+  // asked to open is named to it again, else it is that program itself).
+  if (options.unpacked && options.opened) arguments.push_back(full_path(*options.opened));
   if (!options.unpacked) {
     arguments.insert(arguments.end(), {"--assets", full_path(options.assets_folder)});
     if (options.engine) arguments.insert(arguments.end(), {"--engine", full_path(*options.engine)});

@@ -125,18 +125,37 @@ TEST(RestartElevated, HandsTheNewCopyThePackageTheEngineTheModeAndTheFolderInThe
 }
 
 TEST(RestartElevated, APackedProgramsNewCopyUnpacksItsOwnPackageAndEngine) {
-  // The unpacked folder is removed when this run ends: the new copy, the
-  // same packed program, is given only the mode and the game folder.
-  Session session;
-  session.options.assets_folder = "/tmp/lumetra-installer-unpack-1/package";
-  session.options.engine = "/tmp/lumetra-installer-unpack-1/engine/lumetra-engine";
-  session.options.unpacked = true;
-  session.options.mode = "uninstall";
-  PromptStandIn prompt;
-  ASSERT_TRUE(restart_elevated(session, prompt.services(), "/games/Игра"));
-  EXPECT_EQ(prompt.arguments, (std::vector<std::string>{
-                                  "--mode", "uninstall", "--game-root",
-                                  platform::path_text(std::filesystem::absolute(platform::to_path("/games/Игра")))}));
+  // The unpacked folder is removed when this run ends: the new copy is
+  // given the mode and the game folder, and the packed file it is to
+  // unpack when this run was asked to open one rather than being it.
+  const std::string game = platform::path_text(std::filesystem::absolute(platform::to_path("/games/Игра")));
+  struct Case {
+    const char* what;
+    std::optional<std::string> opened;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"its own payload", std::nullopt, {"--mode", "uninstall", "--game-root", game}},
+      {"a packed file opened",
+       "Загрузки/Русификатор-setup",
+       {platform::path_text(std::filesystem::absolute(platform::to_path("Загрузки/Русификатор-setup"))), "--mode",
+        "uninstall", "--game-root", game}},
+  };
+  for (const Case& c : cases) {
+    Session session;
+    session.options.assets_folder = "/tmp/lumetra-installer-unpack-1/package";
+    session.options.engine = "/tmp/lumetra-installer-unpack-1/engine/lumetra-engine";
+    session.options.unpacked = true;
+    session.options.opened = c.opened;
+    session.options.mode = "uninstall";
+    PromptStandIn prompt;
+    ASSERT_TRUE(restart_elevated(session, prompt.services(), "/games/Игра")) << c.what;
+    EXPECT_EQ(prompt.arguments, c.arguments) << c.what;
+    // The new copy reads the file back as the one to open.
+    std::vector<std::string> line = {"prog"};
+    line.insert(line.end(), prompt.arguments.begin(), prompt.arguments.end());
+    EXPECT_EQ(read_run_options(line).opened, c.opened ? std::optional(c.arguments[0]) : std::nullopt) << c.what;
+  }
 }
 
 }  // namespace
