@@ -555,7 +555,12 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
   // its maker's signed file is loaded.
   const std::wstring loader = loader_file(folder);
   const bool present = !folder.empty() && GetFileAttributesW(loader.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (present && process_elevated() && signed_by(loader, kLoaderMaker) != true) {
+  // Held from the check until it is loaded: no one may write, rename or
+  // delete it meanwhile, so the file loaded is the file checked.
+  const KernelHandle held(present ? CreateFileW(loader.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr)
+                                  : INVALID_HANDLE_VALUE);
+  if (present && process_elevated() && (!held || signed_by(held.get(), loader, kLoaderMaker) != true)) {
     if (!options.screenshot_run) show_unsigned_loader_dialog();
     return std::unexpected(std::string(kLoaderUnsigned));
   }
