@@ -321,7 +321,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
     const WineCommand command = wine_command(*wine, request.engine, arguments);
     return platform::start_hidden(command.program, command.arguments, start);
   }();
-  if (!engine) return std::unexpected(std::string(kEngineStartFailed) + engine.error());
+  if (!engine) return std::unexpected(engine_start_failure(engine.error()));
   if (request.watch != nullptr) request.watch->start();
 
   ProgressFile progress_file(*folder / platform::to_path(kProgressFile));

@@ -352,7 +352,20 @@ std::expected<std::vector<std::pair<std::string, std::filesystem::path>>, std::s
   return files;
 }
 
+// A shell without an appended signature, else the author's sentence.
+std::expected<void, std::string> unsigned_shell(const std::filesystem::path& shell) {
+  auto reader = platform::FileReader::open(shell);
+  if (!reader) return std::unexpected(pack_failed(shell, reader.error()));
+  auto head =
+      reader->read_at(0, static_cast<std::size_t>(std::min<std::uint64_t>(reader->size(), payload::kProgramHeadSize)));
+  if (!head) return std::unexpected(pack_failed(shell, head.error()));
+  if (payload::signature_start(*head, reader->size()))
+    return std::unexpected(pack_failed(shell, std::string(kSignedShell)));
+  return {};
+}
+
 std::expected<void, std::string> write_packed_program(const PackRequest& request) {
+  if (auto shell = unsigned_shell(request.shell); !shell) return shell;
   auto files = package_files(request.package_folder);
   if (!files) return std::unexpected(files.error());
   std::vector<Source> sources;

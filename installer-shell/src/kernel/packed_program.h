@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -100,10 +101,16 @@ struct PackRequest {
 std::expected<std::vector<std::pair<std::string, std::filesystem::path>>, std::string> package_files(
     const std::filesystem::path& package_folder);
 
+// What packing into a signed program says after its path: its certificate
+// table would end up inside the packed program, whose signature would then
+// be broken and could not be made again.
+inline constexpr std::string_view kSignedShell =
+    "уже подписана: упакуйте в неподписанную программу установщика, а подпишите собранный установщик";
+
 // Writes the packed program: the shell, the payload, the trailer. The
 // output is written beside its final name and renamed into place once
-// whole, so a failed pack leaves no half file. Errors are texts for the
-// author.
+// whole, so a failed pack leaves no half file. A shell that carries a
+// signature is refused (kSignedShell). Errors are texts for the author.
 std::expected<void, std::string> write_packed_program(const PackRequest& request);
 
 }  // namespace installer

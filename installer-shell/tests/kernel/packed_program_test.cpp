@@ -388,6 +388,57 @@ TEST(PackedProgram, RefusesToPackALinkAndLeavesNoOutput) {
   EXPECT_FALSE(fs::exists(author.path() / "out.bin.part"));
 }
 
+// A PE32+ program of two sections ending at 0x600 and, when signed, a
+// certificate table of 0x100 bytes at 0x800 ending the file.
+std::string pe_program(bool signed_program) {
+  std::string program(signed_program ? 0x900 : 0x800, '\0');
+  const auto put = [&program](std::size_t at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      program[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  program.replace(0, 2, "MZ");
+  put(0x3C, 0x80, 4);
+  program.replace(0x80, 4, std::string("PE\0\0", 4));
+  const std::size_t coff = 0x84;
+  put(coff + 2, 2, 2);
+  put(coff + 16, 240, 2);
+  const std::size_t optional = coff + 20;
+  put(optional, 0x20B, 2);
+  put(optional + 60, 0x200, 4);
+  put(optional + 108, 16, 4);
+  put(optional + 112 + 32, signed_program ? 0x800 : 0, 4);
+  put(optional + 112 + 36, signed_program ? 0x100 : 0, 4);
+  const std::size_t table = optional + 240;
+  put(table + 16, 0x200, 4);
+  put(table + 20, 0x200, 4);
+  put(table + 40 + 16, 0x200, 4);
+  put(table + 40 + 20, 0x400, 4);
+  return program;
+}
+
+// Packing into a signed program would leave its certificate table in the
+// middle of the packed one: refused, with nothing written.
+TEST(PackedProgram, RefusesToPackIntoASignedProgram) {
+  TestFolder author("packing");
+  write(author.path() / "package" / "package.json", "{}");
+  write(author.path() / "engine.exe", "MZ engine");
+  for (const bool signed_program : {true, false}) {
+    write(author.path() / "shell.exe", pe_program(signed_program));
+    PackRequest request;
+    request.package_folder = author.path() / "package";
+    request.engine = author.path() / "engine.exe";
+    request.shell = author.path() / "shell.exe";
+    request.output = author.path() / "out.exe";
+    const auto packed = write_packed_program(request);
+    if (signed_program) {
+      EXPECT_EQ(packed, std::unexpected(platform::path_text(request.shell) + ": " + std::string(kSignedShell)));
+      EXPECT_FALSE(fs::exists(request.output));
+    } else {
+      EXPECT_TRUE(packed.has_value()) << packed.error();
+    }
+  }
+}
+
 #ifndef _WIN32
 TEST(PackedProgram, AFullDiskGetsItsSentenceAndTheFolderGoes) {
   // A temporary folder on a file system of 1 MiB, mounted in a mount
