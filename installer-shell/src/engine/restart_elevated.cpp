@@ -7,6 +7,7 @@
 #include "kernel/page_commands.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
+#include "platform/temp_files.h"
 
 namespace installer {
 namespace {
@@ -34,6 +35,9 @@ std::vector<std::string> elevated_copy_arguments(const RunOptions& options, cons
   arguments.insert(arguments.end(), {"--mode", options.mode});
   const std::string& folder = game_folder.empty() ? options.game_root : game_folder;
   if (!folder.empty()) arguments.insert(arguments.end(), {"--game-root", full_path(folder)});
+  if (options.elevated_data_folder) {
+    arguments.insert(arguments.end(), {"--web-view-data", full_path(*options.elevated_data_folder)});
+  }
   if (options.layout) arguments.insert(arguments.end(), {"--layout", *options.layout});
   if (options.title) arguments.insert(arguments.end(), {"--title", *options.title});
   return arguments;
@@ -48,6 +52,13 @@ CommandAnswer restart_elevated(const Session& session, const ElevationServices& 
     return std::unexpected(std::string(platform::kElevationUnavailable));
   }
   if (elevation.elevated()) return std::unexpected(std::string(kAlreadyElevated));
+  // The new copy's web view data folder is made here, with this account's
+  // rights, which the web view's own processes have whoever the copy runs
+  // as: made by the copy, it would be the administrator's alone.
+  if (const auto& folder = session.options.elevated_data_folder) {
+    const auto made = platform::create_directory(platform::to_path(*folder));
+    if (!made) return std::unexpected(made.error());
+  }
   const auto restarted = elevation.restart(elevated_copy_arguments(session.options, game_folder));
   if (!restarted) return std::unexpected(restarted.error());
   return Json(nullptr);

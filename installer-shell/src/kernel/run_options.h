@@ -34,6 +34,14 @@ struct RunOptions {
   std::vector<std::pair<std::string, platform::FileIdentity>> unpacked_programs;
   std::optional<std::string> screenshot_target;   // "--screenshot"
   std::optional<std::string> screenshot_profile;  // "--screenshot-profile", as given
+  // "--web-view-data": the web view's data folder, which the first window
+  // hands an elevated copy (one the desktop's user, whose rights the web
+  // view's own processes have, may write).
+  std::optional<std::string> web_view_data;
+  // The folder this run hands an elevated copy of itself as its web view's
+  // data folder (made by this run, with its account's rights); none where
+  // the system has no such restart.
+  std::optional<std::string> elevated_data_folder;
   // The preview's page options, as given.
   std::optional<std::string> layout;  // "--layout"
   std::optional<std::string> state;   // "--state"

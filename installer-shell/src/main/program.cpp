@@ -192,6 +192,8 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
     take_unpacked(*unpacked, args, options);
     if (auto loader = unpacked->loader_folder()) made_with.loader_folder = platform::path_text(*loader);
   }
+  // Made by this run when it restarts elevated, with its account's rights.
+  if (kind == RunKind::normal) options.elevated_data_folder = platform::data_folder_for_elevated_copy();
   Session session;
   fill_session(options, session);
 

@@ -10,6 +10,7 @@
 #include "kernel/run_options.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
@@ -155,6 +156,40 @@ TEST(RestartElevated, APackedProgramsNewCopyUnpacksItsOwnPackageAndEngine) {
     std::vector<std::string> line = {"prog"};
     line.insert(line.end(), prompt.arguments.begin(), prompt.arguments.end());
     EXPECT_EQ(read_run_options(line).opened, c.opened ? std::optional(c.arguments[0]) : std::nullopt) << c.what;
+  }
+}
+
+// The new copy's web view keeps its data in a folder this run makes with
+// its own account's rights, handed on by name, since the web view's own
+// processes run with the desktop user's rights whoever the copy runs as.
+TEST(RestartElevated, MakesTheNewCopysWebViewDataFolderAndHandsItOn) {
+  test_support::TestFolder profile("restart-data");
+  struct Case {
+    const char* what;
+    std::filesystem::path folder;
+    bool made;
+  };
+  const Case cases[] = {
+      {"a new folder", profile.path() / "dev.tallowen.installer.elevated", true},
+      {"one an earlier run made", profile.path() / "dev.tallowen.installer.elevated", true},
+      {"beyond a missing folder", profile.path() / "missing" / "data", false},
+  };
+  for (const Case& c : cases) {
+    Session session;
+    session.options.assets_folder = "pkg";
+    session.options.elevated_data_folder = platform::path_text(c.folder);
+    PromptStandIn prompt;
+    const auto answer = restart_elevated(session, prompt.services(), "");
+    EXPECT_EQ(answer.has_value(), c.made) << c.what;
+    if (!c.made) {
+      EXPECT_EQ(prompt.prompts, 0) << c.what << ": no copy without its folder";
+      continue;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(c.folder)) << c.what;
+    std::vector<std::string> line = {"prog"};
+    line.insert(line.end(), prompt.arguments.begin(), prompt.arguments.end());
+    const RunOptions read = read_run_options(line);
+    EXPECT_EQ(read.web_view_data, platform::path_text(c.folder)) << c.what;
   }
 }
 

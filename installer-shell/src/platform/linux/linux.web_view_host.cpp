@@ -255,4 +255,7 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
   return std::make_unique<GtkHost>(options.automation);
 }
 
+// No elevated restart on Linux: nothing to hand on.
+std::optional<std::string> data_folder_for_elevated_copy() { return std::nullopt; }
+
 }  // namespace installer::platform
