@@ -9,6 +9,7 @@
 #include "platform/win32/win32.handle.h"
 #include "platform/win32/win32.paths.h"
 #include "platform/win32/win32.text.h"
+#include "platform/win32/win32.tree_walk.h"
 
 namespace installer::platform {
 namespace {
@@ -212,10 +213,13 @@ bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& 
   // Held without FILE_SHARE_DELETE, the folder cannot be renamed or
   // replaced while its entries are deleted by path, and it is removed
   // through this very handle.
-  const KernelHandle handle = open_entry(folder, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const KernelHandle handle = open_entry(folder, DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (!handle || plain_folder_identity(handle.get()) != identity) return false;
+  // Each through the folder's handle, by the tree walk's rule: a link
+  // under one of the names is deleted itself, never what it points at.
   for (std::string_view name : names) {
-    if (is_plain_name(name)) (void)delete_file(folder / to_path(name));
+    if (is_plain_name(name)) (void)delete_entry_itself(handle.get(), wide(name));
   }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;

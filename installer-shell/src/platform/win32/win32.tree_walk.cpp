@@ -21,6 +21,7 @@
 #include "platform/win32/win32.handle.h"
 #include "platform/win32/win32.paths.h"
 #include "platform/win32/win32.text.h"
+#include "platform/win32/win32.tree_walk.h"
 
 namespace installer::platform {
 namespace {
@@ -255,6 +256,16 @@ std::optional<OpenedRoot> open_root(const std::filesystem::path& path, ACCESS_MA
 }
 
 }  // namespace
+
+bool delete_entry_itself(HANDLE folder, const std::wstring& name) {
+  const auto folder_final = final_name(folder);
+  if (!folder_final) return false;
+  const KernelHandle entry = open_at(folder, name, kRemoveAccess, kShareNoDelete);
+  if (!entry) return false;
+  Removal removal;
+  const TreeEntryKind kind = kind_of(entry.get(), *folder_final + L"\\" + name);
+  return kind != TreeEntryKind::folder && removal.entry(entry.get(), {}, kind);
+}
 
 std::expected<std::vector<TreeEntry>, std::string> list_tree(const std::filesystem::path& folder) {
   auto root = open_root(folder, kListAccess, kShareNoDelete);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,19 @@ TEST(PlantedLinks, RemovalLeavesWhatTheyPointAt) {
   EXPECT_FALSE(fs::exists(*root / "leftover" / "file.txt"));
   EXPECT_FALSE(fs::exists(*root / "leftover" / "sub" / "more.txt"));
   EXPECT_FALSE(remove_folder_tree(*root / "link-in-place"));
+  EXPECT_TRUE(outside_intact(*root));
+}
+
+// A job folder's clean-up deletes its own files by name; links planted
+// under those names are never followed.
+TEST(PlantedLinks, AJobFolderCleanUpLeavesWhatTheyPointAt) {
+  const auto root = planted();
+  if (!root) GTEST_SKIP() << "no planted links (planted_links_test.sh makes them)";
+  const auto identity = folder_identity(*root / "job");
+  ASSERT_TRUE(identity.has_value());
+  constexpr std::string_view kNames[] = {"request.ini", "result.ini", "progress.log"};
+  (void)remove_own_folder(*root / "job", *identity, kNames);
+  EXPECT_FALSE(fs::exists(*root / "job" / "request.ini"));
   EXPECT_TRUE(outside_intact(*root));
 }
 
