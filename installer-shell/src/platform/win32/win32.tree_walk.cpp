@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -245,7 +246,9 @@ struct OpenedRoot {
 };
 
 std::optional<OpenedRoot> open_root(const std::filesystem::path& path, ACCESS_MASK access, ULONG share) {
-  const std::filesystem::path full = std::filesystem::absolute(path);
+  std::error_code failed;
+  const std::filesystem::path full = std::filesystem::absolute(path, failed);
+  if (failed) return std::nullopt;
   const std::wstring name = full.filename().native();
   if (name.empty() || name == L"." || name == L"..") return std::nullopt;
   const KernelHandle parent = open_path(full.parent_path(), kListAccess, kShareAll);
