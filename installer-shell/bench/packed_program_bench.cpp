@@ -99,7 +99,7 @@ void BM_PackedOpenAgainstOneCopy(benchmark::State& state) {
     start = std::chrono::steady_clock::now();
     auto reader = platform::FileReader::open(translation.folder() / "packed");
     auto trailer = find_payload(*reader);
-    (void)remove_leftover_unpack_folders(temporary, **trailer, [](std::uint32_t) { return true; });
+    (void)remove_leftover_unpack_folders(temporary, **trailer, 0, [](std::uint32_t) { return true; });
     auto unpacked = unpack_payload(*reader, **trailer, temporary, platform::current_process_id());
     const double unpacking = seconds_since(start);
     if (!unpacked) {

@@ -40,8 +40,11 @@ bool has_forbidden_character(std::string_view text) {
   return false;
 }
 
-std::expected<std::filesystem::path, std::string> create_job_folder() {
-  const auto temporary = platform::temporary_folder();
+// The job folder, made privately (the account alone; an elevated run: the
+// administrators and the system) under `base`, else the temporary folder.
+std::expected<std::filesystem::path, std::string> create_job_folder(const std::optional<std::string>& base_text) {
+  const auto temporary = base_text ? std::expected<std::filesystem::path, std::string>(platform::to_path(*base_text))
+                                   : platform::temporary_folder();
   if (!temporary) return std::unexpected(temporary.error());
   // A relative temporary folder (TMPDIR=tmp) is resolved against the
   // current folder now, so the engine is always handed an absolute path.
@@ -51,7 +54,7 @@ std::expected<std::filesystem::path, std::string> create_job_folder() {
   const std::uint32_t pid = platform::current_process_id();
   for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
     const std::filesystem::path folder = base / platform::to_path(job_folder_name(pid, job_counter++));
-    const auto created = platform::create_directory(folder);
+    const auto created = platform::create_private_directory(folder);
     if (!created) return std::unexpected(created.error());
     if (*created == platform::DirectoryCreation::created) return folder;
   }
@@ -276,7 +279,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
                                                         const std::stop_token& stop) {
   if (!has_allowed_parameters(request)) return std::unexpected(std::string(kInvalidParameters));
 
-  const auto folder = create_job_folder();
+  const auto folder = create_job_folder(request.job_folder_base);
   if (!folder) return std::unexpected(folder.error());
   // Taken at once: clean-up later touches the folder only while it is still
   // this one.
@@ -302,6 +305,12 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
   const auto written = platform::write_file(*folder / platform::to_path(kRequestFile), request_file_bytes(sent));
   if (!written) return std::unexpected(written.error());
 
+  // The file started is the one unpacked and held: nothing put in its
+  // place is run.
+  if (request.engine_identity &&
+      platform::file_identity(platform::to_path(request.engine)) != request.engine_identity) {
+    return std::unexpected(std::string(kEngineReplaced));
+  }
   const auto arguments =
       engine_arguments(engine_path(platform::path_text(*folder)), sent.game_folder, request.removal_worker);
   auto engine = [&] {
@@ -312,7 +321,7 @@ std::expected<EngineResult, std::string> run_engine_job(platform::EventSink& eve
     const WineCommand command = wine_command(*wine, request.engine, arguments);
     return platform::start_hidden(command.program, command.arguments, start);
   }();
-  if (!engine) return std::unexpected(std::string(kEngineStartFailed) + engine.error());
+  if (!engine) return std::unexpected(engine_start_failure(engine.error()));
   if (request.watch != nullptr) request.watch->start();
 
   ProgressFile progress_file(*folder / platform::to_path(kProgressFile));

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "kernel/operation_watch.h"
 #include "kernel/wine.h"
 #include "platform/file_lock.h"
+#include "platform/files.h"
 #include "platform/page_output.h"
 #include "text/json.h"
 
@@ -54,6 +56,12 @@ struct EngineRequest {
   StoreLookups stores{};
   // The game folder's lock, which the engine holds too while it runs.
   const platform::FileLock* lock = nullptr;
+  // Where the job folder is made: a packed run's own private unpack
+  // folder; by default the temporary folder.
+  std::optional<std::string> job_folder_base{};
+  // The identity the engine had when a packed run unpacked it: it is
+  // started only while its path still names that very file.
+  std::optional<platform::FileIdentity> engine_identity{};
   // Told when the engine falls silent; asked whether to end it. An
   // operation's job has one; an inspection's none, and it is never offered
   // to be ended.
@@ -81,6 +89,8 @@ struct EngineResult {
 inline constexpr std::string_view kInvalidParameters = "Недопустимые параметры установки";
 inline constexpr std::string_view kTempFolderUnavailable = "Не удалось подготовить временную папку";
 inline constexpr std::string_view kInvalidGameFolder = "Недопустимый путь к папке игры";
+inline constexpr std::string_view kEngineReplaced =
+    "Файл движка подменили после распаковки установщика: движок не запущен. Закройте установщик и запустите его снова";
 inline constexpr std::string_view kEngineStartFailed = "Не удалось запустить установку: ";
 
 // Operation one of "inspect", "install", "uninstall"; gender empty,

@@ -173,4 +173,15 @@ std::expected<EngineResult, std::string> engine_result(const ResultFields& field
   return result;
 }
 
+std::string engine_start_failure(std::string_view system_text) {
+  static constexpr std::string_view kBlocked[] = {
+      "(os error 1260)", "(os error 4551)", "(os error 4556)", "(os error 4557)", "(os error 4558)",
+      "(os error 4559)", "(os error 4580)", "(os error 4581)", "(os error 4582)",
+  };
+  for (std::string_view code : kBlocked) {
+    if (system_text.ends_with(code)) return std::string(kBlockedByApplicationControl) + std::string(system_text);
+  }
+  return std::string(kEngineStartFailed) + std::string(system_text);
+}
+
 }  // namespace installer

@@ -16,6 +16,19 @@ namespace installer {
 
 inline constexpr std::string_view kDamagedResult = "Движок вернул поврежденный результат";
 
+// What the page says when the engine cannot be started, from the start's
+// system text: a start refused by application control (AppLocker or a
+// software restriction policy: 1260; an Application Control policy, WDAC
+// or Smart App Control: 4551 and the reputation refusals 4556 to 4559 and
+// 4580 to 4582) gets kBlockedByApplicationControl, naming what the author
+// must do; any other failure the plain "Не удалось запустить установку: "
+// form. The system text ends the sentence either way.
+inline constexpr std::string_view kBlockedByApplicationControl =
+    "Windows не дал запустить программу установки: ее заблокировал контроль приложений (Smart App Control, "
+    "AppLocker или политика WDAC). Сообщите об этом автору перевода: движок и программу удаления нужно подписать "
+    "до сборки установщика, а сам установщик подписать после сборки. ";
+std::string engine_start_failure(std::string_view system_text);
+
 // request.ini: FF FE, then "[request]", operation, game_root, gender and
 // backup lines in UTF-16LE, each ended by CR LF.
 std::string request_file_bytes(const EngineRequest& request);

@@ -20,8 +20,10 @@ namespace installer {
 inline constexpr std::string_view kAlreadyElevated = "Установщик уже работает с правами администратора";
 
 // The elevated copy's arguments after the program's name: the package
-// folder and the engine as full paths, the mode, the game folder (the
-// page's, else the one this run was given) and the window options given.
+// folder and the engine as full paths (a packed run: the packed file it
+// was asked to open, if any, as a full path), the mode, the game folder
+// (the page's, else the one this run was given), the web view data folder
+// this run made for it (--web-view-data) and the window options given.
 std::vector<std::string> elevated_copy_arguments(const RunOptions& options, const std::string& game_folder);
 
 CommandAnswer restart_elevated(const Session& session, const ElevationServices& elevation,

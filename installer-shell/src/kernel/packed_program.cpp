@@ -168,10 +168,19 @@ UnpackedPayload::UnpackedPayload(std::filesystem::path folder, payload::Index in
     : folder_(std::move(folder)), index_(std::move(index)) {}
 
 UnpackedPayload::UnpackedPayload(UnpackedPayload&& other) noexcept
-    : folder_(std::exchange(other.folder_, {})), index_(std::move(other.index_)) {}
+    : folder_(std::exchange(other.folder_, {})), index_(std::move(other.index_)), held_(std::move(other.held_)) {}
 
 UnpackedPayload::~UnpackedPayload() {
+  // Let go first: a held file cannot be deleted on Windows.
+  held_.clear();
   if (!folder_.empty()) (void)platform::remove_folder_tree(folder_);
+}
+
+std::vector<std::pair<std::filesystem::path, platform::FileIdentity>> UnpackedPayload::held_programs() const {
+  std::vector<std::pair<std::filesystem::path, platform::FileIdentity>> programs;
+  programs.reserve(held_.size());
+  for (const auto& [path, file] : held_) programs.emplace_back(path, file.identity());
+  return programs;
 }
 
 std::filesystem::path UnpackedPayload::package_folder() const { return entry_path(folder_, payload::kPackageFolder); }
@@ -204,22 +213,32 @@ std::expected<UnpackedPayload, std::string> unpack_payload(const platform::FileR
   if (!digest) return std::unexpected(digest.error());
   if (*digest != trailer.sha256) return std::unexpected(std::string(payload::kAltered));
   if (!index) return std::unexpected(index.error());
+  // Every program is held from here to the run's end, so that what runs
+  // is what was unpacked and checked.
+  for (const payload::Entry& entry : index->entries) {
+    if (!entry.executable && entry.name != index->engine) continue;
+    const std::filesystem::path path = entry_path(*folder, entry.name);
+    auto held = platform::HeldFile::open(path);
+    if (!held) return std::unexpected(unpack_failed(held.error()));
+    unpacked.held_.emplace_back(path, std::move(*held));
+  }
   unpacked.index_ = std::move(*index);
   return unpacked;
 }
 
 int remove_leftover_unpack_folders(const std::filesystem::path& temporary_folder, const payload::Trailer& trailer,
-                                   const std::function<bool(std::uint32_t process_id)>& running) {
+                                   std::uint32_t self, const std::function<bool(std::uint32_t process_id)>& running) {
   const std::string prefix = unpack_folder_prefix(trailer);
   const auto entries = platform::list_directory(platform::path_text(temporary_folder));
   if (!entries) return 0;
   int removed = 0;
   for (const platform::DirectoryEntry& entry : *entries) {
     const auto owner = folder_process(entry.name, prefix);
-    if (!owner || running(*owner)) continue;
+    if (!owner || *owner == self || running(*owner)) continue;
     const std::filesystem::path folder = platform::to_path(entry.path);
-    // A folder itself, never a link planted under the name.
-    if (!platform::folder_identity(folder)) continue;
+    // A folder itself, never a link planted under the name, and one of
+    // this account's: another user's folder of the same name is theirs.
+    if (!platform::folder_identity(folder) || !platform::owned_by_this_account(folder)) continue;
     if (platform::remove_folder_tree(folder)) ++removed;
   }
   return removed;
@@ -333,7 +352,20 @@ std::expected<std::vector<std::pair<std::string, std::filesystem::path>>, std::s
   return files;
 }
 
+// A shell without an appended signature, else the author's sentence.
+std::expected<void, std::string> unsigned_shell(const std::filesystem::path& shell) {
+  auto reader = platform::FileReader::open(shell);
+  if (!reader) return std::unexpected(pack_failed(shell, reader.error()));
+  auto head =
+      reader->read_at(0, static_cast<std::size_t>(std::min<std::uint64_t>(reader->size(), payload::kProgramHeadSize)));
+  if (!head) return std::unexpected(pack_failed(shell, head.error()));
+  if (payload::signature_start(*head, reader->size()))
+    return std::unexpected(pack_failed(shell, std::string(kSignedShell)));
+  return {};
+}
+
 std::expected<void, std::string> write_packed_program(const PackRequest& request) {
+  if (auto shell = unsigned_shell(request.shell); !shell) return shell;
   auto files = package_files(request.package_folder);
   if (!files) return std::unexpected(files.error());
   std::vector<Source> sources;

@@ -12,9 +12,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_streams.h"
+#include "platform/files.h"
 #include "text/payload_format.h"
 
 namespace installer {
@@ -44,6 +47,9 @@ class UnpackedPayload {
   std::filesystem::path package_folder() const;
   std::filesystem::path engine() const;
   std::optional<std::filesystem::path> loader_folder() const;
+  // The programs unpacked (the engine, the removal worker), held open from
+  // unpacking to the end of the run, each with the identity it had then.
+  std::vector<std::pair<std::filesystem::path, platform::FileIdentity>> held_programs() const;
 
  private:
   friend std::expected<UnpackedPayload, std::string> unpack_payload(const platform::FileReader&,
@@ -51,6 +57,7 @@ class UnpackedPayload {
                                                                     const std::filesystem::path&, std::uint32_t);
   std::filesystem::path folder_;
   payload::Index index_;
+  std::vector<std::pair<std::filesystem::path, platform::HeldFile>> held_;
 };
 
 // Unpacks the payload into a new folder under `temporary_folder`, named
@@ -68,9 +75,11 @@ std::expected<UnpackedPayload, std::string> unpack_payload(const platform::FileR
 
 // Removes the unpack folders of this packed program that runs killed
 // before their end left in `temporary_folder`: those named with its prefix
-// whose process is not `running`. Answers how many went.
+// whose process is neither `self` nor `running`, that are folders
+// themselves (no link under the name) and that this run's account owns.
+// Answers how many went.
 int remove_leftover_unpack_folders(const std::filesystem::path& temporary_folder, const payload::Trailer& trailer,
-                                   const std::function<bool(std::uint32_t process_id)>& running);
+                                   std::uint32_t self, const std::function<bool(std::uint32_t process_id)>& running);
 
 // The player's sentence for a disk that is full while unpacking.
 std::string disk_full_sentence(const std::string& system_text);
@@ -92,10 +101,16 @@ struct PackRequest {
 std::expected<std::vector<std::pair<std::string, std::filesystem::path>>, std::string> package_files(
     const std::filesystem::path& package_folder);
 
+// What packing into a signed program says after its path: its certificate
+// table would end up inside the packed program, whose signature would then
+// be broken and could not be made again.
+inline constexpr std::string_view kSignedShell =
+    "уже подписана: упакуйте в неподписанную программу установщика, а подпишите собранный установщик";
+
 // Writes the packed program: the shell, the payload, the trailer. The
 // output is written beside its final name and renamed into place once
-// whole, so a failed pack leaves no half file. Errors are texts for the
-// author.
+// whole, so a failed pack leaves no half file. A shell that carries a
+// signature is refused (kSignedShell). Errors are texts for the author.
 std::expected<void, std::string> write_packed_program(const PackRequest& request);
 
 }  // namespace installer

@@ -12,9 +12,9 @@ bool has_flag(const std::vector<std::string>& args, std::string_view flag) {
 
 // The options followed by a value; every other option is a flag.
 constexpr std::string_view kValueOptions[] = {
-    "--screenshot", "--assets", "--mode",  "--game-root",     "--engine", "--screenshot-profile",
-    "--layout",     "--state",  "--title", "--check-package", "--pack",   "--output",
-    "--shell",
+    "--screenshot", "--assets",        "--mode",  "--game-root",     "--engine", "--screenshot-profile",
+    "--layout",     "--state",         "--title", "--check-package", "--pack",   "--output",
+    "--shell",      "--web-view-data",
 };
 
 bool takes_value(std::string_view arg) {
@@ -48,6 +48,7 @@ RunOptions read_run_options(const std::vector<std::string>& args) {
   options.game_root = option_value(args, "--game-root").value_or("");
   options.engine = options.screenshot_target ? std::nullopt : option_value(args, "--engine");
   options.screenshot_profile = option_value(args, "--screenshot-profile");
+  options.web_view_data = option_value(args, "--web-view-data");
   options.layout = option_value(args, "--layout");
   options.state = option_value(args, "--state");
   options.title = option_value(args, "--title");

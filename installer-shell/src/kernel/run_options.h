@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace installer {
 
@@ -23,8 +26,22 @@ struct RunOptions {
   // The package and engine above were unpacked from the program's own
   // payload (a packed program), into a folder that ends with this run.
   bool unpacked = false;
+  // A packed run's unpack folder, where its engine jobs make their job
+  // folders (out of every other account's and program's reach).
+  std::optional<std::string> job_folder_base;
+  // The programs a packed run unpacked, each with the identity it had:
+  // one is started only while its path still names that very file.
+  std::vector<std::pair<std::string, platform::FileIdentity>> unpacked_programs;
   std::optional<std::string> screenshot_target;   // "--screenshot"
   std::optional<std::string> screenshot_profile;  // "--screenshot-profile", as given
+  // "--web-view-data": the web view's data folder, which the first window
+  // hands an elevated copy (one the desktop's user, whose rights the web
+  // view's own processes have, may write).
+  std::optional<std::string> web_view_data;
+  // The folder this run hands an elevated copy of itself as its web view's
+  // data folder (made by this run, with its account's rights); none where
+  // the system has no such restart.
+  std::optional<std::string> elevated_data_folder;
   // The preview's page options, as given.
   std::optional<std::string> layout;  // "--layout"
   std::optional<std::string> state;   // "--state"

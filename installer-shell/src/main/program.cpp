@@ -122,10 +122,9 @@ std::expected<UnpackedPayload, std::string> unpack_own_payload(const OwnPayload&
   if (!temporary) return std::unexpected(temporary.error());
   const std::uint32_t self = platform::current_process_id();
   const auto processes = platform::list_processes();
-  (void)remove_leftover_unpack_folders(*temporary, own.trailer, [&](std::uint32_t id) {
+  (void)remove_leftover_unpack_folders(*temporary, own.trailer, self, [&](std::uint32_t id) {
     // Without the list every folder counts as in use.
     if (!processes) return true;
-    if (id == self) return false;
     return std::any_of(processes->begin(), processes->end(),
                        [id](const platform::ProcessEntry& entry) { return entry.id == id; });
   });
@@ -140,6 +139,10 @@ void take_unpacked(const UnpackedPayload& unpacked, const std::vector<std::strin
     options.engine = platform::path_text(unpacked.engine());
   }
   options.unpacked = !option_value(args, "--assets") && !option_value(args, "--engine");
+  options.job_folder_base = platform::path_text(unpacked.folder());
+  for (const auto& [path, identity] : unpacked.held_programs()) {
+    options.unpacked_programs.emplace_back(platform::path_text(path), identity);
+  }
   if (!option_value(args, "--mode")) options.mode = unpacked.index().mode;
   if (!option_value(args, "--title") && unpacked.index().title) options.title = unpacked.index().title;
 }
@@ -189,6 +192,8 @@ int run_program(const std::vector<std::string>& args, const WebViewHostFactory& 
     take_unpacked(*unpacked, args, options);
     if (auto loader = unpacked->loader_folder()) made_with.loader_folder = platform::path_text(*loader);
   }
+  // Made by this run when it restarts elevated, with its account's rights.
+  if (kind == RunKind::normal) options.elevated_data_folder = platform::data_folder_for_elevated_copy();
   Session session;
   fill_session(options, session);
 

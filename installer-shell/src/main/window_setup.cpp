@@ -110,7 +110,7 @@ bool handle_window_event(platform::WindowEvent event, RunKind kind, const Sessio
 }
 
 std::expected<std::optional<std::string>, std::string> web_view_data_folder(const RunOptions& options) {
-  if (options.kind != RunKind::screenshot) return std::nullopt;
+  if (options.kind != RunKind::screenshot) return options.web_view_data;
   const auto& profile = options.screenshot_profile;
   if (!profile) return std::unexpected(std::string(kNoScreenshotProfile));
   // Against the working folder, as the picture's path is: the web view

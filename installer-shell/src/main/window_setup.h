@@ -31,7 +31,8 @@ platform::LogicalSize creation_size(const RunOptions& options);
 
 // The web view's data folder for this run: "--screenshot-profile" in a
 // screenshot run (required there; a relative one is made absolute against
-// the working folder), nullopt in other runs (the host's own).
+// the working folder); in other runs the one "--web-view-data" hands an
+// elevated copy, else nullopt (the host's own).
 std::expected<std::optional<std::string>, std::string> web_view_data_folder(const RunOptions& options);
 
 // Upper-case percent-encoding of every UTF-8 byte.

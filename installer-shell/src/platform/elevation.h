@@ -39,7 +39,9 @@ bool elevation_as_other_account();
 
 // Starts this program again with `arguments` (what follows the program's
 // name) through the system's elevation prompt, owned by this process's
-// shown window, in the same current folder, and answers once a shown
+// shown window, in the program's own folder (never the current one, which
+// may be a mapped drive the new copy cannot see) and without a second
+// zone check of the file, and answers once a shown
 // window of the program belonging to the new process appears. The new
 // process ending first gives kElevatedCopyEnded, no window within `limit`
 // kElevatedCopyNoWindow; a refused prompt kElevationRefused; other

@@ -45,6 +45,30 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The identity of the file at `path` itself (a link there is not
+// followed); nullopt when it is no regular file or cannot be opened.
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+// A regular file held open, with the identity it had when opened. While it
+// is held, Windows lets no one write, rename or delete it (it is opened
+// without write or delete sharing, only to be read and run); POSIX has no
+// such hold, and there the private folder it lies in keeps others out.
+class HeldFile {
+ public:
+  static std::expected<HeldFile, std::string> open(const std::filesystem::path& path);
+  HeldFile(HeldFile&&) noexcept;
+  HeldFile& operator=(HeldFile&&) noexcept;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile();
+  const FileIdentity& identity() const { return identity_; }
+
+ private:
+  HeldFile(std::intptr_t handle, FileIdentity identity);
+  std::intptr_t handle_ = -1;
+  FileIdentity identity_;
+};
+
 // A regular file as it was when opened.
 struct FileState {
   FileIdentity identity;
@@ -68,9 +92,10 @@ std::expected<FileTail, std::string> read_file_tail(const std::filesystem::path&
 // Moves a file to `to`, replacing a file there.
 std::expected<void, std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// What a folder holds, walked to its depth: every entry's path relative to
-// the folder ("/"-separated, UTF-8) and what it is itself (a link is a
-// link, never followed), in name order within each folder.
+// What a folder holds, walked to its depth by the platform's own handles:
+// every entry's path relative to the folder ("/"-separated, UTF-8) and
+// what it is itself (a link or junction is a link, never followed or gone
+// into), in name order. A link in the folder's own place is refused.
 enum class TreeEntryKind { folder, file, link, other };
 struct TreeEntry {
   std::string name;

@@ -15,8 +15,15 @@
 namespace installer::platform {
 
 // The current user's temporary folder (Windows: GetTempPath2W where the
-// system has it, else GetTempPathW; POSIX: $TMPDIR, else /tmp).
+// system has it, else GetTempPathW; POSIX: $TMPDIR, else /tmp). On POSIX a
+// folder others may write to without the sticky bit (where they could
+// rename what the player makes and put their own in its place) is not
+// used: $XDG_RUNTIME_DIR is, when it is the account's own private folder;
+// otherwise the answer is unsafe_temporary_folder_sentence.
 std::expected<std::filesystem::path, std::string> temporary_folder();
+
+// The player's sentence for such a folder, naming it (POSIX builds).
+std::string unsafe_temporary_folder_sentence(const std::string& folder);
 
 enum class DirectoryCreation { created, already_exists };
 
@@ -32,9 +39,17 @@ std::expected<DirectoryCreation, std::string> create_directory(const std::filesy
 // already_exists, never taken over.
 std::expected<DirectoryCreation, std::string> create_private_directory(const std::filesystem::path& path);
 
-// Removes a folder and everything in it; links inside are removed
-// themselves, never followed. True when the folder is gone.
+// Removes a folder and everything in it, walked by the platform's own
+// handles: a link or junction, in the folder or in its place, is removed
+// itself, never followed or gone into, and a tree of any depth is removed
+// with a few handles open. True when the folder is gone (or was never
+// there).
 bool remove_folder_tree(const std::filesystem::path& path);
+
+// Whether the entry at `path` itself (a link not followed) belongs to the
+// account this run is: its owner is the account (in an elevated Windows
+// run, the administrators too). False when it cannot be read.
+bool owned_by_this_account(const std::filesystem::path& path);
 
 // Deletes a file, a read-only one too.
 std::expected<void, std::string> delete_file(const std::filesystem::path& path);

@@ -62,6 +62,13 @@ struct HostOptions {
   std::string loader_folder;
 };
 
+// The web view data folder an elevated copy of this run is to use: in
+// this account's own local application data (Windows:
+// "dev.tallowen.installer.elevated" there), so that the web view's
+// processes, which run with the desktop user's rights, may write it even
+// when the copy runs as another account. nullopt where there is none.
+std::optional<std::string> data_folder_for_elevated_copy();
+
 // Builds the host (e.g. connects to the display).
 std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(const HostOptions& options);
 

@@ -7,7 +7,18 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { cpSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  chownSync,
+  cpSync,
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { join } from 'node:path';
 import { startShell, scratchFolder, shellBinary, privateDisplay, repoRoot } from './shell_session.mjs';
 import { sampleEngine, samplePackage, sampleGame, tree, unlessBuilt } from './sample_files.mjs';
@@ -34,11 +45,11 @@ function packedSample() {
 
 const unpacked = (temporary) => readdirSync(temporary).filter((name) => unpackFolder.test(name));
 
-async function startPacked(t, temporary, args = []) {
+async function startPacked(t, temporary, args = [], env = {}) {
   const shell = await startShell({
     binary: packedSample(),
     args,
-    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: temporary },
+    env: { ProgramData: scratchFolder('installer-e2e-empty-'), TMPDIR: temporary, ...env },
   });
   t.after(() => shell.close());
   return shell;
@@ -109,16 +120,21 @@ test('options given to the packed program win over its own', { skip }, async (t)
   assert.deepEqual(readdirSync(temporary), []);
 });
 
-test('after a failed engine job only the job folder stays', { skip }, async (t) => {
+test('a job folder is made inside the private unpack folder and goes with it', { skip }, async (t) => {
   const temporary = scratchFolder('installer-e2e-tmp-');
   const shell = await startPacked(t, temporary);
   const failed = await shell.invoke('run_operation', { operation: 'install', path: '/x"y', gender: '', backup: false });
   assert.deepEqual(failed, { ok: false, error: 'Недопустимый путь к папке игры' });
+  // The failed job's folder is kept while the run lasts, where no other
+  // account or program can reach it.
+  const [folder] = unpacked(temporary);
+  assert.deepEqual(readdirSync(temporary), [folder]);
+  const jobs = readdirSync(join(temporary, folder)).filter((name) => /^lumetra-installer-\d+-\d+$/.test(name));
+  assert.equal(jobs.length, 1, JSON.stringify(readdirSync(join(temporary, folder))));
+  assert.equal(statSync(join(temporary, folder, jobs[0])).mode & 0o777, 0o700);
   await shell.closeWindow();
   assert.equal(await shell.exitStatus(10000), 0);
-  const left = readdirSync(temporary);
-  assert.equal(left.length, 1, JSON.stringify(left));
-  assert.match(left[0], /^lumetra-installer-\d+-\d+$/);
+  assert.deepEqual(readdirSync(temporary), []);
 });
 
 test('the next start removes what a killed run left', { skip }, async (t) => {
@@ -130,19 +146,79 @@ test('the next start removes what a killed run left', { skip }, async (t) => {
   process.kill(first.pid(), 'SIGKILL');
   assert.notEqual(await first.exitStatus(10000), null, 'the killed run has ended');
   assert.deepEqual(unpacked(temporary), [left], 'a killed run cannot remove its folder');
-  // Unrelated folders of that kind of name stay.
+  // Links planted in the leftover to a folder of the player's: the
+  // clean-up removes the links, never what they point at.
+  const outside = scratchFolder('installer-e2e-outside-');
+  mkdirSync(join(outside, 'inner'));
+  writeFileSync(join(outside, 'inner', 'keep.txt'), 'keep');
+  symlinkSync(outside, join(temporary, left, 'j'));
+  symlinkSync(outside, join(temporary, left, 'package', 'j'));
+  // Unrelated folders of that kind of name stay, and so does another
+  // user's folder under this program's own name.
   const stranger = 'lumetra-installer-unpack-0000000000000000-1-0';
   spawnSync('mkdir', [join(temporary, stranger)]);
+  const kept = [stranger];
+  if (process.getuid() === 0) {
+    // Named with a process id no process has.
+    const theirs = left.replace(/-\d+-\d+$/, '-3999999-0');
+    mkdirSync(join(temporary, theirs));
+    writeFileSync(join(temporary, theirs, 'theirs.txt'), 'theirs');
+    chownSync(join(temporary, theirs), 54321, 54321);
+    kept.push(theirs);
+  }
 
   const second = await startPacked(t, temporary);
   assert.equal((await second.invoke('package_info')).ok, true);
   const now = unpacked(temporary);
   assert.equal(now.includes(left), false, JSON.stringify(now));
-  assert.equal(now.includes(stranger), true);
-  assert.equal(now.length, 2);
+  for (const name of kept) assert.equal(now.includes(name), true, name);
+  assert.equal(now.length, kept.length + 1);
+  assert.deepEqual(Object.keys(tree(outside)).sort(), ['inner', 'inner/keep.txt']);
+  assert.equal(readFileSync(join(outside, 'inner', 'keep.txt'), 'utf8'), 'keep');
   await second.closeWindow();
   assert.equal(await second.exitStatus(10000), 0);
-  assert.deepEqual(readdirSync(temporary), [stranger]);
+  assert.deepEqual(readdirSync(temporary).sort(), kept.sort());
+});
+
+test('a log-out, a shut-down or Ctrl+C ends the run with its folder removed', { skip }, async (t) => {
+  const cases = [
+    { signal: 'SIGTERM', status: 143 },
+    { signal: 'SIGHUP', status: 129 },
+    { signal: 'SIGINT', status: 130 },
+  ];
+  for (const { signal, status } of cases) {
+    const temporary = scratchFolder('installer-e2e-tmp-');
+    const shell = await startPacked(t, temporary);
+    assert.equal((await shell.invoke('package_info')).ok, true);
+    assert.equal(unpacked(temporary).length, 1, signal);
+    process.kill(shell.pid(), signal);
+    assert.equal(await shell.exitStatus(10000), status, signal);
+    assert.deepEqual(readdirSync(temporary), [], `${signal} leaves nothing`);
+  }
+});
+
+test('a temporary folder others may rename in is not used', { skip }, async (t) => {
+  // Writable by everyone, without the sticky bit /tmp has.
+  const shared = scratchFolder('installer-e2e-shared-');
+  chmodSync(shared, 0o777);
+  const runtime = scratchFolder('installer-e2e-runtime-');
+  chmodSync(runtime, 0o700);
+  const shell = await startPacked(t, shared, [], { XDG_RUNTIME_DIR: runtime });
+  assert.equal((await shell.invoke('package_info')).ok, true);
+  assert.deepEqual(readdirSync(shared), []);
+  assert.equal(unpacked(runtime).length, 1, 'unpacked into the private runtime folder');
+  await shell.closeWindow();
+  assert.equal(await shell.exitStatus(10000), 0);
+  // (GTK keeps its settings' cache there too.)
+  assert.deepEqual(unpacked(runtime), []);
+
+  // Without a private runtime folder the run is refused, naming the folder.
+  const env = { ...process.env, TMPDIR: shared };
+  delete env.XDG_RUNTIME_DIR;
+  const refused = spawnSync(packedSample(), ['--screenshot', join(shared, 'x.png')], { env, encoding: 'utf8', timeout: 20000 });
+  assert.equal(refused.status, 1);
+  assert.match(refused.stderr, new RegExp(`^Во временную папку ${shared} могут писать другие пользователи`));
+  assert.deepEqual(readdirSync(shared), []);
 });
 
 test('a download cut short says so in a dialog and unpacks nothing', { skip }, async () => {

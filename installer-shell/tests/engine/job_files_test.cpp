@@ -322,5 +322,35 @@ TEST(EngineCommandLine, SwitchesJobFolderAndRecoveryFolder) {
   }
 }
 
+// A start refused by application control names it and what the author
+// must do; every other failure keeps the plain form. The system text ends
+// both.
+TEST(EngineStartFailure, ApplicationControlIsToldApart) {
+  struct Case {
+    std::string text;
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"This program is blocked by group policy. (os error 1260)", true},
+      {"An Application Control policy has blocked this file. (os error 4551)", true},
+      {"Smart App Control blocked it (os error 4556)", true},
+      {"(os error 4558)", true},
+      {"(os error 4559)", true},
+      {"(os error 4580)", true},
+      {"(os error 4582)", true},
+      {"The system cannot find the file specified. (os error 2)", false},
+      {"The requested operation requires elevation. (os error 740)", false},
+      {"(os error 12600)", false},
+      {"(os error 45510)", false},
+      {"(os error 4560)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const std::string said = engine_start_failure(c.text);
+    const std::string_view start = c.blocked ? kBlockedByApplicationControl : kEngineStartFailed;
+    EXPECT_EQ(said, std::string(start) + c.text) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace installer

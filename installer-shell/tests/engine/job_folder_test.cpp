@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "engine/engine_job.h"
@@ -11,6 +12,13 @@
 #include "platform/processes.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
+#include "support/test_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#endif
 
 namespace installer {
 namespace {
@@ -139,6 +147,149 @@ TEST(JobFolderCreationError, ATemporaryFolderThatIsAFile) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), platform::system_error_text(ENOTDIR));
   EXPECT_TRUE(fs::is_regular_file(temporary));
+}
+
+#ifdef _WIN32
+// The folder's access list in SDDL, its entries only ("(A;OICI;FA;;;SY)…").
+std::wstring access_entries(const fs::path& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL list = nullptr;
+  if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return L"<unreadable>";
+  }
+  LPWSTR text = nullptr;
+  std::wstring sddl = L"<no text>";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                           &text, nullptr)) {
+    sddl = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return sddl;
+}
+
+std::wstring own_sid() {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  char buffer[256] = {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+  CloseHandle(token);
+  LPWSTR text = nullptr;
+  ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
+  std::wstring sid = text != nullptr ? text : L"";
+  LocalFree(text);
+  return sid;
+}
+#endif
+
+// Whether nobody but the account (the administrators, an elevated run),
+// and the system may reach the folder: its mode on POSIX, every entry of
+// its access list on Windows (where Wine answers a list drawn from the
+// folder's Unix mode, so a shared folder shows Everyone there too).
+::testing::AssertionResult is_private(const fs::path& folder) {
+#ifdef _WIN32
+  std::wstring rest = access_entries(folder);
+  const std::size_t start = rest.find(L'(');
+  rest = start == std::wstring::npos ? L"" : rest.substr(start);
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t end = rest.find(L')', at);
+    const std::wstring entry = rest.substr(at, end - at + 1);
+    const std::wstring trustee = entry.substr(entry.rfind(L';') + 1, entry.size() - entry.rfind(L';') - 2);
+    if (trustee != L"SY" && trustee != L"BA" && trustee != own_sid()) {
+      return ::testing::AssertionFailure() << "granted to " << ::testing::PrintToString(trustee);
+    }
+    at = end + 1;
+  }
+  return ::testing::AssertionSuccess();
+#else
+  const auto mode = fs::symlink_status(folder).permissions() & fs::perms::all;
+  if (mode == fs::perms::owner_all) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "mode " << std::oct << static_cast<int>(mode);
+#endif
+}
+
+// A job folder is made private at its creation, in the temporary folder
+// or, for a packed run, inside the folder it unpacked into.
+TEST(JobFolder, IsTheAccountsAloneWhereverItIsMade) {
+  test_support::TestFolder unpacked("job-folder-base");
+  struct Case {
+    const char* what;
+    std::optional<std::string> base;
+    fs::path where;
+  };
+  const Case cases[] = {
+      {"the temporary folder", std::nullopt, platform::temporary_folder().value()},
+      {"a packed run's own folder", platform::path_text(unpacked.path()), unpacked.path()},
+  };
+  for (const Case& c : cases) {
+    std::set<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(c.where)) before.insert(entry.path());
+    NoEvents events;
+    EngineRequest refused{"no-engine", "inspect", "D:\\G\"", "", false, false};
+    refused.job_folder_base = c.base;
+    EXPECT_EQ(run_engine_job(events, refused), std::unexpected(std::string(kInvalidGameFolder))) << c.what;
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(c.where)) {
+      if (!before.contains(entry.path()) && entry.path().filename().string().starts_with("lumetra-installer-")) {
+        made.push_back(entry.path());
+      }
+    }
+    ASSERT_EQ(made.size(), 1U) << c.what;
+    EXPECT_TRUE(is_private(made[0])) << c.what;
+    fs::remove(made[0]);
+  }
+}
+
+// An engine a packed run unpacked is started only while its path names
+// the very file unpacked: one moved into its place, or a link there, is
+// refused before it runs.
+TEST(JobFolder, AnEngineReplacedAfterUnpackingIsNotStarted) {
+  test_support::TestFolder place("job-folder-engine");
+  const fs::path engine = place.path() / "engine";
+  ASSERT_TRUE(platform::write_file(engine, "not a program").has_value());
+  const auto unpacked = platform::file_identity(engine);
+  ASSERT_TRUE(unpacked.has_value());
+  ASSERT_TRUE(platform::write_file(place.path() / "theirs", "theirs").has_value());
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the file unpacked", [] {}, false},
+      {"another file moved into its place",
+       [&] {
+         fs::rename(engine, place.path() / "kept");
+         fs::rename(place.path() / "theirs", engine);
+       },
+       true},
+#ifndef _WIN32
+      {"a link to the file unpacked in its place",
+       [&] {
+         fs::remove(engine);
+         fs::create_symlink(place.path() / "kept", engine);
+       },
+       true},
+#endif
+  };
+  for (const Case& c : cases) {
+    c.plant();
+    NoEvents events;
+    EngineRequest request{platform::path_text(engine), "inspect", "D:\\Games\\G", "", false, false};
+    request.engine_identity = unpacked;
+    // Its job folders stay in the test's own folder.
+    request.job_folder_base = platform::path_text(place.path());
+    const auto ran = run_engine_job(events, request);
+    ASSERT_FALSE(ran) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(ran.error(), kEngineReplaced) << c.what;
+    } else {
+      // It got as far as starting the file, which is no program.
+      EXPECT_TRUE(ran.error().starts_with(kEngineStartFailed)) << c.what << ": " << ran.error();
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kernel/run_options.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
+#include "support/test_folder.h"
 
 namespace installer {
 namespace {
@@ -125,18 +126,71 @@ TEST(RestartElevated, HandsTheNewCopyThePackageTheEngineTheModeAndTheFolderInThe
 }
 
 TEST(RestartElevated, APackedProgramsNewCopyUnpacksItsOwnPackageAndEngine) {
-  // The unpacked folder is removed when this run ends: the new copy, the
-  // same packed program, is given only the mode and the game folder.
-  Session session;
-  session.options.assets_folder = "/tmp/lumetra-installer-unpack-1/package";
-  session.options.engine = "/tmp/lumetra-installer-unpack-1/engine/lumetra-engine";
-  session.options.unpacked = true;
-  session.options.mode = "uninstall";
-  PromptStandIn prompt;
-  ASSERT_TRUE(restart_elevated(session, prompt.services(), "/games/Игра"));
-  EXPECT_EQ(prompt.arguments, (std::vector<std::string>{
-                                  "--mode", "uninstall", "--game-root",
-                                  platform::path_text(std::filesystem::absolute(platform::to_path("/games/Игра")))}));
+  // The unpacked folder is removed when this run ends: the new copy is
+  // given the mode and the game folder, and the packed file it is to
+  // unpack when this run was asked to open one rather than being it.
+  const std::string game = platform::path_text(std::filesystem::absolute(platform::to_path("/games/Игра")));
+  struct Case {
+    const char* what;
+    std::optional<std::string> opened;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"its own payload", std::nullopt, {"--mode", "uninstall", "--game-root", game}},
+      {"a packed file opened",
+       "Загрузки/Русификатор-setup",
+       {platform::path_text(std::filesystem::absolute(platform::to_path("Загрузки/Русификатор-setup"))), "--mode",
+        "uninstall", "--game-root", game}},
+  };
+  for (const Case& c : cases) {
+    Session session;
+    session.options.assets_folder = "/tmp/lumetra-installer-unpack-1/package";
+    session.options.engine = "/tmp/lumetra-installer-unpack-1/engine/lumetra-engine";
+    session.options.unpacked = true;
+    session.options.opened = c.opened;
+    session.options.mode = "uninstall";
+    PromptStandIn prompt;
+    ASSERT_TRUE(restart_elevated(session, prompt.services(), "/games/Игра")) << c.what;
+    EXPECT_EQ(prompt.arguments, c.arguments) << c.what;
+    // The new copy reads the file back as the one to open.
+    std::vector<std::string> line = {"prog"};
+    line.insert(line.end(), prompt.arguments.begin(), prompt.arguments.end());
+    EXPECT_EQ(read_run_options(line).opened, c.opened ? std::optional(c.arguments[0]) : std::nullopt) << c.what;
+  }
+}
+
+// The new copy's web view keeps its data in a folder this run makes with
+// its own account's rights, handed on by name, since the web view's own
+// processes run with the desktop user's rights whoever the copy runs as.
+TEST(RestartElevated, MakesTheNewCopysWebViewDataFolderAndHandsItOn) {
+  test_support::TestFolder profile("restart-data");
+  struct Case {
+    const char* what;
+    std::filesystem::path folder;
+    bool made;
+  };
+  const Case cases[] = {
+      {"a new folder", profile.path() / "dev.tallowen.installer.elevated", true},
+      {"one an earlier run made", profile.path() / "dev.tallowen.installer.elevated", true},
+      {"beyond a missing folder", profile.path() / "missing" / "data", false},
+  };
+  for (const Case& c : cases) {
+    Session session;
+    session.options.assets_folder = "pkg";
+    session.options.elevated_data_folder = platform::path_text(c.folder);
+    PromptStandIn prompt;
+    const auto answer = restart_elevated(session, prompt.services(), "");
+    EXPECT_EQ(answer.has_value(), c.made) << c.what;
+    if (!c.made) {
+      EXPECT_EQ(prompt.prompts, 0) << c.what << ": no copy without its folder";
+      continue;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(c.folder)) << c.what;
+    std::vector<std::string> line = {"prog"};
+    line.insert(line.end(), prompt.arguments.begin(), prompt.arguments.end());
+    const RunOptions read = read_run_options(line);
+    EXPECT_EQ(read.web_view_data, platform::path_text(c.folder)) << c.what;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 #endif
 
 namespace installer {
@@ -151,6 +152,17 @@ TEST(PackedProgram, UnpacksIntoAPrivateFolderOfItsOwnThatGoesWithIt) {
     EXPECT_EQ(bytes_of(unpacked->package_folder() / "sub" / "art.webp"), "pic");
     EXPECT_EQ(bytes_of(unpacked->engine()), "ok");
     EXPECT_EQ(unpacked->loader_folder(), std::nullopt);
+    // The engine is held as unpacked: on Windows no one may replace it.
+    const auto held = unpacked->held_programs();
+    ASSERT_EQ(held.size(), 1U);
+    EXPECT_EQ(held[0].first, unpacked->engine());
+    EXPECT_EQ(platform::file_identity(unpacked->engine()), held[0].second);
+#ifdef _WIN32
+    std::error_code refused;
+    fs::rename(unpacked->engine(), folder / "moved", refused);
+    EXPECT_TRUE(refused) << "a held engine was renamed";
+    EXPECT_FALSE(platform::write_file(unpacked->engine(), "other"));
+#endif
 #ifndef _WIN32
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(unpacked->package_folder() / "sub").permissions(), fs::perms::owner_all);
@@ -240,6 +252,8 @@ TEST(PackedProgram, EachBadPayloadGetsOneSentenceAndWritesNothing) {
   }
 }
 
+// Every leftover a clean-up meets, each planted as someone hostile would:
+// only the dead run's own folder goes, and nothing a link in it points at.
 TEST(PackedProgram, RemovesOnlyTheFoldersDeadRunsOfThisProgramLeft) {
   PackedRun run(crafted_program({index_of(file_entry("package/a", 1)),
                                  "a"
@@ -247,29 +261,45 @@ TEST(PackedProgram, RemovesOnlyTheFoldersDeadRunsOfThisProgramLeft) {
   auto trailer = run.find();
   ASSERT_TRUE(trailer && *trailer);
   const std::string prefix = unpack_folder_prefix(**trailer);
+  const fs::path outside = run.place.path() / "outside";
+  write(outside / "keep", "keep");
+  write(outside / "deeper" / "keep", "keep");
+  struct Leftover {
+    std::string name;
+    bool removed;
+  };
+  std::vector<Leftover> leftovers = {
+      {prefix + "100-0", true},                                    // a dead run's
+      {prefix + "200-3", false},                                   // a running one's
+      {prefix + std::to_string(kProcess) + "-1", false},           // named with this run's own id
+      {"lumetra-installer-unpack-0123456789abcdef-100-0", false},  // another program's
+      {prefix + "100", false},                                     // not such a name
+  };
+  for (const Leftover& leftover : leftovers) write(run.temporary / leftover.name / "a", leftover.name);
   write(run.temporary / (prefix + "100-0") / "package" / "a", "dead run");
-  write(run.temporary / (prefix + "200-3") / "a", "running");
-  write(run.temporary / "lumetra-installer-unpack-0123456789abcdef-100-0" / "a", "another program");
-  write(run.temporary / (prefix + "100") / "a", "not such a name");
-  write(run.place.path() / "outside" / "keep", "keep");
 #ifndef _WIN32
-  fs::create_directory_symlink(run.place.path() / "outside", run.temporary / (prefix + "101-0"));
+  // Links planted in the dead run's folder, to a folder and to a file, and
+  // a link in a folder's place.
+  fs::create_directory_symlink(outside, run.temporary / (prefix + "100-0") / "j");
+  fs::create_directory_symlink(outside, run.temporary / (prefix + "100-0") / "package" / "j");
+  fs::create_symlink(outside / "keep", run.temporary / (prefix + "100-0") / "f");
+  fs::create_directory_symlink(outside, run.temporary / (prefix + "101-0"));
+  leftovers.push_back({prefix + "101-0", false});
+  if (geteuid() == 0) {
+    // Another user's folder under the name, in a temporary folder they share.
+    write(run.temporary / (prefix + "102-0") / "a", "theirs");
+    ASSERT_EQ(chown((run.temporary / (prefix + "102-0")).c_str(), 54321, 54321), 0);
+    leftovers.push_back({prefix + "102-0", false});
+  }
 #endif
   const int removed =
-      remove_leftover_unpack_folders(run.temporary, **trailer, [](std::uint32_t id) { return id == 200; });
+      remove_leftover_unpack_folders(run.temporary, **trailer, kProcess, [](std::uint32_t id) { return id == 200; });
   EXPECT_EQ(removed, 1);
-  std::vector<std::string> expected = {"lumetra-installer-unpack-0123456789abcdef-100-0",
-                                       "lumetra-installer-unpack-0123456789abcdef-100-0/a",
-                                       prefix + "100",
-                                       prefix + "100/a",
-                                       prefix + "200-3",
-                                       prefix + "200-3/a"};
-#ifndef _WIN32
-  expected.push_back(prefix + "101-0");
-#endif
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(listing(run.temporary), expected);
-  EXPECT_EQ(bytes_of(run.place.path() / "outside" / "keep"), "keep");
+  for (const Leftover& leftover : leftovers) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(run.temporary / leftover.name)), !leftover.removed) << leftover.name;
+  }
+  EXPECT_EQ(bytes_of(outside / "keep"), "keep");
+  EXPECT_EQ(bytes_of(outside / "deeper" / "keep"), "keep");
 }
 
 TEST(PackedProgram, PacksAFolderThatUnpacksByteForByte) {
@@ -356,6 +386,57 @@ TEST(PackedProgram, RefusesToPackALinkAndLeavesNoOutput) {
   EXPECT_FALSE(write_packed_program(request).has_value());
   EXPECT_FALSE(fs::exists(request.output));
   EXPECT_FALSE(fs::exists(author.path() / "out.bin.part"));
+}
+
+// A PE32+ program of two sections ending at 0x600 and, when signed, a
+// certificate table of 0x100 bytes at 0x800 ending the file.
+std::string pe_program(bool signed_program) {
+  std::string program(signed_program ? 0x900 : 0x800, '\0');
+  const auto put = [&program](std::size_t at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      program[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  program.replace(0, 2, "MZ");
+  put(0x3C, 0x80, 4);
+  program.replace(0x80, 4, std::string("PE\0\0", 4));
+  const std::size_t coff = 0x84;
+  put(coff + 2, 2, 2);
+  put(coff + 16, 240, 2);
+  const std::size_t optional = coff + 20;
+  put(optional, 0x20B, 2);
+  put(optional + 60, 0x200, 4);
+  put(optional + 108, 16, 4);
+  put(optional + 112 + 32, signed_program ? 0x800 : 0, 4);
+  put(optional + 112 + 36, signed_program ? 0x100 : 0, 4);
+  const std::size_t table = optional + 240;
+  put(table + 16, 0x200, 4);
+  put(table + 20, 0x200, 4);
+  put(table + 40 + 16, 0x200, 4);
+  put(table + 40 + 20, 0x400, 4);
+  return program;
+}
+
+// Packing into a signed program would leave its certificate table in the
+// middle of the packed one: refused, with nothing written.
+TEST(PackedProgram, RefusesToPackIntoASignedProgram) {
+  TestFolder author("packing");
+  write(author.path() / "package" / "package.json", "{}");
+  write(author.path() / "engine.exe", "MZ engine");
+  for (const bool signed_program : {true, false}) {
+    write(author.path() / "shell.exe", pe_program(signed_program));
+    PackRequest request;
+    request.package_folder = author.path() / "package";
+    request.engine = author.path() / "engine.exe";
+    request.shell = author.path() / "shell.exe";
+    request.output = author.path() / "out.exe";
+    const auto packed = write_packed_program(request);
+    if (signed_program) {
+      EXPECT_EQ(packed, std::unexpected(platform::path_text(request.shell) + ": " + std::string(kSignedShell)));
+      EXPECT_FALSE(fs::exists(request.output));
+    } else {
+      EXPECT_TRUE(packed.has_value()) << packed.error();
+    }
+  }
 }
 
 #ifndef _WIN32

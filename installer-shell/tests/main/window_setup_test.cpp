@@ -195,6 +195,10 @@ TEST(WebViewDataFolder, RequiredInScreenshotRunsOnly) {
   const auto missing = web_view_data_folder(read_run_options(Args{"p", "--screenshot", "a.png", "--preview"}));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), kNoScreenshotProfile);
+  // The folder the first window hands an elevated copy, in a normal run.
+  const auto handed = web_view_data_folder(read_run_options(Args{"p", "--web-view-data", absolute}));
+  ASSERT_TRUE(handed);
+  EXPECT_EQ(*handed, std::optional<std::string>(absolute));
 }
 
 // The picture's path is taken against the working folder; the web view would

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/linux/linux.handle.h"
@@ -107,5 +108,43 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path, s
   if (::close(fd.release()) != 0) return std::unexpected(system_error_text(errno));
   return {};
 }
+
+namespace {
+
+// Opened to be read, never through a link, and only when a regular file.
+std::expected<std::pair<FileDescriptor, FileIdentity>, int> open_regular_itself(const std::filesystem::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return std::unexpected(errno);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return std::unexpected(errno);
+  if (!S_ISREG(status.st_mode)) return std::unexpected(EINVAL);
+  return std::pair{std::move(file),
+                   FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  auto opened = open_regular_itself(path);
+  if (!opened) return std::nullopt;
+  return opened->second;
+}
+
+std::expected<HeldFile, std::string> HeldFile::open(const std::filesystem::path& path) {
+  auto opened = open_regular_itself(path);
+  if (!opened) return std::unexpected(system_error_text(opened.error()));
+  return HeldFile(opened->first.release(), opened->second);
+}
+
+HeldFile::HeldFile(std::intptr_t handle, FileIdentity identity) : handle_(handle), identity_(identity) {}
+HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)), identity_(other.identity_) {}
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    FileDescriptor old(static_cast<int>(std::exchange(handle_, std::exchange(other.handle_, -1))));
+    identity_ = other.identity_;
+  }
+  return *this;
+}
+HeldFile::~HeldFile() { const FileDescriptor owned(static_cast<int>(handle_)); }
 
 }  // namespace installer::platform

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/linux/linux.handle.h"
@@ -12,10 +13,48 @@
 
 namespace installer::platform {
 
+namespace {
+
+// Whether others may rename or replace what this account makes in the
+// folder: it is writable by others (its group, everyone, or an owner who is
+// neither this account nor root) and lacks the sticky bit that would keep
+// each one's entries their own.
+bool shared_without_sticky_bit(const struct stat& status) {
+  if ((status.st_mode & S_ISVTX) != 0) return false;
+  const bool others_write = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool owner_other = status.st_uid != ::geteuid() && status.st_uid != 0;
+  return others_write || owner_other;
+}
+
+// $XDG_RUNTIME_DIR when it is this account's own folder that no one else
+// may enter, as the session manager makes it.
+std::optional<std::filesystem::path> private_runtime_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime != '/') return std::nullopt;
+  struct stat status {};
+  if (::lstat(runtime, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+      (status.st_mode & 077) != 0) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(runtime);
+}
+
+}  // namespace
+
+std::string unsafe_temporary_folder_sentence(const std::string& folder) {
+  return "Во временную папку " + folder +
+         " могут писать другие пользователи, и она не защищает файлы одного от другого (у нее нет бита sticky). "
+         "Укажите в переменной TMPDIR папку, в которую пишете только вы, и запустите установщик снова";
+}
+
 std::expected<std::filesystem::path, std::string> temporary_folder() {
   const char* tmpdir = std::getenv("TMPDIR");
-  if (tmpdir != nullptr && *tmpdir != '\0') return std::filesystem::path(tmpdir);
-  return std::filesystem::path("/tmp");
+  const std::filesystem::path chosen =
+      tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir) : std::filesystem::path("/tmp");
+  struct stat status {};
+  if (::stat(chosen.c_str(), &status) != 0 || !shared_without_sticky_bit(status)) return chosen;
+  if (auto runtime = private_runtime_folder()) return *runtime;
+  return std::unexpected(unsafe_temporary_folder_sentence(path_text(chosen)));
 }
 
 std::expected<DirectoryCreation, std::string> create_directory(const std::filesystem::path& path) {
@@ -57,6 +96,11 @@ std::optional<FileIdentity> folder_identity(const std::filesystem::path& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
   return identity_of(status);
+}
+
+bool owned_by_this_account(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid();
 }
 
 bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& identity,

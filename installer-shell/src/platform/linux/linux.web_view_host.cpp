@@ -3,9 +3,13 @@
 // (linux.page_serving.cpp); the page bridge is a script message handler plus
 // scripts run in the page, always on the GTK thread; the folder chooser is
 // linux.folder_picker.cpp, the screenshot run's capture linux.capture.cpp.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
+#include <csignal>
+#include <functional>
 #include <memory>
 
 #include "platform/linux/linux.capture.h"
@@ -62,6 +66,50 @@ class GtkEvents final : public EventSink {
   std::shared_ptr<PageLink> link_;
 };
 
+// A log-out, a shut-down or Ctrl+C (SIGTERM, SIGHUP, SIGINT) while the
+// loop runs closes the window, whatever runs, so that the run ends as
+// after a close and its own clean-up (the unpacked folder, the tasks)
+// still happens; the status then tells the signal, as shells do (128 +
+// its number).
+class EndingSignals {
+ public:
+  explicit EndingSignals(std::function<void()> close) : close_(std::move(close)) {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      slots_[i] = {this, kSignals[i]};
+      sources_[i] = g_unix_signal_add(kSignals[i], &EndingSignals::end, &slots_[i]);
+    }
+  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+  ~EndingSignals() {
+    for (guint source : sources_) {
+      if (source != 0) g_source_remove(source);
+    }
+  }
+  int received() const { return received_; }
+
+ private:
+  struct Slot {
+    EndingSignals* owner = nullptr;
+    int signal = 0;
+  };
+  static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGHUP, SIGINT};
+
+  static gboolean end(gpointer data) {
+    auto* slot = static_cast<Slot*>(data);
+    if (slot->owner->received_ == 0) {
+      slot->owner->received_ = slot->signal;
+      slot->owner->close_();
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::function<void()> close_;
+  std::array<Slot, 3> slots_{};
+  std::array<guint, 3> sources_{};
+  int received_ = 0;
+};
+
 class GtkHost final : public WebViewHost {
  public:
   explicit GtkHost(bool automation)
@@ -86,9 +134,11 @@ class GtkHost final : public WebViewHost {
       g_printerr("%s\n", finished.error().c_str());
       return 1;
     }
+    const EndingSignals ending([this] { (void)window_.close(); });
     gtk_main();
     link_->alive = false;
     picker_.close();
+    if (ending.received() != 0) return 128 + ending.received();
     return capture_.exit_code().value_or(0);
   }
 
@@ -204,5 +254,8 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
   }
   return std::make_unique<GtkHost>(options.automation);
 }
+
+// No elevated restart on Linux: nothing to hand on.
+std::optional<std::string> data_folder_for_elevated_copy() { return std::nullopt; }
 
 }  // namespace installer::platform

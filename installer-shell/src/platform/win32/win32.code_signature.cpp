@@ -1,6 +1,9 @@
 // Authenticode through wintrust and crypt32, both loaded from System32 at
 // run time: neither is a known system library, so importing them would
-// have the loader look for them in the program's folder first.
+// have the loader look for them in the program's folder first. The
+// libraries they load in turn while they check (imagehlp, dbghelp, the
+// cryptographic providers) are loaded from System32 first, so that those
+// loads find them loaded and never look beside the program.
 #include "platform/win32/win32.code_signature.h"
 
 #include <windows.h>
@@ -22,7 +25,23 @@ Function* library_function(HMODULE library, const char* name) {
   return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(::GetProcAddress(library, name)));
 }
 
+// What the check's libraries load by name while they check, on Windows
+// and under Wine; one the system lacks is simply not there.
+constexpr const wchar_t* kCheckChain[] = {
+    L"msasn1.dll",   L"cryptsp.dll", L"cryptbase.dll", L"rsaenh.dll", L"bcrypt.dll", L"bcryptprimitives.dll",
+    L"imagehlp.dll", L"dbghelp.dll", L"cryptnet.dll",  L"gpapi.dll",  L"wldp.dll",
+};
+
+LibraryHandle system_library(const wchar_t* name) {
+  return LibraryHandle(::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+}
+
 struct Trust {
+  std::vector<LibraryHandle> chain = [] {
+    std::vector<LibraryHandle> loaded;
+    for (const wchar_t* name : kCheckChain) loaded.push_back(system_library(name));
+    return loaded;
+  }();
   LibraryHandle wintrust{::LoadLibraryExW(L"wintrust.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)};
   LibraryHandle crypt32{::LoadLibraryExW(L"crypt32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)};
   decltype(&::WinVerifyTrust) verify = nullptr;
@@ -61,12 +80,13 @@ std::wstring signing_organisation(const Trust& trust, HANDLE state) {
 
 }  // namespace
 
-std::expected<bool, std::string> signed_by(const std::wstring& file, std::wstring_view maker) {
+std::expected<bool, std::string> signed_by(HANDLE handle, const std::wstring& file, std::wstring_view maker) {
   const Trust trust;
   if (!trust.usable()) return std::unexpected(last_error_text());
   WINTRUST_FILE_INFO file_info{};
   file_info.cbStruct = sizeof file_info;
   file_info.pcwszFilePath = file.c_str();
+  file_info.hFile = handle;
   WINTRUST_DATA request{};
   request.cbStruct = sizeof request;
   request.dwUIChoice = WTD_UI_NONE;

@@ -2,6 +2,7 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -35,14 +36,6 @@ class ApartmentScope {
 std::wstring own_program() {
   std::wstring buffer(32768, L'\0');
   const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  buffer.resize(length);
-  return buffer;
-}
-
-std::wstring current_folder() {
-  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
-  std::wstring buffer(size, L'\0');
-  const DWORD length = ::GetCurrentDirectoryW(size, buffer.data());
   buffer.resize(length);
   return buffer;
 }
@@ -100,7 +93,9 @@ SHELLEXECUTEINFOW elevation_request(const std::wstring& program, const std::wstr
                                     const std::wstring& folder, HWND owner) {
   SHELLEXECUTEINFOW start{};
   start.cbSize = sizeof start;
-  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  // No second zone check: the player's start already passed the first,
+  // and a second SmartScreen warning would name the same file.
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
   start.hwnd = owner;
   start.lpVerb = L"runas";
   start.lpFile = program.c_str();
@@ -163,14 +158,16 @@ std::expected<void, std::string> restart_elevated(std::span<const std::string> a
                                                   std::chrono::milliseconds limit) {
   const std::wstring program = own_program();
   if (program.empty()) return std::unexpected(last_error_text());
-  // The arguments as the new copy's command line reads them, in the same
-  // folder, so that relative paths keep their meaning.
+  // The arguments as the new copy's command line reads them.
   std::vector<ProgramArgument> listed;
   listed.reserve(arguments.size());
   for (const std::string& argument : arguments) listed.push_back({argument});
   const std::string line = windows_command_line("x", listed);
   const std::wstring parameters(command_line_parameters(std::wstring_view(wide(line))));
-  const std::wstring folder = current_folder();
+  // In the program's own folder: the current one may be a mapped drive
+  // the new copy, another token, cannot see. Every path it is handed is
+  // full.
+  const std::wstring folder = std::filesystem::path(program).parent_path().native();
   KernelHandle started;
   {
     const ApartmentScope apartment;

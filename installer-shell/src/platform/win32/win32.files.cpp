@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/win32/win32.handle.h"
@@ -139,5 +140,53 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path, s
   }
   return {};
 }
+
+namespace {
+
+// Opened to be read and run (the link itself, never what it points at, so
+// a link is refused as no regular file); `share` says what others may do
+// meanwhile.
+std::expected<std::pair<KernelHandle, FileIdentity>, DWORD> open_regular_itself(const std::filesystem::path& path,
+                                                                                DWORD share) {
+  KernelHandle file(::CreateFileW(call_path(path).c_str(), GENERIC_READ | FILE_EXECUTE, share, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return std::unexpected(::GetLastError());
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(file.get(), &information)) return std::unexpected(::GetLastError());
+  if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+      ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    return std::unexpected(static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+  }
+  const FileIdentity identity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return std::pair{std::move(file), identity};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  auto opened = open_regular_itself(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!opened) return std::nullopt;
+  return opened->second;
+}
+
+std::expected<HeldFile, std::string> HeldFile::open(const std::filesystem::path& path) {
+  // Others may read it (the system does, to run it), never change it.
+  auto opened = open_regular_itself(path, FILE_SHARE_READ);
+  if (!opened) return std::unexpected(system_error_text(static_cast<int>(opened.error())));
+  return HeldFile(reinterpret_cast<std::intptr_t>(opened->first.release()), opened->second);
+}
+
+HeldFile::HeldFile(std::intptr_t handle, FileIdentity identity) : handle_(handle), identity_(identity) {}
+HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)), identity_(other.identity_) {}
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    const KernelHandle old(reinterpret_cast<HANDLE>(std::exchange(handle_, std::exchange(other.handle_, -1))));
+    identity_ = other.identity_;
+  }
+  return *this;
+}
+HeldFile::~HeldFile() { const KernelHandle owned(reinterpret_cast<HANDLE>(handle_)); }
 
 }  // namespace installer::platform

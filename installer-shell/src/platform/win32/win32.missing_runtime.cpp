@@ -7,13 +7,12 @@
 
 #include <string>
 
+#include "platform/win32/win32.desktop_shell.h"
 #include "platform/win32/win32.text.h"
 #include "text/unicode.h"
 
 namespace installer::platform {
 namespace {
-
-constexpr std::wstring_view kDownloadAddress = L"https://developer.microsoft.com/microsoft-edge/webview2/";
 
 constexpr wchar_t kMessage[] =
     L"Не найдена среда выполнения Microsoft Edge WebView2, без которой установщик не может показать своё окно.";
@@ -35,21 +34,32 @@ constexpr wchar_t kOutdatedMessage[] =
 
 // The details with the download address, as a link or as plain text.
 std::wstring details(bool as_link, bool outdated) {
-  const std::wstring address(kDownloadAddress);
+  const std::wstring address(kRuntimeDownloadAddress);
   const std::wstring shown = as_link ? L"<a href=\"" + address + L"\">" + address + L"</a>" : address;
   if (outdated) {
-    return L"Обновите её: скачайте и установите новую версию со страницы " + shown +
+    return L"Обновите её: скачайте и запустите установщик среды выполнения по ссылке " + shown +
            L", затем запустите установщик снова.";
   }
-  return L"Скачайте и установите её со страницы " + shown +
+  return L"Скачайте и запустите установщик среды выполнения по ссылке " + shown +
          L", затем запустите установщик снова.\n\n"
          L"Если WebView2 уже установлена, возможно, она установлена только для другой учётной записи "
          L"пользователя: установите её и для этой.";
 }
 
+// A link is opened as the player: an elevated run hands it to the
+// desktop's shell, so the browser does not inherit administrator rights.
 HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
-  if (notification == TDN_HYPERLINK_CLICKED) {
-    ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(lparam), nullptr, nullptr, SW_SHOWNORMAL);
+  if (notification != TDN_HYPERLINK_CLICKED) return S_OK;
+  const auto* address = reinterpret_cast<LPCWSTR>(lparam);
+  switch (current_desktop_route()) {
+    case DesktopRoute::direct:
+      ShellExecuteW(nullptr, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
+      break;
+    case DesktopRoute::through_desktop:
+      (void)open_as_desktop_user(address, L"");
+      break;
+    case DesktopRoute::refused:
+      break;
   }
   return S_OK;
 }
@@ -63,7 +73,8 @@ void show_error_dialog(const std::wstring& instruction, const std::wstring& cont
   dialog.cbSize = sizeof dialog;
   dialog.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
   dialog.dwCommonButtons = TDCBF_OK_BUTTON;
-  dialog.pszWindowTitle = L"Error";
+  const std::wstring title(kDialogTitle);
+  dialog.pszWindowTitle = title.c_str();
   dialog.pszMainIcon = TD_ERROR_ICON;
   dialog.pszMainInstruction = instruction.c_str();
   dialog.pszContent = content.c_str();
@@ -74,7 +85,7 @@ void show_error_dialog(const std::wstring& instruction, const std::wstring& cont
   }
   if (SUCCEEDED(TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr))) return;
   const std::wstring text = instruction + L"\n\n" + content;
-  MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace

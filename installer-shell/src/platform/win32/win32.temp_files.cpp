@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/win32/win32.handle.h"
 #include "platform/win32/win32.paths.h"
 #include "platform/win32/win32.text.h"
+#include "platform/win32/win32.tree_walk.h"
 
 namespace installer::platform {
 namespace {
@@ -162,15 +164,62 @@ std::optional<FileIdentity> folder_identity(const std::filesystem::path& path) {
   return plain_folder_identity(folder.get());
 }
 
+namespace {
+
+// The token's user SID, as bytes a PSID may point into.
+std::optional<std::string> token_user_sid() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::nullopt;
+  const KernelHandle token(raw);
+  DWORD size = 0;
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::nullopt;
+  const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+  return std::string(static_cast<const char*>(user->User.Sid), ::GetLengthSid(user->User.Sid));
+}
+
+bool is_administrators(PSID sid) {
+  BYTE administrators[SECURITY_MAX_SID_SIZE] = {};
+  DWORD size = sizeof administrators;
+  return ::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+         ::EqualSid(sid, administrators);
+}
+
+}  // namespace
+
+// The owner of the entry itself (a link not followed): the account, or in
+// an elevated run the administrators, which Windows makes the owner of
+// what an elevated administrator creates.
+bool owned_by_this_account(const std::filesystem::path& path) {
+  const KernelHandle entry = open_entry(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!entry) return false;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(entry.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  auto user = token_user_sid();
+  std::string sid_bytes = user.value_or(std::string());
+  const bool own = owner != nullptr &&
+                   ((user && ::EqualSid(owner, sid_bytes.data())) || (token_elevated() && is_administrators(owner)));
+  ::LocalFree(descriptor);
+  return own;
+}
+
 bool remove_own_folder(const std::filesystem::path& folder, const FileIdentity& identity,
                        std::span<const std::string_view> names) {
   // Held without FILE_SHARE_DELETE, the folder cannot be renamed or
   // replaced while its entries are deleted by path, and it is removed
   // through this very handle.
-  const KernelHandle handle = open_entry(folder, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const KernelHandle handle = open_entry(folder, DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (!handle || plain_folder_identity(handle.get()) != identity) return false;
+  // Each through the folder's handle, by the tree walk's rule: a link
+  // under one of the names is deleted itself, never what it points at.
   for (std::string_view name : names) {
-    if (is_plain_name(name)) (void)delete_file(folder / to_path(name));
+    if (is_plain_name(name)) (void)delete_entry_itself(handle.get(), wide(name));
   }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;

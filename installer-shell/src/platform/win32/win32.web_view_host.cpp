@@ -47,6 +47,20 @@ constexpr wchar_t kIdentifier[] = L"dev.tallowen.installer";
 // The page's background (#101d27), shown before its first paint.
 constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
 
+// A folder named by the program's identifier and `suffix` in this
+// account's local application data.
+std::expected<std::wstring, std::string> local_data_folder(std::wstring_view suffix) {
+  PWSTR local = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local);
+  if (FAILED(found)) {
+    CoTaskMemFree(local);
+    return std::unexpected(failure_text("local application data folder", found));
+  }
+  std::wstring folder = std::wstring(local) + L"\\" + kIdentifier + std::wstring(suffix);
+  CoTaskMemFree(local);
+  return folder;
+}
+
 // Normal runs keep the web view's data under the user's local application
 // data, in a folder named by the program's identifier; an elevated run in
 // a folder of its own beside it, since the first window's web view keeps
@@ -54,15 +68,7 @@ constexpr COREWEBVIEW2_COLOR kPageBackground{255, 0x10, 0x1D, 0x27};
 // of rights at a time), and on a standard account that is another
 // account's folder, which it can write.
 std::expected<std::wstring, std::string> default_data_folder() {
-  PWSTR local = nullptr;
-  const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local);
-  if (FAILED(found)) {
-    CoTaskMemFree(local);
-    return std::unexpected(failure_text("local application data folder", found));
-  }
-  std::wstring folder = std::wstring(local) + L"\\" + kIdentifier + (process_elevated() ? L".elevated" : L"");
-  CoTaskMemFree(local);
-  return folder;
+  return local_data_folder(process_elevated() ? L".elevated" : L"");
 }
 
 class Win32Host;
@@ -555,7 +561,12 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
   // its maker's signed file is loaded.
   const std::wstring loader = loader_file(folder);
   const bool present = !folder.empty() && GetFileAttributesW(loader.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (present && process_elevated() && signed_by(loader, kLoaderMaker) != true) {
+  // Held from the check until it is loaded: no one may write, rename or
+  // delete it meanwhile, so the file loaded is the file checked.
+  const KernelHandle held(present ? CreateFileW(loader.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr)
+                                  : INVALID_HANDLE_VALUE);
+  if (present && process_elevated() && (!held || signed_by(held.get(), loader, kLoaderMaker) != true)) {
     if (!options.screenshot_run) show_unsigned_loader_dialog();
     return std::unexpected(std::string(kLoaderUnsigned));
   }
@@ -566,6 +577,13 @@ std::expected<std::unique_ptr<WebViewHost>, std::string> create_web_view_host(co
     return std::unexpected(std::string(kLoaderMissing));
   }
   return create_web_view_host(options, std::move(*runtime), WEBVIEW2_TARGET_VERSION);
+}
+
+std::optional<std::string> data_folder_for_elevated_copy() {
+  if (process_elevated()) return std::nullopt;
+  auto folder = local_data_folder(L".elevated");
+  if (!folder) return std::nullopt;
+  return narrow(*folder);
 }
 
 }  // namespace installer::platform

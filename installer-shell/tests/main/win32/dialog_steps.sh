@@ -9,13 +9,13 @@ need_display() {
 }
 
 # dismiss_error_dialog PID ERRORS SCREENSHOT
-# Waits for the window titled "Error" of the program PID (its standard
+# Waits for the window titled "Ошибка установщика" of the program PID (its standard
 # error in the file ERRORS) while the main window stays absent, leaves a
 # screenshot of the screen in SCREENSHOT, dismisses the dialog with Enter
 # and waits for the program's end; its exit status is then in $status.
 dismiss_error_dialog() {
-  dialog=$(timeout 120 xdotool search --sync --name '^Error$' | head -n 1)
-  [ -n "$dialog" ] || { echo "no window titled Error"; cat "$2"; kill "$1"; exit 1; }
+  dialog=$(timeout 120 xdotool search --sync --name '^Ошибка установщика$' | head -n 1)
+  [ -n "$dialog" ] || { echo "no window titled Ошибка установщика"; cat "$2"; kill "$1"; exit 1; }
   if xdotool search --name 'Русификатор от Tallowen' >/dev/null 2>&1; then
     echo "the main window exists"; kill "$1"; exit 1
   fi

@@ -2,7 +2,7 @@
 # The Windows program alone in a folder (as Explorer runs it from inside a
 # zip), started under Wine with the working folder the program's build
 # folder, which does hold WebView2Loader.dll: the loader is looked for only
-# beside the program, so a window titled "Error" appears and the main
+# beside the program, so a window titled "Ошибка установщика" appears and the main
 # window does not; dismissed with Enter, the program ends with status 1 and
 # the line says why. Leaves a screenshot of the dialog beside the program.
 program_dir="$1"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The Windows program under Wine on a (virtual) X display, without a
-# WebView2 runtime: a window titled "Error" appears, the main window does
+# WebView2 runtime: a window titled "Ошибка установщика" appears, the main window does
 # not; dismissed with Enter, the program ends with a failure status.
 # Leaves a screenshot of the dialog beside the program.
 program_dir="$1"

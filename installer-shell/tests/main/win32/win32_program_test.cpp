@@ -99,6 +99,21 @@ HWND wait_for_window(DWORD process, const std::wstring& title, std::chrono::seco
   return nullptr;
 }
 
+// Every text of the window's controls, one after another.
+std::wstring control_texts(HWND window) {
+  std::wstring texts;
+  EnumChildWindows(
+      window,
+      [](HWND control, LPARAM data) -> BOOL {
+        wchar_t text[2048]{};
+        GetWindowTextW(control, text, 2048);
+        *reinterpret_cast<std::wstring*>(data) += std::wstring(text) + L"\n";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
 std::string without_carriage_returns(std::string text) {
   std::erase(text, '\r');
   return text;
@@ -114,10 +129,14 @@ TEST(WindowsProgram, AnUnpairedSurrogateEndsItBeforeAnyWindow) {
 
 TEST(WindowsProgram, WithoutTheRuntimeItShowsTheErrorDialogAndFails) {
   Started program(L"--assets . --mode install");
-  const HWND dialog = wait_for_window(program.id(), L"Error", std::chrono::seconds(60));
-  ASSERT_NE(dialog, nullptr) << "no dialog titled Error";
+  const HWND dialog = wait_for_window(program.id(), L"Ошибка установщика", std::chrono::seconds(60));
+  ASSERT_NE(dialog, nullptr) << "no dialog with the Russian title";
   EXPECT_EQ(find_window(program.id(), L"Русификатор от Tallowen"), nullptr) << "the main window must not exist";
   EXPECT_EQ(program.wait(std::chrono::milliseconds(500)), STILL_ACTIVE) << "the dialog waits for the user";
+  // The link is the runtime's own installer, not a page for developers.
+  const std::wstring texts = control_texts(dialog);
+  EXPECT_NE(texts.find(L"https://go.microsoft.com/fwlink/p/?LinkId=2124703"), std::wstring::npos)
+      << testing::PrintToString(texts);
 
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   ASSERT_EQ(program.wait(std::chrono::seconds(30)), 1u);

@@ -37,6 +37,7 @@ TEST(Win32ElevationPrompt, TheRequestIsOwnedByTheShownShellWindow) {
   EXPECT_EQ(request.lpFile, program.c_str());
   EXPECT_EQ(request.lpParameters, parameters.c_str());
   EXPECT_EQ(request.lpDirectory, folder.c_str());
+  EXPECT_NE(request.fMask & SEE_MASK_NOZONECHECKS, 0U) << "the file's zone was checked when the player started it";
   EXPECT_EQ(elevation_request(program, L"", L"", owner).lpParameters, nullptr);
 }
 
@@ -48,7 +49,7 @@ std::string file_text(const std::filesystem::path& path) {
 // The restart for real (Wine's ShellExecuteExW "runas" starts the program
 // at once; Windows would show its prompt), on a probe that restarts itself:
 // the restarted copy gets exactly the arguments it is handed and the
-// current folder of the first, and the first answers only once the copy's
+// program's own folder as its current one, and the first answers only once the copy's
 // window shows; a copy that ends first, or shows no window in time, is a
 // failure with its text. The copies wait for the first's answer before
 // they go, so no answer depends on how fast anything runs.
@@ -68,7 +69,13 @@ TEST(Win32RestartElevated, AnswersOnceTheNewCopysWindowShows) {
     const std::vector<ProgramArgument> arguments = {
         {record}, {c.how}, {"two words"}, {"quote\"inside"}, {""}, {"trailing\\"}, {"Кириллица"},
     };
-    auto first = start_hidden(RESTART_PROBE, arguments);
+    // Started from another current folder than its own, which the copy
+    // must not take.
+    const std::filesystem::path probe = std::filesystem::absolute(RESTART_PROBE);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    auto first = start_hidden(path_text(probe), arguments);
+    std::filesystem::current_path(before);
     ASSERT_TRUE(first.has_value()) << first.error();
     const auto ended = first->wait_exit_code(std::chrono::seconds(120));
     ASSERT_TRUE(ended.has_value()) << ended.error();
@@ -78,7 +85,7 @@ TEST(Win32RestartElevated, AnswersOnceTheNewCopysWindowShows) {
     }
     std::string expected;
     for (const ProgramArgument& argument : arguments) expected += argument.text + "\n";
-    expected += path_text(std::filesystem::current_path()) + "\n";
+    expected += path_text(probe.parent_path()) + "\n";
     const std::string written = file_text(folder.path() / "record.txt");
     EXPECT_TRUE(written.starts_with(expected)) << c.how << ": " << written;
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let the copy see the release before the folder goes
