@@ -21,10 +21,11 @@ std::span<const Store* const> store_table() {
   return table;
 }
 
-std::optional<LaunchWay> store_launch_way(const GameCandidate& found, const GameRecord& record, const LinuxHome& home) {
+std::optional<LaunchWay> store_launch_way(const GameCandidate& found, const GameRecord& record,
+                                          const StoreSources& sources) {
   for (const Store* store : store_table()) {
     if (store->label != found.store || store->launch_way == nullptr) continue;
-    if (auto way = store->launch_way(found.folder, record, home)) return way;
+    if (auto way = store->launch_way(found.folder, record, sources)) return way;
   }
   return std::nullopt;
 }

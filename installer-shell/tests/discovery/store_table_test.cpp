@@ -43,7 +43,7 @@ struct StoreMachine {
   }
   std::string home(std::string_view relative) const { return machine.path("home/" + std::string(relative)); }
   LinuxHome linux_home() const { return {machine.path("home"), std::nullopt, std::nullopt}; }
-  StoreSources sources() const { return {machine.registry, machine.program_data, linux_home()}; }
+  StoreSources sources() const { return {machine.registry, machine.environment(), linux_home()}; }
 
   DiscoveryMachine machine;
   std::string game;
@@ -173,7 +173,7 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
     EXPECT_EQ(collect_store_candidates(kRecord, m.sources()), std::vector<GameCandidate>{expected});
     EXPECT_EQ(discover_game(kRecord, std::nullopt, m.sources()), expected);
     EXPECT_EQ(discover_game(kRecord, m.game, m.sources()), expected);
-    EXPECT_EQ(store_launch_way(expected, kRecord, m.linux_home()), c.way);
+    EXPECT_EQ(store_launch_way(expected, kRecord, m.sources()), c.way);
   }
 }
 
@@ -195,13 +195,57 @@ TEST(StoreTable, AGameStartsThroughTheRowOfItsLabelThatKnowsItsFolder) {
   // A GOG folder Heroic does not know starts itself, as does one of another
   // label: Heroic's GOG record is never read for an Epic or Steam folder.
   const std::string other = m.machine.make_game("games/Other", kFiles);
-  EXPECT_EQ(store_launch_way({other, "GOG"}, kRecord, m.linux_home()), std::nullopt);
-  EXPECT_EQ(store_launch_way({m.game, "EGS"}, kRecord, m.linux_home()), std::nullopt);
-  EXPECT_EQ(store_launch_way({m.game, "Отдельная игра"}, kRecord, m.linux_home()), std::nullopt);
-  EXPECT_EQ(store_launch_way({m.game, "GOG"}, kRecord, m.linux_home()),
+  EXPECT_EQ(store_launch_way({other, "GOG"}, kRecord, m.sources()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "EGS"}, kRecord, m.sources()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "Отдельная игра"}, kRecord, m.sources()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "GOG"}, kRecord, m.sources()),
             (LaunchWay{"heroic://launch/1", {{"heroic", {"--no-gui", "heroic://launch/1"}}}, kHeroicLaunchFailed}));
   // A Steam folder without a usable app id starts itself.
-  EXPECT_EQ(store_launch_way({m.game, "Steam"}, GameRecord{kFiles, "", ""}, m.linux_home()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "Steam"}, GameRecord{kFiles, "", ""}, m.sources()), std::nullopt);
+}
+
+// One stand-in machine serves both walks: the database reader a row is
+// handed is the one it reads its records with, for finding the game and
+// for starting it.
+TEST(StoreTable, RowsReadTheirDatabasesThroughTheSourcesForFindingAndForStarting) {
+  StoreMachine m(test_name());
+  testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{3, "ashen", m.game, 1}});
+  std::vector<std::string> read;
+  StoreSources sources = m.sources();
+  const DatabaseReader real = sources.database;
+  sources.database = [&](const std::filesystem::path& file, std::string_view query) {
+    read.push_back(platform::path_text(file.filename()));
+    return real(file, query);
+  };
+  EXPECT_EQ(collect_store_candidates(kRecord, sources), (std::vector<GameCandidate>{{m.game, "Lutris"}}));
+  EXPECT_EQ(read, std::vector<std::string>{"pga.db"});
+  EXPECT_TRUE(store_launch_way({m.game, "Lutris"}, kRecord, sources).has_value());
+  EXPECT_EQ(read, (std::vector<std::string>{"pga.db", "pga.db"}));
+  // A reader that fails drops the record, for both walks.
+  sources.database = [](const std::filesystem::path&, std::string_view) {
+    return std::expected<std::vector<platform::DatabaseRow>, std::string>(std::unexpect, "disk I/O error");
+  };
+  EXPECT_EQ(collect_store_candidates(kRecord, sources), std::vector<GameCandidate>{});
+  EXPECT_EQ(store_launch_way({m.game, "Lutris"}, kRecord, sources), std::nullopt);
+}
+
+// The program's sources come from its services: any variable by name, and
+// no registry where the services hold none (Linux's, a launch test's).
+TEST(StoreTable, SourcesComeFromTheServicesWithOrWithoutARegistry) {
+  SystemServices services;
+  services.environment_variable = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "LOCALAPPDATA") return "C:\\Users\\Player\\AppData\\Local";
+    if (name == "EMPTY") return "";
+    return std::nullopt;
+  };
+  const StoreSources sources = store_sources(services);
+  EXPECT_EQ(sources.variable("LOCALAPPDATA"), "C:\\Users\\Player\\AppData\\Local");
+  EXPECT_EQ(sources.variable("EMPTY"), std::nullopt);
+  EXPECT_EQ(sources.variable("APPDATA"), std::nullopt);
+  EXPECT_EQ(sources.registry.open_key(platform::RegistryRoot::current_user, u"Software",
+                                      platform::RegistryView::default_view),
+            nullptr);
+  EXPECT_EQ(discover_game(kRecord, std::nullopt, sources), std::nullopt);
 }
 
 }  // namespace
