@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "bottle_record.h"
@@ -53,7 +54,16 @@ struct RowCase {
   const Store& store;
   std::function<void(StoreMachine&)> lay_out;
   std::optional<LaunchWay> way;  // the address holds "{game}" for the game's folder
+  // Records a Windows machine holds (the registry, ProgramData); the rest
+  // are a Linux home's, which the Windows program never reads.
+  bool on_windows = false;
 };
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
 
 TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
   using platform::RegistryRoot;
@@ -65,19 +75,31 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
          m.game = m.machine.make_game("home/.steam/steam/steamapps/common/Ashen Vale", kFiles);
        },
        LaunchWay{"steam://run/4000", {}, kSteamLaunchFailed, "4000"}},
+      // Steam for Windows: its folder in the registry, the folder of the
+      // game joined as Steam's own paths are.
+      {steam_store(),
+       [](StoreMachine& m) {
+         m.machine.set_registry_text(RegistryRoot::current_user, RegistryView::default_view, u"Software\\Valve\\Steam",
+                                     u"SteamPath", m.machine.path("Steam"));
+         m.machine.add_manifest("Steam", "4000", "Ashen Vale");
+         m.machine.make_game("Steam/steamapps/common/Ashen Vale", kFiles);
+         const PathRules& rules = native_path_rules();
+         m.game = rules.join(rules.join(m.machine.path("Steam"), "steamapps/common"), "Ashen Vale");
+       },
+       LaunchWay{"steam://run/4000", {}, kSteamLaunchFailed, "4000"}, true},
       {epic_store(),
        [](StoreMachine& m) {
          m.machine.program_data = m.machine.path("programdata");
          m.machine.write("programdata/Epic/EpicGamesLauncher/Data/Manifests/A.item",
                          R"({"InstallLocation": ")" + DiscoveryMachine::escape(m.game) + R"("})");
        },
-       std::nullopt},
+       std::nullopt, true},
       {gog_store(),
        [](StoreMachine& m) {
          m.machine.set_registry_text(RegistryRoot::current_user, RegistryView::default_view,
                                      u"Software\\GOG.com\\Games\\1207658924", u"path", m.game);
        },
-       std::nullopt},
+       std::nullopt, true},
       {heroic_epic_store(),
        [](StoreMachine& m) {
          m.machine.write("home/.config/heroic/legendaryConfig/legendary/installed.json",
@@ -162,6 +184,7 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
        LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Ashen Vale"}}}, kBottlesLaunchFailed}},
   };
   for (const RowCase& c : cases) {
+    if (kWindows && !c.on_windows) continue;
     SCOPED_TRACE(c.store.name);
     StoreMachine m(test_name());
     c.lay_out(m);
@@ -174,6 +197,11 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
     EXPECT_EQ(discover_game(kRecord, std::nullopt, m.sources()), expected);
     EXPECT_EQ(discover_game(kRecord, m.game, m.sources()), expected);
     EXPECT_EQ(store_launch_way(expected, kRecord, m.sources()), c.way);
+  }
+  // A row without a case here is a store nothing proves.
+  for (const Store* store : store_table()) {
+    EXPECT_TRUE(std::ranges::any_of(cases, [&](const RowCase& c) { return &c.store == store; }))
+        << store->name << " has no case in this table";
   }
 }
 
@@ -189,6 +217,7 @@ TEST(StoreTable, EveryStoreHasOneRowWithALabelAndARecordReader) {
 }
 
 TEST(StoreTable, AGameStartsThroughTheRowOfItsLabelThatKnowsItsFolder) {
+  if (kWindows) GTEST_SKIP() << "Heroic's records are a Linux home's";
   StoreMachine m(test_name());
   m.machine.write("home/.config/heroic/gog_store/installed.json",
                   R"({"installed": [{"appName": "1", "install_path": ")" + m.game + R"("}]})");
@@ -208,6 +237,7 @@ TEST(StoreTable, AGameStartsThroughTheRowOfItsLabelThatKnowsItsFolder) {
 // handed is the one it reads its records with, for finding the game and
 // for starting it.
 TEST(StoreTable, RowsReadTheirDatabasesThroughTheSourcesForFindingAndForStarting) {
+  if (kWindows) GTEST_SKIP() << "Lutris' records are a Linux home's";
   StoreMachine m(test_name());
   testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{3, "ashen", m.game, 1}});
   std::vector<std::string> read;
