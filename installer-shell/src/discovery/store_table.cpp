@@ -17,6 +17,7 @@ std::span<const Store* const> store_table() {
       &heroic_zoom_store(),
       &lutris_store(),
       &bottles_store(),
+      &itch_store(),
   });
   return table;
 }

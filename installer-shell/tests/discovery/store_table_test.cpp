@@ -10,8 +10,10 @@
 #include <functional>
 
 #include "bottle_record.h"
+#include "discovery/itch_store.h"
 #include "discovery/store_discovery.h"
 #include "discovery_machine.h"
+#include "itch_record.h"
 #include "lutris_record.h"
 
 namespace installer {
@@ -182,6 +184,26 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
                          testing::bottle_yml("Games", {{"Ashen Vale", m.game + "/Game.exe"}}));
        },
        LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Ashen Vale"}}}, kBottlesLaunchFailed}},
+      // The itch app on Windows: butler.db under APPDATA, the game in the
+      // app's default install location.
+      {itch_store(),
+       [](StoreMachine& m) {
+         m.machine.variables["APPDATA"] = m.machine.path("AppData/Roaming");
+         const std::string apps = m.machine.path("AppData/Roaming/itch/apps");
+         m.game = m.machine.make_game("AppData/Roaming/itch/apps/ashen-vale", kFiles);
+         testing::write_itch_record(platform::to_path(m.machine.path("AppData/Roaming/itch/db/butler.db")),
+                                    {{"appdata", apps}}, {{"c1a9", "appdata", "ashen-vale"}});
+         m.game = native_path_rules().join(apps, "ashen-vale");
+       },
+       std::nullopt, true},
+      // The itch app on Linux: ~/.config/itch, a game in a folder of the
+      // player's own choosing.
+      {itch_store(),
+       [](StoreMachine& m) {
+         testing::write_itch_record(platform::to_path(m.home(".config/itch/db/butler.db")), {},
+                                    {{"c2b0", "", "", m.game}});
+       },
+       std::nullopt},
   };
   for (const RowCase& c : cases) {
     if (kWindows && !c.on_windows) continue;
@@ -276,6 +298,37 @@ TEST(StoreTable, SourcesComeFromTheServicesWithOrWithoutARegistry) {
                                       platform::RegistryView::default_view),
             nullptr);
   EXPECT_EQ(discover_game(kRecord, std::nullopt, sources), std::nullopt);
+}
+
+// butler.db's rows: a cave's custom folder wins over its location; a row
+// that names no absolute folder, a location that is gone, a file that is no
+// database or one without butler's tables give nothing, and never fail.
+TEST(StoreTable, TheItchAppsCavesGiveTheirFoldersAndMalformedOnesNothing) {
+  StoreMachine m(test_name());
+  const PathRules& rules = native_path_rules();
+  const std::string library = m.machine.path("library");
+  const auto record = m.machine.path("butler.db");
+  testing::write_itch_record(platform::to_path(record), {{"lib", library}, {"relative", "games"}},
+                             {
+                                 {"1", "lib", "first"},
+                                 {"2", "lib", "", m.game},
+                                 {"3", "lib", "../outside"},
+                                 {"4", "lib", ""},
+                                 {"5", "gone", "third"},
+                                 {"6", "relative", "fourth"},
+                                 {"7", "", "", "relative/custom"},
+                             });
+  const StoreSources sources = m.sources();
+  EXPECT_EQ(itch_game_folders(record, sources.database),
+            (std::vector<std::string>{rules.join(library, "first"), m.game}));
+  for (const std::string bytes : {std::string("SQLite format 3"), std::string("{ \"caves\": [] }"), std::string()}) {
+    m.machine.write("broken.db", bytes);
+    EXPECT_EQ(itch_game_folders(m.machine.path("broken.db"), sources.database), std::vector<std::string>{});
+  }
+  testing::write_lutris_record(platform::to_path(m.machine.path("other.db")), {{1, "ashen", m.game, 1}});
+  EXPECT_EQ(itch_game_folders(m.machine.path("other.db"), sources.database), std::vector<std::string>{});
+  EXPECT_EQ(itch_game_folders(m.machine.path("absent.db"), sources.database), std::vector<std::string>{});
+  EXPECT_EQ(itch_game_folders(m.machine.path("library"), sources.database), std::vector<std::string>{});
 }
 
 }  // namespace
