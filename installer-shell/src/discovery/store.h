@@ -130,6 +130,7 @@ const Store& heroic_zoom_store();      // heroic_store.cpp
 const Store& lutris_store();           // lutris_store.cpp
 const Store& bottles_store();          // bottles_store.cpp
 const Store& itch_store();             // itch_store.cpp
+const Store& ubisoft_store();          // ubisoft_store.cpp
 
 // Every store, in the order its candidates are collected (store_table.cpp).
 std::span<const Store* const> store_table();

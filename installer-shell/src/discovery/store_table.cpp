@@ -10,6 +10,7 @@ std::span<const Store* const> store_table() {
       &steam_store(),
       &epic_store(),
       &gog_store(),
+      &ubisoft_store(),
       &heroic_epic_store(),
       &heroic_gog_store(),
       &heroic_amazon_store(),

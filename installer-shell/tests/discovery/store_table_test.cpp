@@ -12,6 +12,7 @@
 #include "bottle_record.h"
 #include "discovery/itch_store.h"
 #include "discovery/store_discovery.h"
+#include "discovery/ubisoft_store.h"
 #include "discovery_machine.h"
 #include "itch_record.h"
 #include "lutris_record.h"
@@ -184,6 +185,17 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
                          testing::bottle_yml("Games", {{"Ashen Vale", m.game + "/Game.exe"}}));
        },
        LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Ashen Vale"}}}, kBottlesLaunchFailed}},
+      // Ubisoft Connect: InstallDir as the launcher writes it, with forward
+      // slashes and a trailing one, in the machine's 32-bit view.
+      {ubisoft_store(),
+       [](StoreMachine& m) {
+         std::string written = m.game + "/";
+         for (char& c : written)
+           if (c == '\\') c = '/';
+         m.machine.set_registry_text(RegistryRoot::local_machine, RegistryView::wow64_32,
+                                     u"Software\\Ubisoft\\Launcher\\Installs\\1803", u"InstallDir", written);
+       },
+       LaunchWay{"uplay://launch/1803", {}, kUbisoftLaunchFailed}, true},
       // The itch app on Windows: butler.db under APPDATA, the game in the
       // app's default install location.
       {itch_store(),
@@ -329,6 +341,31 @@ TEST(StoreTable, TheItchAppsCavesGiveTheirFoldersAndMalformedOnesNothing) {
   EXPECT_EQ(itch_game_folders(m.machine.path("other.db"), sources.database), std::vector<std::string>{});
   EXPECT_EQ(itch_game_folders(m.machine.path("absent.db"), sources.database), std::vector<std::string>{});
   EXPECT_EQ(itch_game_folders(m.machine.path("library"), sources.database), std::vector<std::string>{});
+}
+
+// Ubisoft Connect's keys: only a game id names a game, and only an
+// absolute InstallDir gives its folder; a drive's root keeps its separator.
+TEST(StoreTable, UbisoftConnectsKeysGiveTheirGamesAndMalformedOnesNothing) {
+  using platform::RegistryRoot;
+  using platform::RegistryView;
+  StoreMachine m(test_name());
+  const std::u16string installs = u"Software\\Ubisoft\\Launcher\\Installs\\";
+  const auto set = [&](std::u16string_view key, std::string_view value) {
+    m.machine.set_registry_text(RegistryRoot::local_machine, RegistryView::wow64_32, installs + std::u16string(key),
+                                u"InstallDir", value);
+  };
+  set(u"80", "D:/Games/Rayman Origins/");
+  set(u"81", "E:/");
+  set(u"uplay", "D:/Games/Not A Game/");
+  set(u"82", "Games/Relative/");
+  set(u"", "D:/Games/Unnamed/");
+  m.machine.registry_key(RegistryRoot::local_machine, RegistryView::wow64_32, installs + u"83");
+  const std::vector<UbisoftInstall> expected =
+      kWindows ? std::vector<UbisoftInstall>{{"80", "D:\\Games\\Rayman Origins"}, {"81", "E:\\"}}
+               : std::vector<UbisoftInstall>{};
+  EXPECT_EQ(ubisoft_installs(m.sources()), expected);
+  // A folder Ubisoft Connect does not name starts by itself.
+  EXPECT_EQ(store_launch_way({m.game, "Ubisoft Connect"}, kRecord, m.sources()), std::nullopt);
 }
 
 }  // namespace
