@@ -1,4 +1,6 @@
-# Third-party libraries, all from Debian packages.
+# Third-party libraries, all from Debian packages; for the Windows build,
+# C libraries Debian has no mingw build of come as sources from the npm
+# registry, checked by hash (BrotliDecoder.cmake, SqliteAmalgamation.cmake).
 #
 # In the mingw build the Debian headers of header-only libraries are reused
 # through a staging folder (never the whole /usr/include), and GoogleTest is
@@ -20,6 +22,8 @@ if(CMAKE_CROSSCOMPILING)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set(INSTALLER_BUILD_BENCHMARKS OFF)
+  # Stores' databases are read on both systems.
+  include(${CMAKE_CURRENT_LIST_DIR}/SqliteAmalgamation.cmake)
   if(INSTALLER_BUILD_SHELL)
     # The Windows program: the WebView2 SDK and a Brotli decoder.
     include(${CMAKE_CURRENT_LIST_DIR}/WebView2Sdk.cmake)
@@ -31,6 +35,7 @@ else()
   if(INSTALLER_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
   endif()
+  find_package(SQLite3 REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)

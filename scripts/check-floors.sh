@@ -2,7 +2,8 @@
 # Fails when a file of the shell includes a floor above its own, a
 # backend folder's header from outside that folder, or, outside the backend
 # folders, a system header (anything but the C++ library's own headers and
-# the JSON, Brotli and YAML libraries' ones). The floors, lowest
+# the JSON, Brotli and YAML libraries' ones, and in the platform floor
+# SQLite's, a library that is the same on both systems). The floors, lowest
 # first (docs/architecture.md, "The floors and their rules"):
 #   text < platform < kernel < engine < discovery < launch < main
 # Usage: check-floors.sh [installer-shell/src]
@@ -37,6 +38,7 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
       for system in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
         case "$system" in
           nlohmann/json.hpp | brotli/decode.h | yaml-cpp/yaml.h) ;;
+          sqlite3.h) [ "$own" = platform ] || { echo "$file: includes <sqlite3.h> outside the platform floor"; status=1; } ;;
           */* | *.*) echo "$file: includes the system header <$system> outside platform/linux/ and platform/win32/"; status=1 ;;
         esac
       done

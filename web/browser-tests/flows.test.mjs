@@ -461,7 +461,7 @@ describe('package variants and layouts', () => {
 
 describe('administrator rights', () => {
   const protectedFolder = 'Папка игры защищена от изменений. Для установки нужны права администратора';
-  const refusedPrompt = 'Запрос прав администратора отклонён. Установщик продолжает работу без них';
+  const refusedPrompt = 'Запрос прав администратора отклонен. Установщик продолжает работу без них';
   const startingText = 'Запускаем установщик с правами администратора. Это окно закроется, когда откроется новое';
 
   test('a protected folder says why, restarts with the button, and a refused prompt changes nothing', async (t) => {
@@ -503,7 +503,7 @@ describe('administrator rights', () => {
 
   test('a standard account is told who types the password; a new shell that never shows keeps this page', async (t) => {
     const otherAccount =
-      'Права даст учётная запись администратора: пароль введёт он, а папку игры установщик передаст отсюда. ' +
+      'Права даст учетная запись администратора: пароль введет он, а папку игры установщик передаст отсюда. ' +
       protectedFolder;
     const page = await openReady(t, { platform: 'Steam' });
     await page.page.locator('.primary-area .primary').click();
@@ -518,7 +518,7 @@ describe('administrator rights', () => {
     const restart = await page.waitForCall('restart_elevated');
     await page.waitForText('.detail', startingText);
     const noWindow =
-      'Установщик с правами администратора не открыл своё окно за минуту. Продолжайте здесь без этих прав ' +
+      'Установщик с правами администратора не открыл свое окно за минуту. Продолжайте здесь без этих прав ' +
       'или запустите установщик снова';
     await page.fail(restart.id, noWindow);
     await page.waitForText('.detail', noWindow);
@@ -541,7 +541,7 @@ describe('administrator rights', () => {
 
   test('a network folder says that the share decides, with no restart offered', async (t) => {
     const share =
-      'Отказано в доступе. Папка игры в сетевой папке: права на изменения в ней задаёт сама сетевая папка и её владелец';
+      'Отказано в доступе. Папка игры в сетевой папке: права на изменения в ней задает сама сетевая папка и ее владелец';
     const page = await openReady(t, { platform: 'Отдельная игра' });
     await page.page.locator('.primary-area .primary').click();
     const run = await page.waitForCall('run_operation');

@@ -60,7 +60,7 @@ export function needsAdministrator(text) {
 // folder is as it was: the rights texts, and (where the system has no
 // administrator rights to give) a folder the account may not change.
 const folderNotWritableText =
-  'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё';
+  'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учетной записи запись в нее';
 export function refusedBeforeChanges(text) {
   return needsAdministrator(text) || text === folderNotWritableText;
 }

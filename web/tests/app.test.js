@@ -126,7 +126,7 @@ describe('commands', () => {
 
   test('a refused command puts its error text on the page', async () => {
     const bridge = fakeBridge({
-      package_info: () => Promise.reject('Пакет повреждён'),
+      package_info: () => Promise.reject('Пакет поврежден'),
       close_window: () => Promise.reject('Дождитесь завершения операции'),
     });
     const root = await mountPage(bridge);
@@ -230,14 +230,14 @@ describe('administrator rights', () => {
       package_info: samplePackage,
       inspect_game: () => Promise.reject('Для проверки папки игры нужны права администратора'),
       restart_elevated: () =>
-        Promise.reject('Запрос прав администратора отклонён. Установщик продолжает работу без них'),
+        Promise.reject('Запрос прав администратора отклонен. Установщик продолжает работу без них'),
     });
     const root = await mountPage(bridge);
     expect(text(root, 'button.primary')).toBe('Запросить права');
     primary(root).click();
     await settle();
     expect(text(root, '#action-detail')).toBe(
-      'Запрос прав администратора отклонён. Установщик продолжает работу без них',
+      'Запрос прав администратора отклонен. Установщик продолжает работу без них',
     );
     expect(text(root, 'button.primary')).toBe('Запросить права');
     expect(bridge.invoke).not.toHaveBeenCalledWith('close_window', {});
@@ -261,7 +261,7 @@ describe('administrator rights', () => {
     );
     expect(text(root, 'button.primary')).toBe('Ожидаем ответа');
     const ended =
-      'Установщик с правами администратора закрылся, не открыв своё окно. Продолжайте здесь без этих прав или запустите установщик снова';
+      'Установщик с правами администратора закрылся, не открыв свое окно. Продолжайте здесь без этих прав или запустите установщик снова';
     restart.reject(ended);
     await settle();
     expect(text(root, '#action-detail')).toBe(ended);
@@ -270,7 +270,7 @@ describe('administrator rights', () => {
   });
 
   test('other refusals, such as a folder the user cannot write on Linux, offer no restart', async () => {
-    const refusal = 'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё';
+    const refusal = 'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учетной записи запись в нее';
     const bridge = fakeBridge({
       package_info: samplePackage,
       inspect_game: validFolder,

@@ -92,7 +92,8 @@ void add_candidates(const GameRecord& record, const StoreSources& sources, std::
     out.push_back({bottles_game_folder(game, record, sources.linux_home), std::string(kPlatformBottles)});
 }
 
-std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& record, const LinuxHome& home) {
+std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& record, const StoreSources& sources) {
+  const LinuxHome& home = sources.linux_home;
   const auto real = platform::final_path(folder);
   if (!real) return std::nullopt;
   for (const BottlesGame& game : bottles_games(home)) {

@@ -17,10 +17,10 @@ std::string_view extension_of(std::string_view name) {
 }
 
 void add_candidates(const GameRecord& /*record*/, const StoreSources& sources, std::vector<GameCandidate>& out) {
-  if (!sources.program_data) return;
+  const auto program_data = sources.variable("ProgramData");
+  if (!program_data) return;
   const PathRules& rules = native_path_rules();
-  const auto entries =
-      platform::list_directory(rules.join(*sources.program_data, "Epic/EpicGamesLauncher/Data/Manifests"));
+  const auto entries = platform::list_directory(rules.join(*program_data, "Epic/EpicGamesLauncher/Data/Manifests"));
   if (!entries) return;
   for (const platform::DirectoryEntry& entry : *entries) {
     if (!equal_ascii_folded(extension_of(entry.name), "item")) continue;

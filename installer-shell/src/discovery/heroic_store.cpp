@@ -105,7 +105,8 @@ void add_candidates(const GameRecord& record, const StoreSources& sources, std::
 }
 
 template <HeroicRunner runner>
-std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& record, const LinuxHome& home) {
+std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& record, const StoreSources& sources) {
+  const LinuxHome& home = sources.linux_home;
   auto address =
       heroic_launch_address(folder, runner, client_installs(client_of(runner), home), record.validation_files, home);
   if (!address) return std::nullopt;

@@ -106,10 +106,10 @@ std::string expanded_directory(std::string directory, const LinuxHome& home) {
   return rules.is_absolute(directory) ? directory : std::string();
 }
 
-void add_games_of(const LinuxHome& home, bool flatpak, std::vector<LutrisGame>& games) {
+void add_games_of(const LinuxHome& home, const DatabaseReader& database, bool flatpak, std::vector<LutrisGame>& games) {
   const auto record = lutris_record(home, flatpak);
   if (!record || platform::file_kind(*record) != platform::FileKind::regular_file) return;
-  const auto rows = platform::read_database_rows(platform::to_path(*record), kInstalledGames);
+  const auto rows = database(platform::to_path(*record), kInstalledGames);
   if (!rows) return;
   const PathRules& rules = native_path_rules();
   for (const platform::DatabaseRow& row : *rows) {
@@ -161,17 +161,17 @@ std::optional<std::string> candidate_folder(const LutrisGame& game, const GameRe
 
 void add_candidates(const GameRecord& record, const StoreSources& sources, std::vector<GameCandidate>& out) {
   const std::string home_folder = sources.linux_home.home.value_or("");
-  for (const LutrisGame& game : lutris_games(sources.linux_home)) {
+  for (const LutrisGame& game : lutris_games(sources.linux_home, sources.database)) {
     if (auto folder = candidate_folder(game, record, home_folder))
       out.push_back({std::move(*folder), std::string(kPlatformLutris)});
   }
 }
 
-std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& record, const LinuxHome& home) {
+std::optional<LaunchWay> launch_way(std::string_view folder, const GameRecord& record, const StoreSources& sources) {
   const auto real = platform::final_path(folder);
   if (!real) return std::nullopt;
-  const std::string home_folder = home.home.value_or("");
-  for (const LutrisGame& game : lutris_games(home)) {
+  const std::string home_folder = sources.linux_home.home.value_or("");
+  for (const LutrisGame& game : lutris_games(sources.linux_home, sources.database)) {
     const auto found = candidate_folder(game, record, home_folder);
     const auto game_real = found ? platform::final_path(*found) : std::nullopt;
     if (!game_real || !native_path_rules().same_final_path(*game_real, *real)) continue;
@@ -306,10 +306,10 @@ std::optional<std::string> lutris_game_prefix(const LinuxHome& home, std::string
   return std::nullopt;
 }
 
-std::vector<LutrisGame> lutris_games(const LinuxHome& home) {
+std::vector<LutrisGame> lutris_games(const LinuxHome& home, const DatabaseReader& database) {
   std::vector<LutrisGame> games;
-  add_games_of(home, false, games);
-  add_games_of(home, true, games);
+  add_games_of(home, database, false, games);
+  add_games_of(home, database, true, games);
   return games;
 }
 

@@ -72,7 +72,8 @@ struct LutrisGame {
 // folder's, then the Flatpak's), each with what its config says. A record
 // that cannot be read gives nothing; a row without an id, or with neither
 // an absolute directory nor an absolute program, is left out.
-std::vector<LutrisGame> lutris_games(const LinuxHome& home);
+std::vector<LutrisGame> lutris_games(const LinuxHome& home,
+                                     const DatabaseReader& database = platform::read_database_rows);
 
 // The folders one Lutris keeps its games' configs in, in the order they are
 // looked in: the config folder's lutris/games, then the data folder's

@@ -73,7 +73,8 @@ void add_candidates(const GameRecord& record, const StoreSources& sources, std::
   add_libraries(record, sources, rules, out);
 }
 
-std::optional<LaunchWay> launch_way(std::string_view /*folder*/, const GameRecord& record, const LinuxHome& /*home*/) {
+std::optional<LaunchWay> launch_way(std::string_view /*folder*/, const GameRecord& record,
+                                    const StoreSources& /*sources*/) {
   auto address = steam_launch_address(kPlatformSteam, record.steam_app_id);
   if (!address) return std::nullopt;
   return LaunchWay{std::move(*address), {}, kSteamLaunchFailed, record.steam_app_id};

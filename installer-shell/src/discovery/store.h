@@ -8,6 +8,9 @@
 #pragma once
 
 #include <array>
+#include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +19,7 @@
 
 #include "kernel/linux_home.h"
 #include "kernel/package.h"
+#include "platform/database.h"
 #include "platform/registry.h"
 #include "text/json.h"
 
@@ -46,12 +50,30 @@ inline constexpr std::array<RegistryRootView, 3> kRegistryRoots{{
     {platform::RegistryRoot::local_machine, platform::RegistryView::wow64_64},
 }};
 
-// Where discovery reads the stores' records: a registry, the value of the
-// environment variable ProgramData and, on Linux, the user's folders.
+// The rows a fixed query gives on a database file (read-only, never
+// locking against its owner), or the reader's error.
+using DatabaseReader = std::function<std::expected<std::vector<platform::DatabaseRow>, std::string>(
+    const std::filesystem::path& file, std::string_view query)>;
+
+// Everything a store reads, for finding its games and for starting them:
+// the registry, the environment (any variable by name: on Windows the
+// user's and the system's folders, APPDATA, LOCALAPPDATA, ProgramData,
+// ProgramFiles(x86) and the rest), the Linux user's folders (read from the
+// same environment) and the database reader. The program builds it from
+// the system (`store_sources`); tests hand one stand-in.
 struct StoreSources {
   const platform::Registry& registry;
-  std::optional<std::string> program_data;
+  EnvironmentReader environment;
   LinuxHome linux_home{};
+  DatabaseReader database = platform::read_database_rows;
+
+  // The variable `name`, nullopt when it is unset or empty.
+  std::optional<std::string> variable(std::string_view name) const {
+    if (!environment) return std::nullopt;
+    auto value = environment(name);
+    if (value && value->empty()) return std::nullopt;
+    return value;
+  }
 };
 
 // Opens `path` under each registry root in order and hands each open key
@@ -87,11 +109,13 @@ struct LaunchWay {
 // One store. `add_candidates` appends the folders its records name for the
 // package's game, each with `label`; `launch_way` says how the game in
 // `folder` starts through the store, nullopt when it starts by itself.
+// Both read the machine through the same `StoreSources`.
 struct Store {
   std::string_view name;  // what the store is, in the tests' words
   std::string_view label;
   void (*add_candidates)(const GameRecord& record, const StoreSources& sources, std::vector<GameCandidate>& out);
-  std::optional<LaunchWay> (*launch_way)(std::string_view folder, const GameRecord& record, const LinuxHome& home);
+  std::optional<LaunchWay> (*launch_way)(std::string_view folder, const GameRecord& record,
+                                         const StoreSources& sources);
 };
 
 // The rows, each defined in the file of its store.
@@ -105,13 +129,16 @@ const Store& heroic_sideload_store();  // heroic_store.cpp
 const Store& heroic_zoom_store();      // heroic_store.cpp
 const Store& lutris_store();           // lutris_store.cpp
 const Store& bottles_store();          // bottles_store.cpp
+const Store& itch_store();             // itch_store.cpp
+const Store& ubisoft_store();          // ubisoft_store.cpp
 
 // Every store, in the order its candidates are collected (store_table.cpp).
 std::span<const Store* const> store_table();
 
 // The first row labelled as the candidate that has a way to start its
 // folder; nullopt when the game starts by itself.
-std::optional<LaunchWay> store_launch_way(const GameCandidate& found, const GameRecord& record, const LinuxHome& home);
+std::optional<LaunchWay> store_launch_way(const GameCandidate& found, const GameRecord& record,
+                                          const StoreSources& sources);
 
 // A string value of at least 2 and at most 65536 bytes, cut at its first
 // NUL and strictly decoded; nullopt for anything else, and for "".

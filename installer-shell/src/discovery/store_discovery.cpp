@@ -12,6 +12,15 @@
 namespace installer {
 namespace {
 
+// A registry without keys.
+class EmptyRegistry final : public platform::Registry {
+ public:
+  std::unique_ptr<platform::RegistryKey> open_key(platform::RegistryRoot /*root*/, std::u16string_view /*path*/,
+                                                  platform::RegistryView /*view*/) const override {
+    return nullptr;
+  }
+};
+
 using platform::RegistryKey;
 
 // Links followed, the metadata says anything but a directory: a regular
@@ -130,8 +139,10 @@ std::optional<GameCandidate> discover_game(const GameRecord& record, const std::
 }
 
 StoreSources store_sources(const SystemServices& services) {
-  return {*services.registry, services.environment_variable("ProgramData"),
-          read_linux_home(services.environment_variable)};
+  // Services without a registry (a test's, Linux's stand-ins) read none.
+  static const EmptyRegistry no_registry;
+  const EnvironmentReader& environment = services.environment_variable;
+  return {services.registry != nullptr ? *services.registry : no_registry, environment, read_linux_home(environment)};
 }
 
 }  // namespace installer

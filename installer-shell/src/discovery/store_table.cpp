@@ -10,6 +10,7 @@ std::span<const Store* const> store_table() {
       &steam_store(),
       &epic_store(),
       &gog_store(),
+      &ubisoft_store(),
       &heroic_epic_store(),
       &heroic_gog_store(),
       &heroic_amazon_store(),
@@ -17,14 +18,16 @@ std::span<const Store* const> store_table() {
       &heroic_zoom_store(),
       &lutris_store(),
       &bottles_store(),
+      &itch_store(),
   });
   return table;
 }
 
-std::optional<LaunchWay> store_launch_way(const GameCandidate& found, const GameRecord& record, const LinuxHome& home) {
+std::optional<LaunchWay> store_launch_way(const GameCandidate& found, const GameRecord& record,
+                                          const StoreSources& sources) {
   for (const Store* store : store_table()) {
     if (store->label != found.store || store->launch_way == nullptr) continue;
-    if (auto way = store->launch_way(found.folder, record, home)) return way;
+    if (auto way = store->launch_way(found.folder, record, sources)) return way;
   }
   return std::nullopt;
 }

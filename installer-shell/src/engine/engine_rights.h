@@ -26,13 +26,13 @@ inline constexpr std::string_view kProtectedFolderForInstall =
 inline constexpr std::string_view kProtectedFolderForRemoval =
     "Папка игры защищена от изменений. Для удаления нужны права администратора";
 inline constexpr std::string_view kFolderNotWritable =
-    "Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё";
+    "Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учетной записи запись в нее";
 
 inline constexpr std::string_view kNetworkFolderNeedsAdministrator =
     "Программе установки нужны права администратора, а с ними сетевая папка игры недоступна. "
     "Перенесите игру на этот компьютер";
 inline constexpr std::string_view kNetworkFolderDecides =
-    "Папка игры в сетевой папке: права на изменения в ней задаёт сама сетевая папка и её владелец";
+    "Папка игры в сетевой папке: права на изменения в ней задает сама сетевая папка и ее владелец";
 
 // How much of the engine's file is read to find its manifest; the resource
 // section of a program sits near its start, and a bigger file is left to
@@ -42,7 +42,7 @@ inline constexpr std::size_t kProgramHeadBytes = std::size_t{64} << 20;
 // Put before a text that offers the restart when the restart would run as
 // another account (this one is a standard account).
 inline constexpr std::string_view kOtherAccountNote =
-    "Права даст учётная запись администратора: пароль введёт он, а папку игры установщик передаст отсюда. ";
+    "Права даст учетная запись администратора: пароль введет он, а папку игры установщик передаст отсюда. ";
 
 // How many entries the protection check looks at besides the folder: the
 // files the package names, then the folder's immediate subfolders. A

@@ -57,7 +57,7 @@ std::expected<void, std::string> run_launch_work(const std::string& assets_folde
   if (!found) return std::unexpected(std::string(kGameFolderUnavailable));
   const auto executable = resolve_game_executable(found->folder, package->executable());
   if (!executable) return std::unexpected(executable.error());
-  const auto launch_way = store_launch_way(*found, *record, read_linux_home(services.system.environment_variable));
+  const auto launch_way = store_launch_way(*found, *record, store_sources(services.system));
   // The game's program, or any program of its folder: a game's own
   // launcher may start the real one under another name.
   const auto find = [&]() -> std::expected<ProcessIds, std::string> {

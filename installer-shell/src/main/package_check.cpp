@@ -257,10 +257,10 @@ constexpr std::string_view kGameRecordEffect =
     "игра не ищется и не запускается: «В пакете отсутствуют признаки установки игры»";
 
 constexpr MemberRule kTopMembers[] = {
-    {"$schema", Need::optional, any_text, "ничего; редактор не найдёт схему пакета"},
+    {"$schema", Need::optional, any_text, "ничего; редактор не найдет схему пакета"},
     {"title", Need::required, filled_text, "пустой заголовок окна и баннера"},
     {"version", Need::required, version_text,
-     "обновление установленного перевода не распознаётся (версии не сравниваются)"},
+     "обновление установленного перевода не распознается (версии не сравниваются)"},
     {"author", Need::required, filled_text, "в подвале нет строки «Русификатор от …»"},
     {"components", Need::required, nullptr, "список компонентов пуст"},
     {"genders", Need::required, nullptr, "выбор пола героя не показан"},
@@ -296,7 +296,7 @@ constexpr MemberRule kLinkKinds[] = {
 };
 
 constexpr std::string_view kNoFolderEffect =
-    "ни одна папка не признаётся папкой игры: «В папке не найдены нужные файлы игры»";
+    "ни одна папка не признается папкой игры: «В папке не найдены нужные файлы игры»";
 
 constexpr MemberRule kGameMembers[] = {
     {"validationFiles", Need::required, nullptr, kGameRecordEffect},
@@ -334,7 +334,7 @@ class JsonChecker {
     for (const auto& [name, value] : root.items()) {
       const std::string pointer = member_pointer("", name);
       if (std::ranges::find(kShellMembers, name) != std::end(kShellMembers)) {
-        at(pointer, "член " + in_quotes(name) + " задаёт сам установщик",
+        at(pointer, "член " + in_quotes(name) + " задает сам установщик",
            "значение из пакета заменяется значением установщика");
       }
     }
@@ -562,7 +562,7 @@ std::vector<PackageFinding> check_banner(std::string_view bytes) {
   if (!bytes.starts_with("RIFF") || bytes.size() < 12 || bytes.substr(8, 4) != "WEBP") {
     for (const Signature& other : kOtherPictures) {
       if (bytes.starts_with(other.start)) {
-        return finding("это картинка " + std::string(other.name) + ", а не WebP: сохраните её в формате WebP",
+        return finding("это картинка " + std::string(other.name) + ", а не WebP: сохраните ее в формате WebP",
                        kBrokenBanner);
       }
     }
@@ -679,7 +679,7 @@ PackageCheck check_package_folder(const std::string& folder, std::string_view mo
             {},
             {},
             {},
-            "нет программы удаления: пакет, который устанавливает перевод, несёт её с собой",
+            "нет программы удаления: пакет, который устанавливает перевод, несет ее с собой",
             "удаление перевода из этого установщика не запускается"}});
     }
   }

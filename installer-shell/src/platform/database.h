@@ -17,8 +17,8 @@ namespace installer::platform {
 using DatabaseRow = std::vector<std::optional<std::string>>;
 
 // The rows `query` (the caller's own fixed text, never outside input)
-// gives on the database in `file`. Errors are the library's texts; on
-// Windows, which has no such records, always an error.
+// gives on the database in `file`. Errors are the library's texts. The
+// same on both systems.
 std::expected<std::vector<DatabaseRow>, std::string> read_database_rows(const std::filesystem::path& file,
                                                                         std::string_view query);
 

@@ -14,7 +14,7 @@
 namespace installer::platform {
 
 inline constexpr std::string_view kElevationRefused =
-    "Запрос прав администратора отклонён. Установщик продолжает работу без них";
+    "Запрос прав администратора отклонен. Установщик продолжает работу без них";
 inline constexpr std::string_view kElevationUnavailable = "Права администратора здесь не запрашиваются";
 
 // Whether the system can restart a program with administrator rights.
@@ -26,10 +26,10 @@ bool process_elevated();
 // How long a restarted copy has to show its window.
 inline constexpr std::chrono::seconds kElevatedWindowLimit{60};
 inline constexpr std::string_view kElevatedCopyEnded =
-    "Установщик с правами администратора закрылся, не открыв своё окно. Продолжайте здесь без этих прав "
+    "Установщик с правами администратора закрылся, не открыв свое окно. Продолжайте здесь без этих прав "
     "или запустите установщик снова";
 inline constexpr std::string_view kElevatedCopyNoWindow =
-    "Установщик с правами администратора не открыл своё окно за минуту. Продолжайте здесь без этих прав "
+    "Установщик с правами администратора не открыл свое окно за минуту. Продолжайте здесь без этих прав "
     "или запустите установщик снова";
 
 // Whether the elevation prompt would run this program as another account:

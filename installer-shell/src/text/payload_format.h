@@ -46,15 +46,15 @@ using Digest = std::array<std::uint8_t, 32>;
 
 // The problems a payload can have, one sentence each, as the player reads
 // them.
-inline constexpr std::string_view kCutShort = "Файл установщика скачан не полностью: скачайте его ещё раз";
+inline constexpr std::string_view kCutShort = "Файл установщика скачан не полностью: скачайте его еще раз";
 inline constexpr std::string_view kAltered =
-    "Файл установщика повреждён или изменён после сборки: скачайте его ещё раз";
+    "Файл установщика поврежден или изменен после сборки: скачайте его еще раз";
 inline constexpr std::string_view kNewerFormat =
     "Установщик собран более новой версией упаковщика, и эта программа не может его прочитать";
 inline constexpr std::string_view kIndexDamaged = "Оглавление файлов установщика повреждено";
 // These name the entry: "{prefix}{name}{suffix}".
 inline constexpr std::string_view kEscapesPrefix = "Файл установщика «";
-inline constexpr std::string_view kEscapesSuffix = "» ведёт за пределы папки распаковки";
+inline constexpr std::string_view kEscapesSuffix = "» ведет за пределы папки распаковки";
 inline constexpr std::string_view kLinkPrefix = "В установщике есть ссылка «";
 inline constexpr std::string_view kLinkSuffix = "», а ссылки не распаковываются";
 inline constexpr std::string_view kTwicePrefix = "Файл «";

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -67,7 +69,16 @@ class DiscoveryMachine {
     MemoryRegistry::set_text(registry.key(root, view, key), name, utf8_to_utf16(value));
   }
 
-  StoreSources sources() const { return {registry, program_data}; }
+  // The machine's environment: ProgramData from `program_data`, any other
+  // variable from `variables`.
+  EnvironmentReader environment() const {
+    return [program_data = program_data, variables = variables](std::string_view name) -> std::optional<std::string> {
+      if (name == "ProgramData") return program_data;
+      const auto found = variables.find(std::string(name));
+      return found != variables.end() ? std::optional<std::string>(found->second) : std::nullopt;
+    };
+  }
+  StoreSources sources() const { return {registry, environment()}; }
 
   // Backslashes doubled, quotes escaped, as Steam writes path texts.
   static std::string escape(std::string_view text) {
@@ -81,6 +92,7 @@ class DiscoveryMachine {
 
   MemoryRegistry registry;
   std::optional<std::string> program_data;
+  std::map<std::string, std::string> variables;  // APPDATA, LOCALAPPDATA, ...
 
  private:
   test_support::TestFolder folder_;

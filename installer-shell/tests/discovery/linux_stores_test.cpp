@@ -52,7 +52,7 @@ struct PlayerHome {
     return relative.empty() ? machine.path("home") : machine.path("home/" + std::string(relative));
   }
   LinuxHome linux_home() const { return {path(), data_home, config_home}; }
-  StoreSources sources() const { return {machine.registry, std::nullopt, linux_home()}; }
+  StoreSources sources() const { return {machine.registry, nullptr, linux_home()}; }
 
   // libraryfolders.vdf as Steam for Linux writes it: one table per library
   // with its path, label, content id, sizes and apps.
@@ -862,7 +862,7 @@ TEST(Bottles, AGameIsLookedForInItsProgramsFolderAndAFewAbove) {
                        testing::bottle_yml("Games", {{"Vale", game + "/data/Vale.exe"}}));
   const auto found = discover_game(record(), std::nullopt, player.sources());
   EXPECT_EQ(found, (GameCandidate{game, "Bottles"}));
-  EXPECT_EQ(store_launch_way({game, "Bottles"}, record(), player.linux_home()),
+  EXPECT_EQ(store_launch_way({game, "Bottles"}, record(), player.sources()),
             (LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Vale"}}}, kBottlesLaunchFailed}));
 }
 
@@ -1139,7 +1139,7 @@ TEST(Bottles, TheBottlesShortcutsNameItsGames) {
   bottles_store().add_candidates(record(), home.sources(), found);
   EXPECT_EQ(found, (std::vector<GameCandidate>{{game, "Bottles"}}));
   EXPECT_EQ(
-      store_launch_way({game, "Bottles"}, record(), home.linux_home()),
+      store_launch_way({game, "Bottles"}, record(), home.sources()),
       (LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Setup", "-p", "Lighthouse"}}}, kBottlesLaunchFailed}));
 
   // A program of the bottle with the same file name comes first.

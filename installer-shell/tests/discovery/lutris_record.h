@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace installer::testing {
 
 struct LutrisRow {
@@ -29,7 +31,7 @@ struct LutrisRow {
 inline sqlite3* open_lutris_record(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path());
   sqlite3* database = nullptr;
-  sqlite3_open(file.c_str(), &database);
+  sqlite3_open(platform::path_text(file).c_str(), &database);
   return database;
 }
 

@@ -22,13 +22,21 @@ inline std::filesystem::path real_store_files() {
   return folder != nullptr ? platform::to_path(folder) : std::filesystem::path();
 }
 
+// The folder of real store files, or a failure that names the setting a
+// build outside the usual place needs, and an empty path.
+inline std::filesystem::path real_store_files_or_fail() {
+  const auto folder = real_store_files();
+  if (!folder.empty() && std::filesystem::is_directory(folder)) return folder;
+  ADD_FAILURE() << "no folder of real store files at \"" << platform::path_text(folder)
+                << "\": configure the build with -DINSTALLER_REAL_STORE_FILES=<that folder> "
+                   "(docs/building.md, \"A checkout outside the usual place\")";
+  return {};
+}
+
 // The bytes of one real file ("manifests/..." or "libraryfolders/...").
 inline std::string read_real_store_file(const std::string& relative) {
-  const auto folder = real_store_files();
-  if (folder.empty()) {
-    ADD_FAILURE() << "INSTALLER_REAL_STORE_FILES does not name the folder of real store files";
-    return {};
-  }
+  const auto folder = real_store_files_or_fail();
+  if (folder.empty()) return {};
   auto bytes = platform::read_file(folder / platform::to_path(relative));
   if (!bytes) ADD_FAILURE() << "cannot read " << platform::path_text(folder / platform::to_path(relative));
   return bytes ? std::move(*bytes) : std::string();
@@ -38,7 +46,9 @@ inline std::string read_real_store_file(const std::string& relative) {
 inline std::vector<std::string> real_store_file_names(const std::string& subfolder) {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(real_store_files() / subfolder, error)) {
+  const auto folder = real_store_files_or_fail();
+  if (folder.empty()) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / subfolder, error)) {
     names.push_back(platform::path_text(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());

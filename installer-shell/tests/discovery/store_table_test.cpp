@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "bottle_record.h"
+#include "discovery/itch_store.h"
 #include "discovery/store_discovery.h"
+#include "discovery/ubisoft_store.h"
 #include "discovery_machine.h"
+#include "itch_record.h"
 #include "lutris_record.h"
 
 namespace installer {
@@ -43,7 +47,7 @@ struct StoreMachine {
   }
   std::string home(std::string_view relative) const { return machine.path("home/" + std::string(relative)); }
   LinuxHome linux_home() const { return {machine.path("home"), std::nullopt, std::nullopt}; }
-  StoreSources sources() const { return {machine.registry, machine.program_data, linux_home()}; }
+  StoreSources sources() const { return {machine.registry, machine.environment(), linux_home()}; }
 
   DiscoveryMachine machine;
   std::string game;
@@ -53,7 +57,16 @@ struct RowCase {
   const Store& store;
   std::function<void(StoreMachine&)> lay_out;
   std::optional<LaunchWay> way;  // the address holds "{game}" for the game's folder
+  // Records a Windows machine holds (the registry, ProgramData); the rest
+  // are a Linux home's, which the Windows program never reads.
+  bool on_windows = false;
 };
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
 
 TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
   using platform::RegistryRoot;
@@ -65,19 +78,31 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
          m.game = m.machine.make_game("home/.steam/steam/steamapps/common/Ashen Vale", kFiles);
        },
        LaunchWay{"steam://run/4000", {}, kSteamLaunchFailed, "4000"}},
+      // Steam for Windows: its folder in the registry, the folder of the
+      // game joined as Steam's own paths are.
+      {steam_store(),
+       [](StoreMachine& m) {
+         m.machine.set_registry_text(RegistryRoot::current_user, RegistryView::default_view, u"Software\\Valve\\Steam",
+                                     u"SteamPath", m.machine.path("Steam"));
+         m.machine.add_manifest("Steam", "4000", "Ashen Vale");
+         m.machine.make_game("Steam/steamapps/common/Ashen Vale", kFiles);
+         const PathRules& rules = native_path_rules();
+         m.game = rules.join(rules.join(m.machine.path("Steam"), "steamapps/common"), "Ashen Vale");
+       },
+       LaunchWay{"steam://run/4000", {}, kSteamLaunchFailed, "4000"}, true},
       {epic_store(),
        [](StoreMachine& m) {
          m.machine.program_data = m.machine.path("programdata");
          m.machine.write("programdata/Epic/EpicGamesLauncher/Data/Manifests/A.item",
                          R"({"InstallLocation": ")" + DiscoveryMachine::escape(m.game) + R"("})");
        },
-       std::nullopt},
+       std::nullopt, true},
       {gog_store(),
        [](StoreMachine& m) {
          m.machine.set_registry_text(RegistryRoot::current_user, RegistryView::default_view,
                                      u"Software\\GOG.com\\Games\\1207658924", u"path", m.game);
        },
-       std::nullopt},
+       std::nullopt, true},
       {heroic_epic_store(),
        [](StoreMachine& m) {
          m.machine.write("home/.config/heroic/legendaryConfig/legendary/installed.json",
@@ -160,8 +185,40 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
                          testing::bottle_yml("Games", {{"Ashen Vale", m.game + "/Game.exe"}}));
        },
        LaunchWay{std::nullopt, {{"bottles-cli", {"run", "-b", "Games", "-p", "Ashen Vale"}}}, kBottlesLaunchFailed}},
+      // Ubisoft Connect: InstallDir as the launcher writes it, with forward
+      // slashes and a trailing one, in the machine's 32-bit view.
+      {ubisoft_store(),
+       [](StoreMachine& m) {
+         std::string written = m.game + "/";
+         for (char& c : written)
+           if (c == '\\') c = '/';
+         m.machine.set_registry_text(RegistryRoot::local_machine, RegistryView::wow64_32,
+                                     u"Software\\Ubisoft\\Launcher\\Installs\\1803", u"InstallDir", written);
+       },
+       LaunchWay{"uplay://launch/1803", {}, kUbisoftLaunchFailed}, true},
+      // The itch app on Windows: butler.db under APPDATA, the game in the
+      // app's default install location.
+      {itch_store(),
+       [](StoreMachine& m) {
+         m.machine.variables["APPDATA"] = m.machine.path("AppData/Roaming");
+         const std::string apps = m.machine.path("AppData/Roaming/itch/apps");
+         m.game = m.machine.make_game("AppData/Roaming/itch/apps/ashen-vale", kFiles);
+         testing::write_itch_record(platform::to_path(m.machine.path("AppData/Roaming/itch/db/butler.db")),
+                                    {{"appdata", apps}}, {{"c1a9", "appdata", "ashen-vale"}});
+         m.game = native_path_rules().join(apps, "ashen-vale");
+       },
+       std::nullopt, true},
+      // The itch app on Linux: ~/.config/itch, a game in a folder of the
+      // player's own choosing.
+      {itch_store(),
+       [](StoreMachine& m) {
+         testing::write_itch_record(platform::to_path(m.home(".config/itch/db/butler.db")), {},
+                                    {{"c2b0", "", "", m.game}});
+       },
+       std::nullopt},
   };
   for (const RowCase& c : cases) {
+    if (kWindows && !c.on_windows) continue;
     SCOPED_TRACE(c.store.name);
     StoreMachine m(test_name());
     c.lay_out(m);
@@ -173,7 +230,12 @@ TEST(StoreTable, EveryRowReadsItsRecordsAndSaysHowItsGamesStart) {
     EXPECT_EQ(collect_store_candidates(kRecord, m.sources()), std::vector<GameCandidate>{expected});
     EXPECT_EQ(discover_game(kRecord, std::nullopt, m.sources()), expected);
     EXPECT_EQ(discover_game(kRecord, m.game, m.sources()), expected);
-    EXPECT_EQ(store_launch_way(expected, kRecord, m.linux_home()), c.way);
+    EXPECT_EQ(store_launch_way(expected, kRecord, m.sources()), c.way);
+  }
+  // A row without a case here is a store nothing proves.
+  for (const Store* store : store_table()) {
+    EXPECT_TRUE(std::ranges::any_of(cases, [&](const RowCase& c) { return &c.store == store; }))
+        << store->name << " has no case in this table";
   }
 }
 
@@ -189,19 +251,121 @@ TEST(StoreTable, EveryStoreHasOneRowWithALabelAndARecordReader) {
 }
 
 TEST(StoreTable, AGameStartsThroughTheRowOfItsLabelThatKnowsItsFolder) {
+  if (kWindows) GTEST_SKIP() << "Heroic's records are a Linux home's";
   StoreMachine m(test_name());
   m.machine.write("home/.config/heroic/gog_store/installed.json",
                   R"({"installed": [{"appName": "1", "install_path": ")" + m.game + R"("}]})");
   // A GOG folder Heroic does not know starts itself, as does one of another
   // label: Heroic's GOG record is never read for an Epic or Steam folder.
   const std::string other = m.machine.make_game("games/Other", kFiles);
-  EXPECT_EQ(store_launch_way({other, "GOG"}, kRecord, m.linux_home()), std::nullopt);
-  EXPECT_EQ(store_launch_way({m.game, "EGS"}, kRecord, m.linux_home()), std::nullopt);
-  EXPECT_EQ(store_launch_way({m.game, "Отдельная игра"}, kRecord, m.linux_home()), std::nullopt);
-  EXPECT_EQ(store_launch_way({m.game, "GOG"}, kRecord, m.linux_home()),
+  EXPECT_EQ(store_launch_way({other, "GOG"}, kRecord, m.sources()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "EGS"}, kRecord, m.sources()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "Отдельная игра"}, kRecord, m.sources()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "GOG"}, kRecord, m.sources()),
             (LaunchWay{"heroic://launch/1", {{"heroic", {"--no-gui", "heroic://launch/1"}}}, kHeroicLaunchFailed}));
   // A Steam folder without a usable app id starts itself.
-  EXPECT_EQ(store_launch_way({m.game, "Steam"}, GameRecord{kFiles, "", ""}, m.linux_home()), std::nullopt);
+  EXPECT_EQ(store_launch_way({m.game, "Steam"}, GameRecord{kFiles, "", ""}, m.sources()), std::nullopt);
+}
+
+// One stand-in machine serves both walks: the database reader a row is
+// handed is the one it reads its records with, for finding the game and
+// for starting it.
+TEST(StoreTable, RowsReadTheirDatabasesThroughTheSourcesForFindingAndForStarting) {
+  if (kWindows) GTEST_SKIP() << "Lutris' records are a Linux home's";
+  StoreMachine m(test_name());
+  testing::write_lutris_record(m.home(".local/share/lutris/pga.db"), {{3, "ashen", m.game, 1}});
+  std::vector<std::string> read;
+  StoreSources sources = m.sources();
+  const DatabaseReader real = sources.database;
+  sources.database = [&](const std::filesystem::path& file, std::string_view query) {
+    read.push_back(platform::path_text(file.filename()));
+    return real(file, query);
+  };
+  EXPECT_EQ(collect_store_candidates(kRecord, sources), (std::vector<GameCandidate>{{m.game, "Lutris"}}));
+  EXPECT_EQ(read, std::vector<std::string>{"pga.db"});
+  EXPECT_TRUE(store_launch_way({m.game, "Lutris"}, kRecord, sources).has_value());
+  EXPECT_EQ(read, (std::vector<std::string>{"pga.db", "pga.db"}));
+  // A reader that fails drops the record, for both walks.
+  sources.database = [](const std::filesystem::path&, std::string_view) {
+    return std::expected<std::vector<platform::DatabaseRow>, std::string>(std::unexpect, "disk I/O error");
+  };
+  EXPECT_EQ(collect_store_candidates(kRecord, sources), std::vector<GameCandidate>{});
+  EXPECT_EQ(store_launch_way({m.game, "Lutris"}, kRecord, sources), std::nullopt);
+}
+
+// The program's sources come from its services: any variable by name, and
+// no registry where the services hold none (Linux's, a launch test's).
+TEST(StoreTable, SourcesComeFromTheServicesWithOrWithoutARegistry) {
+  SystemServices services;
+  services.environment_variable = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "LOCALAPPDATA") return "C:\\Users\\Player\\AppData\\Local";
+    if (name == "EMPTY") return "";
+    return std::nullopt;
+  };
+  const StoreSources sources = store_sources(services);
+  EXPECT_EQ(sources.variable("LOCALAPPDATA"), "C:\\Users\\Player\\AppData\\Local");
+  EXPECT_EQ(sources.variable("EMPTY"), std::nullopt);
+  EXPECT_EQ(sources.variable("APPDATA"), std::nullopt);
+  EXPECT_EQ(sources.registry.open_key(platform::RegistryRoot::current_user, u"Software",
+                                      platform::RegistryView::default_view),
+            nullptr);
+  EXPECT_EQ(discover_game(kRecord, std::nullopt, sources), std::nullopt);
+}
+
+// butler.db's rows: a cave's custom folder wins over its location; a row
+// that names no absolute folder, a location that is gone, a file that is no
+// database or one without butler's tables give nothing, and never fail.
+TEST(StoreTable, TheItchAppsCavesGiveTheirFoldersAndMalformedOnesNothing) {
+  StoreMachine m(test_name());
+  const PathRules& rules = native_path_rules();
+  const std::string library = m.machine.path("library");
+  const auto record = m.machine.path("butler.db");
+  testing::write_itch_record(platform::to_path(record), {{"lib", library}, {"relative", "games"}},
+                             {
+                                 {"1", "lib", "first"},
+                                 {"2", "lib", "", m.game},
+                                 {"3", "lib", "../outside"},
+                                 {"4", "lib", ""},
+                                 {"5", "gone", "third"},
+                                 {"6", "relative", "fourth"},
+                                 {"7", "", "", "relative/custom"},
+                             });
+  const StoreSources sources = m.sources();
+  EXPECT_EQ(itch_game_folders(record, sources.database),
+            (std::vector<std::string>{rules.join(library, "first"), m.game}));
+  for (const std::string bytes : {std::string("SQLite format 3"), std::string("{ \"caves\": [] }"), std::string()}) {
+    m.machine.write("broken.db", bytes);
+    EXPECT_EQ(itch_game_folders(m.machine.path("broken.db"), sources.database), std::vector<std::string>{});
+  }
+  testing::write_lutris_record(platform::to_path(m.machine.path("other.db")), {{1, "ashen", m.game, 1}});
+  EXPECT_EQ(itch_game_folders(m.machine.path("other.db"), sources.database), std::vector<std::string>{});
+  EXPECT_EQ(itch_game_folders(m.machine.path("absent.db"), sources.database), std::vector<std::string>{});
+  EXPECT_EQ(itch_game_folders(m.machine.path("library"), sources.database), std::vector<std::string>{});
+}
+
+// Ubisoft Connect's keys: only a game id names a game, and only an
+// absolute InstallDir gives its folder; a drive's root keeps its separator.
+TEST(StoreTable, UbisoftConnectsKeysGiveTheirGamesAndMalformedOnesNothing) {
+  using platform::RegistryRoot;
+  using platform::RegistryView;
+  StoreMachine m(test_name());
+  const std::u16string installs = u"Software\\Ubisoft\\Launcher\\Installs\\";
+  const auto set = [&](std::u16string_view key, std::string_view value) {
+    m.machine.set_registry_text(RegistryRoot::local_machine, RegistryView::wow64_32, installs + std::u16string(key),
+                                u"InstallDir", value);
+  };
+  set(u"80", "D:/Games/Rayman Origins/");
+  set(u"81", "E:/");
+  set(u"uplay", "D:/Games/Not A Game/");
+  set(u"82", "Games/Relative/");
+  set(u"", "D:/Games/Unnamed/");
+  m.machine.registry_key(RegistryRoot::local_machine, RegistryView::wow64_32, installs + u"83");
+  const std::vector<UbisoftInstall> expected =
+      kWindows ? std::vector<UbisoftInstall>{{"80", "D:\\Games\\Rayman Origins"}, {"81", "E:\\"}}
+               : std::vector<UbisoftInstall>{};
+  EXPECT_EQ(ubisoft_installs(m.sources()), expected);
+  // A folder Ubisoft Connect does not name starts by itself.
+  EXPECT_EQ(store_launch_way({m.game, "Ubisoft Connect"}, kRecord, m.sources()), std::nullopt);
 }
 
 }  // namespace

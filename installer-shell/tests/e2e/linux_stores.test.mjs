@@ -235,6 +235,27 @@ setsid ./Game.exe >/dev/null 2>&1 < /dev/null &
   const inPrefix = processesOf(join(prefixGame, 'bin/Game.exe'));
   assert.ok(inPrefix.length > 0, 'the game in the prefix runs');
   inPrefix.forEach((pid) => process.kill(pid, 'SIGKILL'));
+
+  // The itch app, in the same home: butler.db under ~/.config/itch as
+  // butler writes it (github.com/itchio/butler at
+  // 2daee6fca898bbd960d215ef12f4094a4601d798, database/models/cave.go), a
+  // game in the app's install location, found and labelled by the search
+  // once Lutris no longer knows a valid folder.
+  const itchLocation = join(home, '.config/itch/apps');
+  const itchGame = join(itchLocation, 'lighthouse');
+  cpSync(join(samples, 'game'), itchGame, { recursive: true });
+  mkdirSync(join(home, '.config/itch/db'), { recursive: true });
+  const butler = spawnSync(sqlite, [join(home, '.config/itch/db/butler.db'),
+    'CREATE TABLE install_locations (id TEXT, path TEXT, PRIMARY KEY (id));'
+    + 'CREATE TABLE caves (id TEXT, game_id INTEGER, upload_id INTEGER, install_location_id TEXT, '
+    + 'install_folder_name TEXT, custom_install_folder TEXT, PRIMARY KEY (id));'
+    + `INSERT INTO install_locations VALUES ('default', '${itchLocation}');`
+    + "INSERT INTO caves VALUES ('4d2c', 1, 2, 'default', 'lighthouse', '');"]);
+  assert.equal(butler.status, 0, String(butler.stderr));
+  const itchFound = await shell.invoke('inspect_game', { path: itchGame });
+  assert.equal(itchFound.ok, true, JSON.stringify(itchFound));
+  assert.equal(itchFound.value.valid, true, JSON.stringify(itchFound));
+  assert.equal(itchFound.value.platform, 'itch.io');
 });
 
 // Bottles: a bottle (its own Wine prefix) whose bottle.yml lists the game's

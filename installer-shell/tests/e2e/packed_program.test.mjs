@@ -251,7 +251,7 @@ test('a download cut short says so in a dialog and unpacks nothing', { skip }, a
   const status = await ended;
   clearTimeout(limit);
   assert.equal(status, 1, 'OK closes the dialog and the program ends with 1');
-  assert.equal(stderr, 'Файл установщика скачан не полностью: скачайте его ещё раз\n');
+  assert.equal(stderr, 'Файл установщика скачан не полностью: скачайте его еще раз\n');
   assert.deepEqual(readdirSync(temporary), []);
 });
 

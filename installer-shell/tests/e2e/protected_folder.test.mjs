@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { startShell, scratchFolder } from './shell_session.mjs';
 import { sampleEngine, samplePackage, sampleGame, tree, unlessBuilt } from './sample_files.mjs';
 
-const refusal = 'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё';
+const refusal = 'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учетной записи запись в нее';
 
 // Makes `folder` unchangeable for this user until the returned undo runs;
 // nothing when this machine cannot (root without mount rights).

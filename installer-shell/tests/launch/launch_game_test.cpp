@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "../discovery/memory_registry.h"
 #include "platform/files.h"
 #include "platform/shell_open.h"
 #include "support/launch_machine.h"
 #include "support/test_folder.h"
+#include "text/unicode.h"
 
 namespace installer {
 namespace {
@@ -117,6 +119,23 @@ TEST_F(LaunchWork, StartsThroughSteamOnlyForSteamFoldersWithADigitsId) {
     }
     EXPECT_EQ(machine.discovered_with, std::vector<std::string>{"/installed/here"});
   }
+}
+
+// A store whose start needs its own records reads them through the
+// services' registry: Ubisoft Connect's key for the game's folder gives the
+// address the shell opens.
+TEST_F(LaunchWork, StartsAUbisoftConnectGameThroughItsAddressFromItsRecord) {
+  testing::MemoryRegistry registry;
+  testing::MemoryRegistry::set_text(
+      registry.key(platform::RegistryRoot::local_machine, platform::RegistryView::wow64_32,
+                   u"Software\\Ubisoft\\Launcher\\Installs\\1803"),
+      u"InstallDir", utf8_to_utf16(game_folder() + "/"));
+  machine.system.registry = &registry;
+  machine.discovered = GameCandidate{game_folder(), "Ubisoft Connect"};
+  const auto outcome = run(package_json("", "bin\\\\Game.exe"));
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(machine.opened, std::vector<std::string>{"uplay://launch/1803"});
+  EXPECT_TRUE(machine.started.empty());
 }
 
 TEST_F(LaunchWork, EachFailureHasItsText) {

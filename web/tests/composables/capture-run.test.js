@@ -45,11 +45,11 @@ describe('a capture run', () => {
   test('a failure goes to the shell as the run error, with its text', async () => {
     const bridge = installFakeBridge({ capture_screenshot: () => Promise.reject('окно закрыто') });
     const capture = useCaptureRun(createPageState(), { fitTitle: async () => {} });
-    capture.reportFailure('Пакет повреждён');
+    capture.reportFailure('Пакет поврежден');
     capture.reportFailure(new Error(''));
     await settle();
     expect(bridge.calls).toEqual([
-      ['capture_screenshot', { error: 'Пакет повреждён' }],
+      ['capture_screenshot', { error: 'Пакет поврежден' }],
       ['capture_screenshot', { error: 'Не удалось завершить операцию' }],
     ]);
     expect(bridge.faults).toEqual([]);

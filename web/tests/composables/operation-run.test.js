@@ -68,8 +68,8 @@ describe('installing', () => {
     ['a failure without text', { status: 'error' }, 'Не удалось завершить операцию', true, false],
     ['a refusal asking for the rights', () => Promise.reject(adminText), adminText, false, true],
     ['a folder the account may not change',
-      () => Promise.reject('Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё'),
-      'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учётной записи запись в неё', false, false],
+      () => Promise.reject('Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учетной записи запись в нее'),
+      'Нет прав на изменение папки игры. Выберите другую папку или разрешите своей учетной записи запись в нее', false, false],
     ['any other thrown failure', () => Promise.reject(new Error('мост оборвался')), 'мост оборвался', true, false],
   ])('%s leaves the text, incomplete %s, restart %s, and the focus on the detail line', async (_, answer, text, incomplete, restart) => {
     const { state, elements, run } = setUp({ run_operation: answer });
@@ -169,13 +169,13 @@ describe('restarting with administrator rights', () => {
 
   test('a refused prompt keeps the page with the shell text and sends nothing more', async () => {
     const { bridge, state, elements, run } = setUp({
-      restart_elevated: () => Promise.reject('Запрос прав администратора отклонён. Установщик продолжает работу без них'),
+      restart_elevated: () => Promise.reject('Запрос прав администратора отклонен. Установщик продолжает работу без них'),
     });
     state.elevationNeeded.value = true;
     await run.restartElevated();
     await settle();
     expect(bridge.names()).toEqual(['restart_elevated']);
-    expect(state.errorText.value).toBe('Запрос прав администратора отклонён. Установщик продолжает работу без них');
+    expect(state.errorText.value).toBe('Запрос прав администратора отклонен. Установщик продолжает работу без них');
     expect(state.elevationNeeded.value).toBe(true);
     expect(state.restarting.value).toBe(false);
     expect(elements.detailLine.value.focus).toHaveBeenCalledOnce();
@@ -187,7 +187,7 @@ describe('restarting with administrator rights', () => {
     run.restartElevated();
     run.restartElevated();
     expect(bridge.names()).toEqual(['restart_elevated']);
-    prompt.reject('отклонён');
+    prompt.reject('отклонен');
     await settle();
     state.running.value = true;
     await run.restartElevated();

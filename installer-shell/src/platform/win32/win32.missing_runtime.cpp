@@ -15,11 +15,11 @@ namespace installer::platform {
 namespace {
 
 constexpr wchar_t kMessage[] =
-    L"Не найдена среда выполнения Microsoft Edge WebView2, без которой установщик не может показать своё окно.";
+    L"Не найдена среда выполнения Microsoft Edge WebView2, без которой установщик не может показать свое окно.";
 constexpr wchar_t kFailureMessage[] = L"Не удалось открыть установщик.";
 constexpr wchar_t kLoaderMessage[] =
     L"Рядом с установщиком нет файла WebView2Loader.dll, без которого он не может "
-    L"показать своё окно.";
+    L"показать свое окно.";
 constexpr wchar_t kLoaderDetails[] =
     L"Похоже, установщик запущен прямо из архива. Распакуйте весь архив в отдельную папку и запустите "
     L"установщик из распакованной папки.";
@@ -27,23 +27,23 @@ constexpr wchar_t kUnsignedLoaderMessage[] =
     L"Файл WebView2Loader.dll рядом с установщиком не подписан Microsoft. С правами администратора "
     L"установщик его не загружает.";
 constexpr wchar_t kUnsignedLoaderDetails[] =
-    L"Файл мог быть подменён. Скачайте установщик заново, распакуйте весь архив в новую папку и запустите "
+    L"Файл мог быть подменен. Скачайте установщик заново, распакуйте весь архив в новую папку и запустите "
     L"установщик оттуда.";
 constexpr wchar_t kOutdatedMessage[] =
-    L"Установленная среда выполнения Microsoft Edge WebView2 устарела: установщик не может показать своё окно.";
+    L"Установленная среда выполнения Microsoft Edge WebView2 устарела: установщик не может показать свое окно.";
 
 // The details with the download address, as a link or as plain text.
 std::wstring details(bool as_link, bool outdated) {
   const std::wstring address(kRuntimeDownloadAddress);
   const std::wstring shown = as_link ? L"<a href=\"" + address + L"\">" + address + L"</a>" : address;
   if (outdated) {
-    return L"Обновите её: скачайте и запустите установщик среды выполнения по ссылке " + shown +
+    return L"Обновите ее: скачайте и запустите установщик среды выполнения по ссылке " + shown +
            L", затем запустите установщик снова.";
   }
   return L"Скачайте и запустите установщик среды выполнения по ссылке " + shown +
          L", затем запустите установщик снова.\n\n"
-         L"Если WebView2 уже установлена, возможно, она установлена только для другой учётной записи "
-         L"пользователя: установите её и для этой.";
+         L"Если WebView2 уже установлена, возможно, она установлена только для другой учетной записи "
+         L"пользователя: установите ее и для этой.";
 }
 
 // A link is opened as the player: an elevated run hands it to the

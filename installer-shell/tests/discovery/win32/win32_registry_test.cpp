@@ -94,7 +94,7 @@ TEST_F(Win32Registry, DiscoveryFindsAGogRecordOfTheCurrentUser) {
   // The GOG key proper is used so that discover_game's own roots find it.
   const std::u16string gog = u"Software\\GOG.com\\Games\\LumetraDiscoveryTest";
   set(create(gog), u"path", REG_SZ, units(utf8_to_utf16(folder) + u'\0'));
-  const StoreSources sources{platform::system_registry(), std::nullopt};
+  const StoreSources sources{platform::system_registry(), nullptr};
   const auto found = discover_game(GameRecord{{"Game.exe"}, "", ""}, std::nullopt, sources);
   RegDeleteTreeW(HKEY_CURRENT_USER, wide(gog));
   EXPECT_EQ(found, (GameCandidate{folder, "GOG"}));

@@ -1,9 +1,12 @@
-// Reading a database's rows through SQLite, read-only.
+// Reading a database's rows through SQLite, read-only: one file for both
+// systems, as SQLite is the same library on each (Debian's on Linux, its
+// amalgamation in the Windows build).
 #include <sqlite3.h>
 
 #include <memory>
 
 #include "platform/database.h"
+#include "platform/files.h"
 
 namespace installer::platform {
 namespace {
@@ -15,15 +18,18 @@ struct FinalizeStatement {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
-// The file as an SQLite URI: every byte but the unreserved ones as %XX,
-// so a '?' or '#' in a folder name stays part of the path.
+// The file (its UTF-8 text) as an SQLite URI: every byte but the
+// unreserved ones as %XX, so a '?' or '#' in a folder name stays part of
+// the path, a Windows path's '\' and ':' reach the system as they are, and
+// a path that starts with two slashes (a Windows share) is not taken for
+// the URI's authority.
 std::string file_uri(const std::string& path) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
   std::string uri = "file:";
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+                       c == '-' || c == '.' || c == '_' || c == '~' || (c == '/' && uri.size() > 5);
     if (plain) {
       uri += c;
     } else {
@@ -41,7 +47,7 @@ std::expected<std::vector<DatabaseRow>, std::string> read_database_rows(const st
                                                                         std::string_view query) {
   sqlite3* opened = nullptr;
   const int open_code =
-      sqlite3_open_v2(file_uri(file.string()).c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      sqlite3_open_v2(file_uri(path_text(file)).c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   const std::unique_ptr<sqlite3, CloseDatabase> database(opened);
   if (open_code != SQLITE_OK) return std::unexpected(std::string(sqlite3_errstr(open_code)));
   sqlite3_stmt* prepared = nullptr;
