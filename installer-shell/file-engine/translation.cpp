@@ -43,12 +43,25 @@ constexpr std::size_t kWorkers = 8;
 
 std::string generic_utf8(const fs::path& path) {
   const std::u8string text = path.generic_u8string();
-  return std::string(text.begin(), text.end());
+  return {text.begin(), text.end()};
 }
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The whole file, or none when it cannot be read to its end.
+std::optional<std::string> read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  std::string buffer(std::size_t{1} << 16U, '\0');
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return std::nullopt;
+  return bytes;
 }
 
 fs::path recovery(const fs::path& game) { return game / kRecoveryFolder; }
@@ -95,13 +108,34 @@ struct ReadJournal {
   std::size_t valid_bytes = 0;
 };
 
-std::optional<ReadJournal> read_journal(const fs::path& game) {
+// What keeps every file of ".RUSIK" where it is, whatever the operation.
+const std::string kRecoveryKept = ". Файлы игры не изменены, копии оригиналов сохранены в папке .RUSIK";
+
+std::string journal_words(JournalFault fault) {
+  switch (fault) {
+    case JournalFault::newer:
+      return "Перевод в этой папке установлен более новой версией установщика: удалите его ею";
+    case JournalFault::damaged:
+      break;
+  }
+  return "Журнал установки перевода .RUSIK/journal.log поврежден, и по нему нельзя восстановить файлы игры";
+}
+
+// The installation recorded in the game folder: none when there is no
+// journal, a text when there is one this engine cannot read.
+std::expected<std::optional<ReadJournal>, std::string> read_journal(const fs::path& game) {
   std::error_code error;
-  if (!fs::is_regular_file(journal_path(game), error)) return std::nullopt;
-  const JournalText text = decode_journal(read_text(journal_path(game)));
-  auto record = read_record(text.entries);
-  if (!record) return std::nullopt;
-  return ReadJournal{std::move(*record), text.valid_bytes};
+  const auto status = fs::symlink_status(journal_path(game), error);
+  if (status.type() == fs::file_type::not_found) return std::nullopt;
+  if (error || status.type() != fs::file_type::regular) return std::unexpected(journal_words(JournalFault::damaged));
+  const auto bytes = read_whole(journal_path(game));
+  if (!bytes) return std::unexpected(journal_words(JournalFault::damaged));
+  const auto text = decode_journal(*bytes);
+  if (!text) return std::unexpected(journal_words(text.error()));
+  auto record = read_record(text->entries);
+  // Every journal is started whole with its "begin": one without it is damaged.
+  if (!record) return std::unexpected(journal_words(JournalFault::damaged));
+  return ReadJournal{std::move(*record), text->valid_bytes};
 }
 
 // The journal being written: every batch of entries reaches the disk
@@ -111,7 +145,7 @@ class Journal {
   // A journal of its own for a new installation, holding `entries`.
   static std::expected<Journal, Failed> start(const fs::path& game, const std::vector<Entry>& entries) {
     if (auto made = about(make_folder(recovery(game)), kRecoveryFolder); !made) return std::unexpected(made.error());
-    std::string text;
+    std::string text = journal_header();
     for (const Entry& entry : entries) text += encode_entry(entry);
     const fs::path fresh = recovery(game) / "journal.new";
     if (auto written = about(write_flushed(fresh, text), kJournalName); !written) {
@@ -242,36 +276,85 @@ std::map<std::string, fs::path> translation_files(const Package& package, const 
   return files;
 }
 
-std::string file_sha256(const fs::path& path) {
+// The file's SHA-256 in hex; none when it cannot be read to its end.
+std::optional<std::string> file_sha256(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
   installer::platform::Sha256 hash;
   std::string buffer(std::size_t{1} << 20U, '\0');
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
     hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
   }
-  // A hash the system could not finish matches no listed digest.
+  if (in.bad()) return std::nullopt;
   const auto digest = hash.finish();
-  return digest ? installer::payload::digest_hex(*digest) : std::string();
+  if (!digest) return std::nullopt;
+  return installer::payload::digest_hex(*digest);
 }
 
-// Installed files no longer there, and those the package's list names
-// whose content a game update has changed since.
-std::uint32_t count_missing(const fs::path& game, const Record& record) {
+// A file that could not be read to tell what it holds.
+Failed unreadable(const std::string& relative) { return Failed{FileError{Fault::other, "файл не читается"}, relative}; }
+
+// What is now where the installation put a file.
+enum class Found {
+  placed,   // what the installation put there (or nothing recorded says otherwise)
+  changed,  // another file: the game has updated it since
+  missing,
+};
+
+std::expected<Found, Failed> found_at(const fs::path& game, const Record& record, const std::string& relative) {
+  const auto path = inside(game, relative);
+  if (!path) return Found::missing;
+  std::error_code error;
+  const auto status = fs::symlink_status(*path, error);
+  if (status.type() == fs::file_type::not_found) return Found::missing;
+  if (error) return std::unexpected(unreadable(relative));
+  if (status.type() != fs::file_type::regular) return Found::changed;
+  const auto placed = record.placed.find(relative);
+  if (placed == record.placed.end()) return Found::placed;
+  if (const std::optional<std::uint64_t> recorded = placed->second.size) {
+    const auto size = fs::file_size(*path, error);
+    if (error) return std::unexpected(unreadable(relative));
+    if (size != *recorded) return Found::changed;
+  }
+  const auto digest = file_sha256(*path);
+  if (!digest) return std::unexpected(unreadable(relative));
+  return *digest == placed->second.sha256 ? Found::placed : Found::changed;
+}
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool same_content(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  const auto size_a = fs::file_size(a, error);
+  if (error) return false;
+  const auto size_b = fs::file_size(b, error);
+  if (error || size_a != size_b) return false;
+  const auto digest_a = file_sha256(a);
+  return digest_a && digest_a == file_sha256(b);
+}
+
+struct Census {
   std::uint32_t missing = 0;
+  std::uint32_t changed = 0;
+};
+
+// The installed files no longer there, and those the game has changed.
+std::expected<Census, Failed> take_census(const fs::path& game, const Record& record) {
+  Census census;
   for (const auto* list : {&record.added, &record.replaced, &record.replaced_without_copy}) {
     for (const std::string& file : *list) {
-      const auto path = inside(game, file);
-      std::error_code error;
-      if (!path || !fs::is_regular_file(*path, error)) {
-        ++missing;
-      } else if (const auto digest = record.digests.find(file);
-                 digest != record.digests.end() && file_sha256(*path) != digest->second) {
-        ++missing;
-      }
+      const auto found = found_at(game, record, file);
+      if (!found) return std::unexpected(found.error());
+      if (*found == Found::missing) ++census.missing;
+      if (*found == Found::changed) ++census.changed;
     }
   }
-  return missing;
+  return census;
+}
+
+// The one line that tells the player the game's own updates were kept.
+std::string kept_updates_words(std::uint32_t count) {
+  return "Файлы, которые игра обновила после установки перевода, оставлены как есть: " + std::to_string(count);
 }
 
 // The package's list of its files with their SHA-256, by the path below
@@ -287,54 +370,92 @@ std::expected<std::map<std::string, std::string>, std::string> listed_digests(co
   return digests;
 }
 
+// What a restore left as it found it.
+struct Restored {
+  std::uint32_t updated = 0;       // files the game changed since: they are the game's now
+  std::uint32_t unrestorable = 0;  // the translation's files over originals kept nowhere
+};
+
 // Puts back what an installation changed: added files go, kept originals
 // are renamed back over the translation's files, created folders go when
-// empty. Every step can be taken again, so an interrupted restore is
-// finished by the next one; each file's step touches that file alone, so
-// they are taken in any order, several at once.
+// empty. A file that is no longer what the installation put there is the
+// game's (an update changed it): it stays, and its original's copy is of
+// no further use. Every step can be taken again, so an interrupted restore
+// is finished by the next one; each file's step touches that file alone,
+// so they are taken in any order, several at once.
 //
 // A translation's file about to be renamed over keeps a second name in
 // ".RUSIK/removed" first, where the volume allows: the rename then frees
 // nothing (renames between folders take one lock of the whole volume, and
 // freeing a file's blocks can wait on the disk), and the second names are
 // removed afterwards, several at once.
-Step restore_files(const Work& work, const Record& record) {
+std::expected<Restored, Failed> restore_files(const Work& work, const Record& record) {
   const fs::path& game = work.game;
   ProgressMeter meter(work.report, "restore", record.added.size() + record.replaced.size() + 1);
   SharedProgress progress(meter);
   const fs::path removed_folder = recovery(game) / "removed";
   const bool aside = !record.replaced.empty() && make_folder(removed_folder).has_value();
   const auto set_aside = [&](std::size_t i) { return removed_folder / std::to_string(i); };
-  const auto restore = [&](std::size_t i) -> Step {
-    if (i < record.added.size()) {
-      const std::string& file = record.added[i];
-      if (const auto path = inside(game, file)) {
-        if (auto removed = about(remove_file(*path), file); !removed) return removed;
-      }
-    } else {
-      const std::size_t n = i - record.added.size();
-      const std::string& file = record.replaced[n];
-      const auto path = inside(game, file);
-      const auto copy = inside(recovery(game) / "backup", file);
-      std::error_code error;
-      if (path && copy && fs::is_regular_file(*copy, error)) {
-        // Only a help: without the second name the rename frees the file.
-        if (aside && remove_file(set_aside(n))) (void)link_file(*path, set_aside(n));
-        if (auto moved = about(move_over(*copy, *path), file); !moved) return moved;
-      }
+  std::atomic<std::uint32_t> updated{0};
+  const auto restore_added = [&](const std::string& file) -> Step {
+    const auto found = found_at(game, record, file);
+    if (!found) return std::unexpected(found.error());
+    if (*found == Found::changed) ++updated;
+    if (*found != Found::placed) return {};
+    return about(remove_file(*inside(game, file)), file);
+  };
+  const auto restore_replaced = [&](std::size_t n) -> Step {
+    const std::string& file = record.replaced[n];
+    const auto path = inside(game, file);
+    const auto copy = inside(recovery(game) / "backup", file);
+    std::error_code error;
+    // No copy left: restored already.
+    if (!path || !copy || !fs::is_regular_file(*copy, error)) return {};
+    const auto found = found_at(game, record, file);
+    if (!found) return std::unexpected(found.error());
+    // The original itself is there when the run that kept it was stopped
+    // before it put the translation's file in place.
+    if (*found == Found::changed && !same_content(*path, *copy)) {
+      ++updated;
+      return {};
     }
+    if (*found == Found::missing) {
+      if (auto made = about(make_folders(path->parent_path()), file); !made) return made;
+    } else if (aside && remove_file(set_aside(n))) {
+      // Only a help: without the second name the rename frees the file.
+      (void)link_file(*path, set_aside(n));
+    }
+    return about(move_over(*copy, *path), file);
+  };
+  const auto restore = [&](std::size_t i) -> Step {
+    const Step done =
+        i < record.added.size() ? restore_added(record.added[i]) : restore_replaced(i - record.added.size());
+    if (!done) return done;
     progress.add(1);
     pause(work);
     return {};
   };
   const std::size_t workers = workers_for(work);
   if (auto restored = for_each_file(record.added.size() + record.replaced.size(), workers, restore); !restored) {
-    return restored;
+    return std::unexpected(restored.error());
   }
   if (aside) {
     const auto forget_aside = [&](std::size_t n) { return about(remove_file(set_aside(n)), kRecoveryFolder); };
-    if (auto removed = for_each_file(record.replaced.size(), workers, forget_aside); !removed) return removed;
+    if (auto removed = for_each_file(record.replaced.size(), workers, forget_aside); !removed) {
+      return std::unexpected(removed.error());
+    }
   }
+  Restored restored;
+  for (const std::string& file : record.replaced_without_copy) {
+    const auto found = found_at(game, record, file);
+    if (!found) return std::unexpected(found.error());
+    if (*found == Found::changed) {
+      ++updated;
+    } else {
+      ++restored.unrestorable;
+    }
+  }
+  restored.updated = updated;
   // Folders the installation created, deepest first, if nothing else is in them.
   std::vector<std::string> folders = record.created_folders;
   std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
@@ -345,9 +466,11 @@ Step restore_files(const Work& work, const Record& record) {
   }
   // The restore reaches the disk before the journal that announced it is
   // removed or replaced.
-  if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) return flushed;
+  if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) {
+    return std::unexpected(flushed.error());
+  }
   meter.finish();
-  return {};
+  return restored;
 }
 
 // Forgets the installation: the journal goes first (from then on the folder
@@ -368,7 +491,7 @@ struct Planned {
   EntryKind action = EntryKind::add;
   bool carried = false;  // an earlier installation already replaced it without a copy
   std::vector<std::string> new_folders;
-  std::string sha256;  // from the package's list, when it names the file
+  std::string sha256;  // of the package's file, taken when its batch starts
 };
 
 struct Plan {
@@ -387,8 +510,6 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
   for (const auto& [relative, source] : files) {
     if (!fits_in_entry(relative)) return std::unexpected("В пакете есть файл с недопустимым именем «" + relative + "»");
     Planned file{relative, source, game / utf8_path(relative), 0, EntryKind::add, carried.contains(relative), {}, {}};
-    const auto digest = digests->find(generic_utf8(source.lexically_relative(package.folder / "translation")));
-    if (digest != digests->end()) file.sha256 = digest->second;
     std::error_code error;
     file.size = fs::file_size(source, error);
     if (error) return std::unexpected("Не удалось прочитать файл перевода «" + relative + "»");
@@ -421,10 +542,19 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
 // of these steps the files are independent, so several go at once.
 Step install_batch(const Work& work, Journal& journal, const std::vector<Planned*>& batch, ProgressMeter& meter) {
   const fs::path& game = work.game;
+  // What each file will be in the game folder, so a later change of it by
+  // the game is told from the translation's file.
+  const auto take_digest = [&](std::size_t i) -> Step {
+    auto digest = file_sha256(batch[i]->source);
+    if (!digest) return std::unexpected(unreadable(batch[i]->relative));
+    batch[i]->sha256 = std::move(*digest);
+    return {};
+  };
+  if (auto taken = for_each_file(batch.size(), workers_for(work), take_digest); !taken) return taken;
   std::vector<Entry> entries;
   for (const Planned* file : batch) {
-    for (const std::string& folder : file->new_folders) entries.push_back({EntryKind::folder, folder, {}});
-    if (!file->carried) entries.push_back({file->action, file->relative, file->sha256});
+    for (const std::string& folder : file->new_folders) entries.push_back({EntryKind::folder, folder, {}, {}});
+    entries.push_back({file->action, file->relative, file->sha256, file->size});
   }
   if (auto written = journal.write(entries); !written) return written;
 
@@ -488,7 +618,7 @@ Step install_files(const Work& work, Journal& journal, Plan& plan) {
       batch_bytes = 0;
     }
   }
-  if (auto completed = journal.write({{EntryKind::complete, {}, {}}}); !completed) return completed;
+  if (auto completed = journal.write({{EntryKind::complete, {}, {}, {}}}); !completed) return completed;
   std::error_code ignored;
   fs::remove_all(staging(work.game), ignored);
   progress.finish();
@@ -529,15 +659,21 @@ Outcome inspect(const Work& work) {
     return failure(work.game, "В этой папке нет файлов игры", false);
   }
   Outcome outcome{{"status", "success"}, {"changes", "none"}, {"game_root", path_utf8(work.game)}};
-  if (const auto journal = read_journal(work.game)) {
+  const auto read = read_journal(work.game);
+  if (!read) outcome["warning"] = read.error();
+  if (const std::optional<ReadJournal> journal = read.value_or(std::nullopt)) {
     const Record& record = journal->record;
     outcome["installed_version"] = record.version;
     outcome["gender"] = record.gender;
-    outcome["missing_files"] = std::to_string(count_missing(work.game, record));
+    const auto census = take_census(work.game, record);
+    if (!census) return failure(work.game, failed_words(census.error()), false);
+    outcome["missing_files"] = std::to_string(census->missing);
     if (record.removing) {
       outcome["warning"] = "Прошлое удаление перевода не было завершено";
     } else if (!record.complete) {
       outcome["warning"] = "Прошлая установка перевода не была завершена";
+    } else if (census->changed > 0) {
+      outcome["warning"] = "Игра обновила файлы перевода после его установки: " + std::to_string(census->changed);
     }
   }
   work.report("checking", 1, 1);
@@ -556,12 +692,29 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
   const auto files = translation_files(work.package, gender);
   if (files.empty()) return failure(game, "В пакете нет файлов перевода", false);
 
-  const auto previous = read_journal(game);
-  // Files an earlier installation replaced without a copy keep its text:
-  // they stay on the list, and that text is never taken for an original.
-  const std::vector<std::string> carried_list =
-      previous ? previous->record.replaced_without_copy : std::vector<std::string>{};
-  const std::set<std::string> carried(carried_list.begin(), carried_list.end());
+  const auto read = read_journal(game);
+  if (!read) return failure(game, read.error() + kRecoveryKept, false);
+  const std::optional<ReadJournal>& previous = *read;
+  // Files an earlier installation replaced without a copy and that still
+  // hold its text: they stay on the list, and that text is never taken for
+  // an original. One the game has updated since is the game's again.
+  std::vector<Entry> carried_entries;
+  std::set<std::string> carried;
+  if (previous) {
+    for (const std::string& file : previous->record.replaced_without_copy) {
+      const auto found = found_at(game, previous->record, file);
+      if (!found) return failure(game, failed_words(found.error()) + ". Файлы игры не изменены", false);
+      if (*found != Found::placed) continue;
+      const auto placed = previous->record.placed.find(file);
+      Entry entry{EntryKind::replace_without_copy, file, {}, {}};
+      if (placed != previous->record.placed.end()) {
+        entry.second = placed->second.sha256;
+        entry.size = placed->second.size;
+      }
+      carried_entries.push_back(std::move(entry));
+      carried.insert(file);
+    }
+  }
   auto plan = make_plan(game, work.package, files, carried, backup);
   if (!plan) return failure(game, plan.error() + ". Файлы игры не изменены", false);
   // Room for the translation's files; originals kept by a second name take none.
@@ -578,10 +731,14 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
                    changed);
   };
   // A new installation over an old one starts from the original files,
-  // and is planned again on them (the old one's folders may be gone).
+  // and is planned again on them (the old one's folders may be gone, and
+  // a file the game has updated is now an original to keep).
+  Restored restored;
   if (previous) {
     changed = true;
-    if (auto restored = restore_files(work, previous->record); !restored) return stopped(restored.error());
+    auto done = restore_files(work, previous->record);
+    if (!done) return stopped(done.error());
+    restored = *done;
     plan = make_plan(game, work.package, files, carried, backup);
     if (!plan) return failure(game, plan.error(), changed);
   } else {
@@ -589,8 +746,8 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
     std::error_code ignored;
     fs::remove_all(recovery(game), ignored);
   }
-  std::vector<Entry> first{{EntryKind::begin, work.package.version, gender}};
-  for (const std::string& file : carried_list) first.push_back({EntryKind::replace_without_copy, file, {}});
+  std::vector<Entry> first{{EntryKind::begin, work.package.version, gender, {}}};
+  first.insert(first.end(), carried_entries.begin(), carried_entries.end());
   auto journal = Journal::start(game, first);
   if (!journal) return stopped(journal.error());
   if (previous) {
@@ -600,17 +757,21 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
   }
   changed = true;
   if (auto installed = install_files(work, *journal, *plan); !installed) return stopped(installed.error());
-  return {{"status", "success"},
-          {"changes", "installed"},
-          {"game_root", path_utf8(game)},
-          {"installed_version", work.package.version},
-          {"gender", gender}};
+  Outcome outcome{{"status", "success"},
+                  {"changes", "installed"},
+                  {"game_root", path_utf8(game)},
+                  {"installed_version", work.package.version},
+                  {"gender", gender}};
+  if (restored.updated > 0) outcome["warning"] = kept_updates_words(restored.updated);
+  return outcome;
 }
 
 Outcome uninstall(const Work& work) {
   const fs::path& game = work.game;
   work.report("checking", 0, 1);
-  const auto journal = read_journal(game);
+  const auto read = read_journal(game);
+  if (!read) return failure(game, read.error() + kRecoveryKept, false);
+  const std::optional<ReadJournal>& journal = *read;
   if (!journal) {
     // A run killed before its first entry reached the disk changed nothing
     // of the game's; what it left in ".RUSIK" goes.
@@ -624,16 +785,19 @@ Outcome uninstall(const Work& work) {
   if (!journal->record.removing) {
     auto open = Journal::resume(game, journal->valid_bytes);
     if (!open) return failure(game, failed_words(open.error()) + ". Файлы игры не изменены", false);
-    if (auto marked = open->write({{EntryKind::removing, {}, {}}}); !marked) {
+    if (auto marked = open->write({{EntryKind::removing, {}, {}, {}}}); !marked) {
       return failure(game, failed_words(marked.error()) + ". Файлы игры не изменены", false);
     }
   }
-  if (auto restored = restore_files(work, journal->record); !restored) return stopped(restored.error());
+  const auto restored = restore_files(work, journal->record);
+  if (!restored) return stopped(restored.error());
   if (auto forgotten = forget(game); !forgotten) return stopped(forgotten.error());
-  return {{"status", "success"},
-          {"changes", "removed"},
-          {"game_root", path_utf8(game)},
-          {"unrestorable_count", std::to_string(journal->record.replaced_without_copy.size())}};
+  Outcome outcome{{"status", "success"},
+                  {"changes", "removed"},
+                  {"game_root", path_utf8(game)},
+                  {"unrestorable_count", std::to_string(restored->unrestorable)}};
+  if (restored->updated > 0) outcome["warning"] = kept_updates_words(restored->updated);
+  return outcome;
 }
 
 }  // namespace file_engine

@@ -19,12 +19,10 @@
 #include "engine/engine_job.h"
 #include "platform/files.h"
 #include "platform/processes.h"
-#include "platform/sha256.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
 #include "support/job_folders.h"
 #include "support/test_folder.h"
-#include "text/payload_format.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -46,9 +44,6 @@ constexpr int kCrashStride = 3;
 #else
 constexpr int kCrashStride = 1;
 #endif
-
-// The SHA-256 of `bytes` as the lists write it: 64 lower-case hex digits.
-std::string sha256_hex(std::string_view bytes) { return payload::digest_hex(platform::sha256(bytes).value()); }
 
 Tree tree(const fs::path& folder) {
   Tree files;
@@ -266,24 +261,96 @@ TEST_F(FileEngine, InstallsAndRemovesInACyrillicFolderByteForByte) {
   EXPECT_TRUE(same_tree(tree(game_), pristine_));
 }
 
-// With the package's list of SHA-256, a file a game update changed counts
-// as missing, as one it deleted does, so the page offers to reinstall.
-TEST_F(FileEngine, InspectionCountsChangedFilesWhenThePackageListsItsFiles) {
-  std::string list;
-  for (const char* file :
-       {"common/data/text/ui.txt", "common/data/text/new/credits.txt", "feminine/data/text/dialogues.txt"}) {
-    list += sha256_hex(platform::read_file(root_.path() / "package/translation" / file).value()) + "  " + file + "\n";
+// What the game does to the installed translation before the player runs
+// the installer again, and what must come of it.
+struct GameUpdate {
+  const char* name;
+  bool backup;
+  Tree updated;                   // files the game wrote since, relative to the game folder
+  std::vector<std::string> gone;  // files it deleted
+  std::uint32_t missing;          // what inspection counts as missing
+  bool reinstalled;               // tried with a reinstallation too
+};
+
+// The game folder after the removal: the originals, with every file the
+// game itself changed as the game left it.
+Tree after_update(Tree expected, const GameUpdate& update) {
+  for (const auto& [name, bytes] : update.updated) {
+    expected[name] = bytes;
+    for (fs::path folder = fs::path(name).parent_path(); !folder.empty(); folder = folder.parent_path()) {
+      expected.try_emplace(folder.generic_string(), "<folder>");
+    }
   }
-  put(root_.path() / "package/translation/files.sha256", list);
-  ASSERT_EQ(run("install", "feminine").status, "success");
-  EXPECT_EQ(run("inspect").missing_files, 0U);
-  put(game_ / "data/text/ui.txt", "Interface 1.1\n");  // changed by an update
-  EXPECT_EQ(run("inspect").missing_files, 1U);
-  fs::remove(game_ / "data/text/new/credits.txt");
-  EXPECT_EQ(run("inspect").missing_files, 2U);
-  // A file the list does not name (the font) is counted only when it is gone.
-  put(game_ / u8(u8"data/шрифты/main.fnt"), "patched");
-  EXPECT_EQ(run("inspect").missing_files, 2U);
+  return expected;
+}
+
+std::string update_words(std::size_t count) {
+  return "Файлы, которые игра обновила после установки перевода, оставлены как есть: " + std::to_string(count);
+}
+
+// A file the game updated after the installation (Steam or GOG Galaxy
+// patching the game) is the game's: inspection tells it apart from a
+// missing file, and the removal and the reinstallation keep it and say so.
+TEST_F(FileEngine, AFileTheGameUpdatedIsKeptByTheRemovalAndTheReinstall) {
+  const std::vector<GameUpdate> cases{
+      {"a replaced file and an added one patched",
+       true,
+       {{"data/text/ui.txt", "Interface 1.1\n"}, {"data/text/new/credits.txt", "Credits 1.1\n"}},
+       {},
+       0,
+       true},
+      {"a patch of the same size",
+       true,
+       {{"data/text/ui.txt", std::string(translation_.at("data/text/ui.txt").size(), 'x')}},
+       {},
+       0,
+       false},
+      {"a file replaced without a copy patched", false, {{"data/text/dialogues.txt", "They said 1.1\n"}}, {}, 0, true},
+      {"a file deleted, not patched", true, {}, {"data/text/new/credits.txt"}, 1, false},
+  };
+  const Tree pristine = pristine_;
+  for (const GameUpdate& update : cases) {
+    for (const bool reinstall : {false, true}) {
+      if (reinstall && !update.reinstalled) continue;
+      const std::string when = std::string(update.name) + (reinstall ? ", reinstalled" : ", removed");
+      reset_game(pristine);
+      ASSERT_EQ(run("install", "feminine", update.backup).status, "success") << when;
+      for (const auto& [name, bytes] : update.updated) put(game_ / platform::to_path(name), bytes);
+      for (const auto& name : update.gone) fs::remove(game_ / platform::to_path(name));
+      const EngineResult inspected = run("inspect");
+      EXPECT_EQ(inspected.missing_files, update.missing) << when;
+      EXPECT_EQ(inspected.warning, update.updated.empty() ? ""
+                                                          : "Игра обновила файлы перевода после его установки: " +
+                                                                std::to_string(update.updated.size()))
+          << when;
+      Tree expected = after_update(pristine, update);
+      if (reinstall) {
+        const EngineResult installed = run("install", "feminine", update.backup);
+        ASSERT_EQ(installed.status, "success") << when << ": " << installed.message;
+        EXPECT_EQ(installed.warning, update.updated.empty() ? "" : update_words(update.updated.size())) << when;
+        EXPECT_TRUE(fully_translated()) << when;
+        EXPECT_EQ(run("inspect").warning, "") << when;
+      }
+      // Without a copy the game's files hold the translation for good; the
+      // reinstall replaced the updated ones too (with a copy on, it kept
+      // the game's new version, which the removal puts back).
+      std::uint32_t unrestorable = 0;
+      if (!update.backup) {
+        for (const auto& [name, bytes] : translation_) {
+          if (!pristine.contains(name) || (!reinstall && update.updated.contains(name))) continue;
+          expected[name] = bytes;
+          ++unrestorable;
+        }
+      }
+      const EngineResult removed = run("uninstall");
+      ASSERT_EQ(removed.status, "success") << when << ": " << removed.message;
+      EXPECT_EQ(removed.warning, reinstall || update.updated.empty() ? "" : update_words(update.updated.size()))
+          << when;
+      EXPECT_EQ(removed.unrestorable_count, unrestorable) << when;
+      EXPECT_TRUE(same_tree(tree(game_), expected)) << when;
+      EXPECT_FALSE(fs::exists(game_ / ".RUSIK")) << when;
+    }
+  }
 }
 
 TEST_F(FileEngine, ADamagedListOfFilesStopsTheInstallBeforeAnyChange) {
