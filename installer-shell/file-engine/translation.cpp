@@ -114,11 +114,11 @@ const std::string kRecoveryKept = ". Файлы игры не изменены, 
 std::string journal_words(JournalFault fault) {
   switch (fault) {
     case JournalFault::newer:
-      return "Перевод в этой папке установлен более новой версией установщика: удалите его ею";
+      return "Перевод в этой папке установлен более новой версией установщика. Удалите его с ее помощью";
     case JournalFault::damaged:
       break;
   }
-  return "Журнал установки перевода .RUSIK/journal.log поврежден, и по нему нельзя восстановить файлы игры";
+  return "Журнал установки перевода .RUSIK/journal.log поврежден: по нему нельзя восстановить файлы игры";
 }
 
 // The installation recorded in the game folder: none when there is no

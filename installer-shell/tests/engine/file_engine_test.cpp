@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "engine/engine_job.h"
+#include "journal.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temp_files.h"
@@ -350,6 +352,124 @@ TEST_F(FileEngine, AFileTheGameUpdatedIsKeptByTheRemovalAndTheReinstall) {
       EXPECT_TRUE(same_tree(tree(game_), expected)) << when;
       EXPECT_FALSE(fs::exists(game_ / ".RUSIK")) << when;
     }
+  }
+}
+
+// The journal's lines rewritten: `change` gets each line's fields without
+// the checksum and returns the new ones (none drops the line).
+using LineChange = std::function<std::optional<std::vector<std::string>>(std::vector<std::string>)>;
+
+std::string rewritten(const std::string& journal, const LineChange& change) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < journal.size()) {
+    const std::size_t end = journal.find('\n', start);
+    const std::string line = journal.substr(start, end - start);
+    start = end + 1;
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    fields.pop_back();
+    const auto changed = change(fields);
+    if (!changed) continue;
+    std::string body;
+    for (const std::string& field : *changed) body += (body.empty() && &field == &changed->front() ? "" : "\t") + field;
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08x", file_engine::crc32(body));
+    out += body + '\t' + sum + '\n';
+  }
+  return out;
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+struct JournalCase {
+  const char* name;
+  std::function<std::string(const std::string&)> journal;  // from the installation's
+  const char* refusal;                                     // empty: it is read
+};
+
+// A journal the engine cannot trust is never a reason to lose a backup:
+// removal, reinstallation and inspection refuse, name the cause and leave
+// ".RUSIK" byte for byte; one it can read, whatever wrote it and with
+// either line end, restores the folder.
+TEST_F(FileEngine, AJournalIsReadWithEitherLineEndOrRefusedWithEveryBackupKept) {
+  const auto newer = "Перевод в этой папке установлен более новой версией установщика. Удалите его с ее помощью";
+  const auto damaged = "Журнал установки перевода .RUSIK/journal.log поврежден: по нему нельзя восстановить файлы игры";
+  const std::vector<JournalCase> cases{
+      {"CR LF line ends", [](const std::string& text) { return crlf(text); }, ""},
+      {"written before the header",
+       [](const std::string& text) {
+         // Today's players' journals: no header, no size, no digest of an unlisted file.
+         return rewritten(text, [](std::vector<std::string> fields) -> std::optional<std::vector<std::string>> {
+           if (fields[0] == "lumetra-journal") return std::nullopt;
+           if (fields.size() == 4) return std::vector<std::string>{fields[0], fields[1], ""};
+           return fields;
+         });
+       },
+       ""},
+      {"a torn last line", [](const std::string& text) { return text + "add\tdata/ext"; }, ""},
+      {"a newer engine's entry last",
+       [](const std::string& text) {
+         return text + rewritten("rename\tdata/a\tdata/b\t00000000\n", [](auto fields) { return fields; });
+       },
+       newer},
+      {"a newer version",
+       [](const std::string& text) {
+         return rewritten(text, [](std::vector<std::string> fields) {
+           if (fields[0] == "lumetra-journal") fields[1] = "3";
+           return fields;
+         });
+       },
+       newer},
+      {"a line changed in the middle",
+       [](const std::string& text) {
+         std::string changed = text;
+         changed[text.find("\nadd\t") + 6] ^= 0x01;
+         return changed;
+       },
+       damaged},
+      {"no line at all", [](const std::string&) { return std::string(); }, damaged},
+  };
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  const Tree installed = tree(game_);
+  const std::string journal = installed.at(".RUSIK/journal.log");
+  bool tried_all = false;
+  for (const JournalCase& c : cases) {
+    reset_game(installed);
+    put(game_ / ".RUSIK/journal.log", c.journal(journal));
+    const Tree before = tree(game_);
+    if (std::string(c.refusal).empty()) {
+      const EngineResult removed = run("uninstall");
+      EXPECT_EQ(removed.status, "success") << c.name << ": " << removed.message;
+      EXPECT_TRUE(same_tree(tree(game_), pristine_)) << c.name;
+      continue;
+    }
+    // The three operations read the journal alike: each is tried once,
+    // and the removal on every case.
+    if (!tried_all) {
+      EXPECT_NE(run("inspect").warning.find(c.refusal), std::string::npos) << c.name;
+    }
+    for (const char* operation : {"uninstall", "install"}) {
+      if (tried_all && operation == std::string("install")) continue;
+      const EngineResult refused = run(operation, "feminine");
+      EXPECT_EQ(refused.status, "error") << c.name << ", " << operation;
+      EXPECT_EQ(refused.changes, "none") << c.name << ", " << operation;
+      EXPECT_NE(refused.message.find(std::string(c.refusal) +
+                                     ". Файлы игры не изменены, копии оригиналов сохранены в папке .RUSIK"),
+                std::string::npos)
+          << c.name << ", " << operation << ": " << refused.message;
+      EXPECT_TRUE(same_tree(tree(game_), before)) << c.name << ", " << operation;
+    }
+    tried_all = true;
   }
 }
 
