@@ -73,6 +73,20 @@ Done remove_file(const std::filesystem::path& path);
 Done make_folder(const std::filesystem::path& path);
 // Makes the folder and its parents.
 Done make_folders(const std::filesystem::path& path);
+// What is at a path, a link told as itself and never followed.
+enum class PathKind {
+  missing,
+  file,
+  folder,
+  link,  // a symbolic link; on Windows also a junction (any link reparse point)
+  other,
+};
+std::expected<PathKind, FileError> path_kind(const std::filesystem::path& path);
+// Removes a folder of the engine's own (".RUSIK", its staging) and all in
+// it, without ever descending into a link: a link in it, or a link at
+// `path` itself, goes as a link, and what it points to stays untouched.
+// Nothing there is no fault.
+Done remove_tree(const std::filesystem::path& path);
 // Makes what was written and renamed on the volume of `path` durable:
 // syncfs on Linux; on Windows every file is flushed as it is written.
 Done flush_volume(const std::filesystem::path& path);

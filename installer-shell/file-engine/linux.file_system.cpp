@@ -8,9 +8,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "file_system.h"
+#include "platform/linux/linux.directory_stream.h"
 #include "platform/linux/linux.handle.h"
 
 namespace file_engine {
@@ -163,10 +166,39 @@ Done link_file(const fs::path& existing, const fs::path& link) {
   return {};
 }
 
+namespace {
+
+// Makes the names in a folder durable: a rename or a removal in it.
+Done flush_folder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return last_error();
+  if (::fsync(fd.get()) != 0) return last_error();
+  return {};
+}
+
+// A move between two file systems (a game's subfolder mounted from another
+// disk): a copy under a name of its own beside `to`, flushed, renamed over
+// it, and that rename flushed, before `from` goes. Killed on the way, `from`
+// is still whole and the move can be made again.
+Done move_across(const fs::path& from, const fs::path& to) {
+  fs::path part = to;
+  part += ".lumetra-part";
+  if (auto copied = copy_durably(from, part, Durability::now, nullptr); !copied) return copied;
+  crash_point();
+  if (::rename(part.c_str(), to.c_str()) != 0) return last_error();
+  if (auto flushed = flush_folder(to.parent_path()); !flushed) return flushed;
+  crash_point();
+  if (::unlink(from.c_str()) != 0 && errno != ENOENT) return last_error();
+  return {};
+}
+
+}  // namespace
+
 Done move_over(const fs::path& from, const fs::path& to) {
   crash_point();
-  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
-  return {};
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  if (errno == EXDEV) return move_across(from, to);
+  return last_error();
 }
 
 Done remove_file(const fs::path& path) {
@@ -195,6 +227,69 @@ Done flush_volume(const fs::path& path) {
   FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return last_error();
   if (::syncfs(folder.get()) != 0) return last_error();
+  return {};
+}
+
+std::expected<PathKind, FileError> path_kind(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return PathKind::missing;
+    return last_error();
+  }
+  if (S_ISLNK(status.st_mode)) return PathKind::link;
+  if (S_ISDIR(status.st_mode)) return PathKind::folder;
+  if (S_ISREG(status.st_mode)) return PathKind::file;
+  return PathKind::other;
+}
+
+namespace {
+
+// Empties the folder open as `folder`: every name in it is opened without
+// following a link (O_NOFOLLOW), so a link is removed as a name, never
+// entered.
+Done empty_folder(int folder) {
+  using installer::platform::DirectoryStream;
+  const int listing = ::dup(folder);
+  if (listing < 0) return last_error();
+  DirectoryStream stream(::fdopendir(listing));
+  if (!stream) {
+    ::close(listing);
+    return last_error();
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  for (const std::string& name : names) {
+    crash_point();
+    FileDescriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner) {
+      // Not a folder (a file, or a link of any kind): the name goes.
+      if ((errno != ENOTDIR && errno != ELOOP) || ::unlinkat(folder, name.c_str(), 0) != 0) {
+        if (errno != ENOENT) return last_error();
+      }
+      continue;
+    }
+    if (auto emptied = empty_folder(inner.get()); !emptied) return emptied;
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return last_error();
+  }
+  return {};
+}
+
+}  // namespace
+
+Done remove_tree(const fs::path& path) {
+  FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) {
+    if (errno == ENOENT) return {};
+    if (errno != ENOTDIR && errno != ELOOP) return last_error();
+    return remove_file(path);
+  }
+  if (auto emptied = empty_folder(folder.get()); !emptied) return emptied;
+  crash_point();
+  if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return last_error();
   return {};
 }
 

@@ -124,10 +124,9 @@ std::string journal_words(JournalFault fault) {
 // The installation recorded in the game folder: none when there is no
 // journal, a text when there is one this engine cannot read.
 std::expected<std::optional<ReadJournal>, std::string> read_journal(const fs::path& game) {
-  std::error_code error;
-  const auto status = fs::symlink_status(journal_path(game), error);
-  if (status.type() == fs::file_type::not_found) return std::nullopt;
-  if (error || status.type() != fs::file_type::regular) return std::unexpected(journal_words(JournalFault::damaged));
+  const auto kind = path_kind(journal_path(game));
+  if (kind && *kind == PathKind::missing) return std::nullopt;
+  if (!kind || *kind != PathKind::file) return std::unexpected(journal_words(JournalFault::damaged));
   const auto bytes = read_whole(journal_path(game));
   if (!bytes) return std::unexpected(journal_words(JournalFault::damaged));
   const auto text = decode_journal(*bytes);
@@ -188,14 +187,20 @@ void pause(const Work& work) {
 // moves file by file as the test watches it.
 std::size_t workers_for(const Work& work) { return work.step_delay.count() > 0 ? 1 : kWorkers; }
 
+// After a failed step: the others stop (an installation, where every
+// later step builds on the earlier ones) or go on (a restore, where every
+// file put back is one less the player misses).
+enum class OnFailure { stop, go_on };
+
 // Runs `step` for 0 .. count-1 on up to `workers` threads, the calling one
-// among them. After the first failure no step starts; that failure is the
-// answer. What a step throws is thrown again here, after every thread ends.
-Step for_each_file(std::size_t count, std::size_t workers, const std::function<Step(std::size_t)>& step) {
+// among them, and answers the failures in the order of their steps. What a
+// step throws is thrown again here, after every thread ends.
+std::vector<Failed> for_each_file(std::size_t count, std::size_t workers, OnFailure on_failure,
+                                  const std::function<Step(std::size_t)>& step) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stopped{false};
   std::mutex mutex;
-  std::optional<Failed> failed;
+  std::map<std::size_t, Failed> failed;
   std::exception_ptr thrown;
   const auto work = [&] {
     while (!stopped) {
@@ -204,12 +209,12 @@ Step for_each_file(std::size_t count, std::size_t workers, const std::function<S
       try {
         if (auto done = step(i); !done) {
           const std::lock_guard lock(mutex);
-          if (!failed && !thrown) failed = done.error();
-          stopped = true;
+          failed.emplace(i, done.error());
+          if (on_failure == OnFailure::stop) stopped = true;
         }
       } catch (...) {
         const std::lock_guard lock(mutex);
-        if (!failed && !thrown) thrown = std::current_exception();
+        if (!thrown) thrown = std::current_exception();
         stopped = true;
       }
     }
@@ -220,7 +225,16 @@ Step for_each_file(std::size_t count, std::size_t workers, const std::function<S
     work();
   }
   if (thrown) std::rethrow_exception(thrown);
-  if (failed) return std::unexpected(std::move(*failed));
+  std::vector<Failed> failures;
+  failures.reserve(failed.size());
+  for (auto& [i, failure] : failed) failures.push_back(std::move(failure));
+  return failures;
+}
+
+// The steps of an installation: the first failure ends them all.
+Step for_each_file(std::size_t count, std::size_t workers, const std::function<Step(std::size_t)>& step) {
+  auto failures = for_each_file(count, workers, OnFailure::stop, step);
+  if (!failures.empty()) return std::unexpected(std::move(failures.front()));
   return {};
 }
 
@@ -301,14 +315,41 @@ enum class Found {
   missing,
 };
 
+// The words for a path the engine will not take: a link leads off it, to
+// a place that may be outside the game folder.
+std::string link_words(const std::string& relative) {
+  return "«" + relative + "» в папке игры — ссылка на другое место: перевод меняет только файлы в самой папке игры";
+}
+
+// The first folder on the way to `relative` (the file itself not counted)
+// that is a link; none when every one is a folder or not there.
+std::expected<std::optional<std::string>, Failed> link_on_the_way(const fs::path& game, const std::string& relative) {
+  fs::path folder;
+  for (const auto& part : utf8_path(relative).parent_path()) {
+    folder /= part;
+    const auto kind = path_kind(game / folder);
+    if (!kind) return std::unexpected(Failed{kind.error(), relative});
+    if (*kind == PathKind::link) return generic_utf8(folder);
+    if (*kind == PathKind::missing) break;
+  }
+  return std::nullopt;
+}
+
 std::expected<Found, Failed> found_at(const fs::path& game, const Record& record, const std::string& relative) {
   const auto path = inside(game, relative);
   if (!path) return Found::missing;
+  // Nothing is taken through a link: what it leads to is not the game's folder.
+  const auto link = link_on_the_way(game, relative);
+  if (!link) return std::unexpected(link.error());
+  if (const std::optional<std::string>& folder = *link) {
+    return std::unexpected(Failed{FileError{Fault::other, link_words(*folder)}, relative});
+  }
+  const auto kind = path_kind(*path);
+  if (!kind) return std::unexpected(Failed{kind.error(), relative});
+  if (*kind == PathKind::missing) return Found::missing;
+  // A link or a folder where the file was is the game's, never followed.
+  if (*kind != PathKind::file) return Found::changed;
   std::error_code error;
-  const auto status = fs::symlink_status(*path, error);
-  if (status.type() == fs::file_type::not_found) return Found::missing;
-  if (error) return std::unexpected(unreadable(relative));
-  if (status.type() != fs::file_type::regular) return Found::changed;
   const auto placed = record.placed.find(relative);
   if (placed == record.placed.end()) return Found::placed;
   if (const std::optional<std::uint64_t> recorded = placed->second.size) {
@@ -389,7 +430,7 @@ struct Restored {
 // nothing (renames between folders take one lock of the whole volume, and
 // freeing a file's blocks can wait on the disk), and the second names are
 // removed afterwards, several at once.
-std::expected<Restored, Failed> restore_files(const Work& work, const Record& record) {
+std::expected<Restored, std::vector<Failed>> restore_files(const Work& work, const Record& record) {
   const fs::path& game = work.game;
   ProgressMeter meter(work.report, "restore", record.added.size() + record.replaced.size() + 1);
   SharedProgress progress(meter);
@@ -436,20 +477,19 @@ std::expected<Restored, Failed> restore_files(const Work& work, const Record& re
     return {};
   };
   const std::size_t workers = workers_for(work);
-  if (auto restored = for_each_file(record.added.size() + record.replaced.size(), workers, restore); !restored) {
-    return std::unexpected(restored.error());
-  }
+  std::vector<Failed> left =
+      for_each_file(record.added.size() + record.replaced.size(), workers, OnFailure::go_on, restore);
   if (aside) {
     const auto forget_aside = [&](std::size_t n) { return about(remove_file(set_aside(n)), kRecoveryFolder); };
-    if (auto removed = for_each_file(record.replaced.size(), workers, forget_aside); !removed) {
-      return std::unexpected(removed.error());
-    }
+    auto kept = for_each_file(record.replaced.size(), workers, OnFailure::go_on, forget_aside);
+    left.insert(left.end(), kept.begin(), kept.end());
   }
   Restored restored;
   for (const std::string& file : record.replaced_without_copy) {
     const auto found = found_at(game, record, file);
-    if (!found) return std::unexpected(found.error());
-    if (*found == Found::changed) {
+    if (!found) {
+      left.push_back(found.error());
+    } else if (*found == Found::changed) {
       ++updated;
     } else {
       ++restored.unrestorable;
@@ -462,23 +502,43 @@ std::expected<Restored, Failed> restore_files(const Work& work, const Record& re
   for (const std::string& folder : folders) {
     const auto path = inside(game, folder);
     std::error_code ignored;
-    if (path && fs::is_directory(*path, ignored) && fs::is_empty(*path, ignored)) fs::remove(*path, ignored);
+    if (!path || path_kind(*path) != PathKind::folder) continue;
+    if (fs::is_empty(*path, ignored)) fs::remove(*path, ignored);
   }
   // The restore reaches the disk before the journal that announced it is
   // removed or replaced.
-  if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) {
-    return std::unexpected(flushed.error());
-  }
+  if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) left.push_back(flushed.error());
+  if (!left.empty()) return std::unexpected(std::move(left));
   meter.finish();
   return restored;
+}
+
+// What a restore that could not put everything back tells the player: the
+// first file's cause, then every file left, by its path in the game folder.
+std::string left_words(const std::vector<Failed>& left) {
+  constexpr std::size_t kNamed = 5;
+  std::string words = fault_words(left.front().error, left.front().relative);
+  if (left.size() == 1) return words;
+  words += ". Не восстановлены файлы (" + std::to_string(left.size()) + "): ";
+  for (std::size_t i = 0; i < std::min(left.size(), kNamed); ++i) {
+    words += (i == 0 ? "«" : ", «") + left[i].relative + "»";
+  }
+  if (left.size() > kNamed) words += " и еще " + std::to_string(left.size() - kNamed);
+  return words;
+}
+
+// The same files for the result, one path after another, "|" between them.
+std::string left_list(const std::vector<Failed>& left) {
+  std::string list;
+  for (const Failed& failed : left) list += (list.empty() ? "" : "|") + failed.relative;
+  return list;
 }
 
 // Forgets the installation: the journal goes first (from then on the folder
 // holds none), then the rest of ".RUSIK".
 Step forget(const fs::path& game) {
   if (auto removed = about(remove_file(journal_path(game)), kJournalName); !removed) return removed;
-  std::error_code ignored;
-  fs::remove_all(recovery(game), ignored);
+  (void)remove_tree(recovery(game));
   return {};
 }
 
@@ -506,29 +566,45 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
   const auto digests = listed_digests(package);
   if (!digests) return std::unexpected(digests.error());
   Plan plan;
-  std::set<std::string> folders_seen;  // looked at once each
+  std::map<std::string, PathKind> folders_seen;  // each looked at once
   for (const auto& [relative, source] : files) {
     if (!fits_in_entry(relative)) return std::unexpected("В пакете есть файл с недопустимым именем «" + relative + "»");
     Planned file{relative, source, game / utf8_path(relative), 0, EntryKind::add, carried.contains(relative), {}, {}};
     std::error_code error;
     file.size = fs::file_size(source, error);
     if (error) return std::unexpected("Не удалось прочитать файл перевода «" + relative + "»");
-    const bool exists = fs::exists(file.target, error);
-    if (exists) {
+    // Every folder on the way must be one, in the package and in the game.
+    fs::path folder;
+    for (const auto& part : utf8_path(relative).parent_path()) {
+      folder /= part;
+      const std::string name = generic_utf8(folder);
+      if (files.contains(name)) return std::unexpected("В пакете перевода «" + name + "» — и файл, и папка");
+      auto [seen, fresh] = folders_seen.try_emplace(name, PathKind::other);
+      if (fresh) {
+        const auto kind = path_kind(game / folder);
+        if (!kind) return std::unexpected(fault_words(kind.error(), name));
+        seen->second = *kind;
+      }
+      if (seen->second == PathKind::missing) {
+        if (fresh) file.new_folders.push_back(name);
+      } else if (seen->second == PathKind::link) {
+        return std::unexpected(link_words(name));
+      } else if (seen->second != PathKind::folder) {
+        return std::unexpected("В папке игры «" + name + "» — файл, а переводу нужна папка с этим именем");
+      }
+    }
+    const auto target = path_kind(file.target);
+    if (!target) return std::unexpected(fault_words(target.error(), relative));
+    if (*target == PathKind::folder) {
+      return std::unexpected("В папке игры «" + relative + "» — папка, а перевод ставит на ее место файл");
+    }
+    if (*target == PathKind::link) return std::unexpected(link_words(relative));
+    if (*target != PathKind::missing) {
       if (auto replaceable = check_replaceable(file.target); !replaceable) {
         return std::unexpected(fault_words(replaceable.error(), relative));
       }
       file.action = backup && !file.carried ? EntryKind::replace : EntryKind::replace_without_copy;
       plan.replaced_bytes += fs::file_size(file.target, error);
-    } else {
-      fs::path folder;
-      for (const auto& part : utf8_path(relative).parent_path()) {
-        folder /= part;
-        const std::string name = generic_utf8(folder);
-        if (folders_seen.insert(name).second && !fs::exists(game / folder, error)) {
-          file.new_folders.push_back(name);
-        }
-      }
     }
     plan.bytes += file.size;
     plan.files.push_back(std::move(file));
@@ -619,8 +695,7 @@ Step install_files(const Work& work, Journal& journal, Plan& plan) {
     }
   }
   if (auto completed = journal.write({{EntryKind::complete, {}, {}, {}}}); !completed) return completed;
-  std::error_code ignored;
-  fs::remove_all(staging(work.game), ignored);
+  (void)remove_tree(staging(work.game));
   progress.finish();
   return {};
 }
@@ -737,23 +812,26 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
   if (previous) {
     changed = true;
     auto done = restore_files(work, previous->record);
-    if (!done) return stopped(done.error());
+    if (!done) {
+      Outcome outcome = failure(
+          game, left_words(done.error()) + ". Повторите установку или удалите перевод: файлы игры сохранены", true);
+      outcome["left_files"] = left_list(done.error());
+      return outcome;
+    }
     restored = *done;
     plan = make_plan(game, work.package, files, carried, backup);
     if (!plan) return failure(game, plan.error(), changed);
   } else {
     // What an unrecorded run left behind is of no use.
-    std::error_code ignored;
-    fs::remove_all(recovery(game), ignored);
+    (void)remove_tree(recovery(game));
   }
   std::vector<Entry> first{{EntryKind::begin, work.package.version, gender, {}}};
   first.insert(first.end(), carried_entries.begin(), carried_entries.end());
   auto journal = Journal::start(game, first);
   if (!journal) return stopped(journal.error());
   if (previous) {
-    std::error_code ignored;
-    fs::remove_all(recovery(game) / "backup", ignored);
-    fs::remove_all(staging(game), ignored);
+    (void)remove_tree(recovery(game) / "backup");
+    (void)remove_tree(staging(game));
   }
   changed = true;
   if (auto installed = install_files(work, *journal, *plan); !installed) return stopped(installed.error());
@@ -775,8 +853,7 @@ Outcome uninstall(const Work& work) {
   if (!journal) {
     // A run killed before its first entry reached the disk changed nothing
     // of the game's; what it left in ".RUSIK" goes.
-    std::error_code ignored;
-    fs::remove_all(recovery(game), ignored);
+    (void)remove_tree(recovery(game));
     return failure(game, "Перевод в этой папке не установлен", false);
   }
   const auto stopped = [&](const Failed& failed) {
@@ -790,7 +867,11 @@ Outcome uninstall(const Work& work) {
     }
   }
   const auto restored = restore_files(work, journal->record);
-  if (!restored) return stopped(restored.error());
+  if (!restored) {
+    Outcome outcome = failure(game, left_words(restored.error()) + ". Повторите удаление: файлы игры сохранены", true);
+    outcome["left_files"] = left_list(restored.error());
+    return outcome;
+  }
   if (auto forgotten = forget(game); !forgotten) return stopped(forgotten.error());
   Outcome outcome{{"status", "success"},
                   {"changes", "removed"},

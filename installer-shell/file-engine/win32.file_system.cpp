@@ -2,10 +2,14 @@
 // UTF-16, in the "\\?\" form when a path is too long for the plain one.
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "file_system.h"
+#include "platform/win32/win32.file_kind.h"
 #include "platform/win32/win32.handle.h"
 #include "text/unicode.h"
 
@@ -176,12 +180,34 @@ Done link_file(const fs::path& existing, const fs::path& link) {
   return {};
 }
 
+namespace {
+
+bool rename_through(const fs::path& from, const fs::path& to) {
+  return MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// A move between two volumes (a game's subfolder mounted from another
+// drive): a copy under a name of its own beside `to`, flushed, renamed over
+// it, before `from` goes; never MoveFileEx's own copy, which writes `to`
+// in place and leaves it half-written when the copy is stopped.
+Done move_across(const fs::path& from, const fs::path& to) {
+  fs::path part = to;
+  part += ".lumetra-part";
+  if (auto copied = copy_durably(from, part, Durability::now, nullptr); !copied) return copied;
+  crash_point();
+  if (!rename_through(part, to)) return last_error_at(to);
+  crash_point();
+  if (DeleteFileW(native(from).c_str()) == 0 && GetLastError() != ERROR_FILE_NOT_FOUND) return last_error_at(from);
+  return {};
+}
+
+}  // namespace
+
 Done move_over(const fs::path& from, const fs::path& to) {
   crash_point();
-  if (MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    return last_error_at(to);
-  }
-  return {};
+  if (rename_through(from, to)) return {};
+  if (GetLastError() == ERROR_NOT_SAME_DEVICE) return move_across(from, to);
+  return last_error_at(to);
 }
 
 Done remove_file(const fs::path& path) {
@@ -210,6 +236,96 @@ Done make_folders(const fs::path& path) {
     if (auto parent = make_folders(path.parent_path()); !parent) return parent;
   }
   return make_folder(path);
+}
+
+namespace {
+
+using installer::platform::FindHandle;
+
+// A symbolic link or a junction; so is a reparse point without a tag,
+// which no Windows volume holds and Wine shows for a Unix symbolic link.
+bool is_link(DWORD attributes, DWORD reparse_tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (reparse_tag == 0 || installer::platform::is_link_reparse_tag(reparse_tag));
+}
+
+// One name goes, a read-only mark first: a folder (a link to a folder, a
+// junction, included) with RemoveDirectoryW, anything else with DeleteFileW.
+// Neither follows a link.
+Done remove_name(const std::wstring& name, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetFileAttributesW(name.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  }
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if ((folder ? RemoveDirectoryW(name.c_str()) : DeleteFileW(name.c_str())) != 0) return {};
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+  return std::unexpected(error_of(code));
+}
+
+// Empties a folder that is no link, entering only folders that are none.
+Done empty_folder(const std::wstring& folder) {
+  WIN32_FIND_DATAW found{};
+  FindHandle search(
+      FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  if (!search) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    return std::unexpected(error_of(code));
+  }
+  std::vector<WIN32_FIND_DATAW> entries;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(found);
+  } while (FindNextFileW(search.get(), &found) != 0);
+  for (const WIN32_FIND_DATAW& entry : entries) {
+    crash_point();
+    const std::wstring inner = folder + L"\\" + entry.cFileName;
+    const bool folder_itself =
+        (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !is_link(entry.dwFileAttributes, entry.dwReserved0);
+    if (folder_itself) {
+      if (auto emptied = empty_folder(inner); !emptied) return emptied;
+    }
+    if (auto removed = remove_name(inner, entry.dwFileAttributes); !removed) return removed;
+  }
+  return {};
+}
+
+// What is at `path` by its own directory entry, which tells a link's
+// reparse tag; none when nothing is there.
+std::expected<std::optional<WIN32_FIND_DATAW>, FileError> entry_of(const fs::path& path) {
+  WIN32_FIND_DATAW found{};
+  FindHandle search(FindFirstFileExW(native(path).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  if (!search) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    return std::unexpected(error_of(code));
+  }
+  return found;
+}
+
+}  // namespace
+
+std::expected<PathKind, FileError> path_kind(const fs::path& path) {
+  const auto entry = entry_of(path);
+  if (!entry) return std::unexpected(entry.error());
+  if (!*entry) return PathKind::missing;
+  const DWORD attributes = (*entry)->dwFileAttributes;
+  if (is_link(attributes, (*entry)->dwReserved0)) return PathKind::link;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::file;
+}
+
+Done remove_tree(const fs::path& path) {
+  const auto entry = entry_of(path);
+  if (!entry) return std::unexpected(entry.error());
+  if (!*entry) return {};
+  const DWORD attributes = (*entry)->dwFileAttributes;
+  const std::wstring name = native(path);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !is_link(attributes, (*entry)->dwReserved0)) {
+    if (auto emptied = empty_folder(name); !emptied) return emptied;
+  }
+  crash_point();
+  return remove_name(name, attributes);
 }
 
 Done flush_volume(const fs::path& /*path*/) { return {}; }

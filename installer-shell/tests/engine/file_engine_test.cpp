@@ -138,6 +138,7 @@ class FileEngine : public ::testing::Test {
   }
   void TearDown() override {
     set_variable("LUMETRA_ENGINE_CRASH_AT", "");
+    set_variable("LUMETRA_ENGINE_STEP_DELAY_MS", "");
     // Every crashed job leaves its folder; this test's are of no further use.
     std::error_code ignored;
     for (const auto& folder : job_folders()) {
@@ -213,7 +214,9 @@ class FileEngine : public ::testing::Test {
   void expect_removal_restores(const std::string& when, const Tree& untouched) {
     const EngineResult inspected = run("inspect");
     EXPECT_EQ(inspected.status, "success") << when;
-    if (game_files() != untouched) {
+    // (A run killed after the journal went, while it removed the rest of
+    // ".RUSIK", has already put back every file.)
+    if (game_files() != untouched && game_files() != pristine_) {
       EXPECT_NE(inspected.installed_version, "") << when;
       if (!fully_translated()) {
         EXPECT_NE(inspected.warning, "") << when << ": an interrupted run reads as half-changed";
@@ -471,6 +474,188 @@ TEST_F(FileEngine, AJournalIsReadWithEitherLineEndOrRefusedWithEveryBackupKept) 
     }
     tried_all = true;
   }
+}
+
+// A path that is a file in one place and a folder in another (in the
+// game folder, or in two layers of the package) is found when planning,
+// said with the path, and nothing changes.
+TEST_F(FileEngine, AFileWhereAFolderIsNeededStopsThePlanBeforeAnyChange) {
+  struct Clash {
+    const char* name;
+    std::function<void()> make;
+    std::string words;
+  };
+  const fs::path package = root_.path() / "package/translation";
+  const std::vector<Clash> cases{
+      {"a game file where the package needs a folder", [&] { put(game_ / "data/text/new", "patch notes"); },
+       "В папке игры «data/text/new» — файл, а переводу нужна папка с этим именем"},
+      {"a game folder where the package has a file",
+       [&] { fs::create_directories(game_ / "data/text/new/credits.txt/mods"); },
+       "В папке игры «data/text/new/credits.txt» — папка, а перевод ставит на ее место файл"},
+      {"a file in one layer, a folder in the other", [&] { put(package / "feminine/data/text/new", "x"); },
+       "В пакете перевода «data/text/new» — и файл, и папка"},
+  };
+  const Tree pristine = pristine_;
+  for (const Clash& c : cases) {
+    reset_game(pristine);
+    fs::remove(package / "feminine/data/text/new");
+    c.make();
+    const Tree before = tree(game_);
+    const EngineResult result = run("install", "feminine");
+    EXPECT_EQ(result.status, "error") << c.name;
+    EXPECT_EQ(result.changes, "none") << c.name;
+    EXPECT_EQ(result.message, c.words + ". Файлы игры не изменены") << c.name;
+    EXPECT_TRUE(same_tree(tree(game_), before)) << c.name;
+  }
+  fs::remove(package / "feminine/data/text/new");
+}
+
+// An update removed the folder that held a replaced file: the removal makes
+// it again and puts the original back.
+TEST_F(FileEngine, TheRemovalMakesAgainAFolderTheGameRemoved) {
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  fs::remove_all(game_ / u8(u8"data/шрифты"));
+  const EngineResult removed = run("uninstall");
+  EXPECT_EQ(removed.status, "success") << removed.message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
+// A file the removal cannot put back does not stop the others: every other
+// file is restored, the one left is named, and once its cause is gone the
+// next removal finishes the job.
+TEST_F(FileEngine, ARemovalGoesOnPastAFileItCannotRestoreAndTheNextFinishes) {
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  const fs::path stuck = game_ / "data/text/new/credits.txt";
+#if defined(_WIN32)
+  HANDLE held = CreateFileW(stuck.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto release = [&] { CloseHandle(held); };
+#else
+  const std::string name = platform::path_text(stuck);
+  if (std::system(("chattr +i '" + name + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "the immutable flag cannot be set here";
+  }
+  const auto release = [&] { std::system(("chattr -i '" + name + "'").c_str()); };
+#endif
+  // One file at a time, the stuck one first (added files go first).
+  set_variable("LUMETRA_ENGINE_STEP_DELAY_MS", "1");
+  const EngineResult stopped = run("uninstall");
+  set_variable("LUMETRA_ENGINE_STEP_DELAY_MS", "");
+  release();
+  EXPECT_EQ(stopped.status, "error");
+  EXPECT_NE(stopped.message.find("«data/text/new/credits.txt»"), std::string::npos) << stopped.message;
+  EXPECT_NE(stopped.message.find("Повторите удаление: файлы игры сохранены"), std::string::npos) << stopped.message;
+  // Everything else is the game's own again.
+  Tree expected = pristine_;
+  expected["data/text/new"] = "<folder>";
+  expected["data/text/new/credits.txt"] = translation_.at("data/text/new/credits.txt");
+  Tree now = game_files();
+  EXPECT_TRUE(same_tree(now, expected));
+  EXPECT_NE(run("inspect").warning, "");
+  const EngineResult finished = run("uninstall");
+  EXPECT_EQ(finished.status, "success") << finished.message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
+#if !defined(_WIN32)
+// A subfolder of the game on another file system (a tmpfs mounted there,
+// as a player mounts a second disk): every move into it and out of it is a
+// durable copy, and the removal puts the folder back byte for byte.
+TEST_F(FileEngine, ASubfolderOnAnotherFileSystemIsInstalledAndRestored) {
+  const fs::path video = game_ / "data/video";
+  const std::string original = platform::read_file(video / "intro.bik").value();
+  if (std::system(("mount -t tmpfs -o size=64m tmpfs '" + platform::path_text(video) + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { std::system(("umount '" + folder + "'").c_str()); }
+  } unmount{platform::path_text(video)};
+  put(video / "intro.bik", original);
+  const EngineResult installed = run("install", "feminine");
+  ASSERT_EQ(installed.status, "success") << installed.message;
+  EXPECT_TRUE(fully_translated());
+  EXPECT_EQ(run("inspect").missing_files, 0U);
+  const EngineResult removed = run("uninstall");
+  EXPECT_EQ(removed.status, "success") << removed.message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+#endif
+
+// A link at `link` to the folder or file `target`, as a player (or a
+// mod manager) leaves one: a symbolic link; false where none can be made.
+bool make_link(const fs::path& link, const fs::path& target, bool folder) {
+#if defined(_WIN32)
+  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  // Wine's CreateSymbolicLinkW answers success and makes nothing.
+  return CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) != 0 &&
+         GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  std::error_code error;
+  if (folder) {
+    fs::create_directory_symlink(target, link, error);
+  } else {
+    fs::create_symlink(target, link, error);
+  }
+  return !error;
+#endif
+}
+
+// The game folder is the boundary: a link in it that leads elsewhere (a
+// folder moved to another disk and linked back, a file linked in) is never
+// followed. The install refuses it when planning; a link planted after
+// the install stops the file behind it, not the removal of the others;
+// and the engine's own clean-up of ".RUSIK" removes a link there as a link.
+TEST_F(FileEngine, ALinkLeadingOutOfTheGameFolderIsNeverFollowed) {
+  const fs::path elsewhere = root_.path() / u8(u8"Другой-диск");
+  put(elsewhere / "video/intro.bik", "the player's other video");
+  put(elsewhere / "new/credits.txt", translation_.at("data/text/new/credits.txt"));
+  put(elsewhere / "notes.txt", "the player's notes");
+  const Tree outside = tree(elsewhere);
+  const Tree pristine = pristine_;
+  struct LinkCase {
+    const char* name;
+    std::string link;  // in the game folder
+    fs::path target;
+    bool folder;
+  };
+  for (const LinkCase& c :
+       std::vector<LinkCase>{{"a linked folder", "data/video", elsewhere / "video", true},
+                             {"a linked file", "data/text/ui.txt", elsewhere / "notes.txt", false}}) {
+    reset_game(pristine);
+    fs::remove_all(game_ / platform::to_path(c.link));
+    if (!make_link(game_ / platform::to_path(c.link), c.target, c.folder)) GTEST_SKIP() << "no link can be made here";
+    const EngineResult refused = run("install", "feminine");
+    EXPECT_EQ(refused.status, "error") << c.name;
+    EXPECT_EQ(refused.changes, "none") << c.name;
+    EXPECT_EQ(refused.message, "«" + c.link +
+                                   "» в папке игры — ссылка на другое место: перевод меняет только файлы в самой "
+                                   "папке игры. Файлы игры не изменены")
+        << c.name;
+    EXPECT_FALSE(fs::exists(game_ / ".RUSIK")) << c.name;
+    EXPECT_TRUE(same_tree(tree(elsewhere), outside)) << c.name;
+  }
+
+  // After the install: the folder the translation made becomes a link to
+  // a folder holding the very same file, and ".RUSIK" gets links too.
+  reset_game(pristine);
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  fs::remove_all(game_ / "data/text/new");
+  ASSERT_TRUE(make_link(game_ / "data/text/new", elsewhere / "new", true));
+  ASSERT_TRUE(make_link(game_ / ".RUSIK/backup/outside", elsewhere, true));
+  ASSERT_TRUE(make_link(game_ / ".RUSIK/notes.txt", elsewhere / "notes.txt", false));
+  const EngineResult stopped = run("uninstall");
+  EXPECT_EQ(stopped.status, "error");
+  EXPECT_NE(stopped.message.find("«data/text/new» в папке игры — ссылка на другое место"), std::string::npos)
+      << stopped.message;
+  EXPECT_TRUE(same_tree(tree(elsewhere), outside));
+  // Everything else is back; once the link is gone the removal finishes.
+  EXPECT_EQ(platform::read_file(game_ / "data/text/ui.txt").value_or(""), pristine_.at("data/text/ui.txt"));
+  fs::remove(game_ / "data/text/new");
+  const EngineResult removed = run("uninstall");
+  EXPECT_EQ(removed.status, "success") << removed.message;
+  EXPECT_TRUE(same_tree(tree(game_), pristine_));
+  EXPECT_TRUE(same_tree(tree(elsewhere), outside));
 }
 
 TEST_F(FileEngine, ADamagedListOfFilesStopsTheInstallBeforeAnyChange) {
