@@ -95,6 +95,17 @@ Done copy_descriptor(int in, int out, const CopyObserver& observer) {
   }
 }
 
+// The copy takes its source's mode (an executable stays one), owner where
+// this account may give it, and times: a copied original comes back as
+// it was. The owner goes first, as changing it clears set-id bits.
+Done keep_metadata(int out, const struct stat& source) {
+  (void)::fchown(out, source.st_uid, source.st_gid);
+  if (::fchmod(out, source.st_mode & 07777) != 0) return last_error();
+  const std::array<timespec, 2> times{source.st_atim, source.st_mtim};
+  (void)::futimens(out, times.data());
+  return {};
+}
+
 Done finish(FileDescriptor& out, Durability durability) {
   crash_point();
   if (durability == Durability::now && ::fdatasync(out.get()) != 0) return last_error();
@@ -145,10 +156,13 @@ Done AppendFile::flush() {
 Done copy_durably(const fs::path& from, const fs::path& to, Durability durability, const CopyObserver& observer) {
   FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return last_error();
+  struct stat source {};
+  if (::fstat(in.get(), &source) != 0) return last_error();
   crash_point();
-  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!out) return last_error();
   if (auto copied = copy_descriptor(in.get(), out.get(), observer); !copied) return copied;
+  if (auto kept = keep_metadata(out.get(), source); !kept) return kept;
   return finish(out, durability);
 }
 

@@ -572,13 +572,43 @@ TEST_F(FileEngine, ASubfolderOnAnotherFileSystemIsInstalledAndRestored) {
     ~Unmount() { std::system(("umount '" + folder + "'").c_str()); }
   } unmount{platform::path_text(video)};
   put(video / "intro.bik", original);
+  // Modes travel with the copies: the package's file placed across, the
+  // original copied aside and back.
+  const fs::path packaged = root_.path() / "package/translation/common/data/video/intro.bik";
+  fs::permissions(packaged, fs::perms(0755));
+  fs::permissions(video / "intro.bik", fs::perms(0751));
   const EngineResult installed = run("install", "feminine");
+  fs::permissions(packaged, fs::perms(0644));
   ASSERT_EQ(installed.status, "success") << installed.message;
   EXPECT_TRUE(fully_translated());
+  EXPECT_EQ(fs::status(video / "intro.bik").permissions(), fs::perms(0755));
   EXPECT_EQ(run("inspect").missing_files, 0U);
   const EngineResult removed = run("uninstall");
   EXPECT_EQ(removed.status, "success") << removed.message;
   EXPECT_TRUE(same_tree(tree(game_), pristine_));
+  EXPECT_EQ(fs::status(video / "intro.bik").permissions(), fs::perms(0751));
+}
+
+// A launcher script the translation replaces or adds stays executable,
+// with the package file's mode; an original comes back with its own.
+TEST_F(FileEngine, ModesAreKept) {
+  const fs::path common = root_.path() / "package/translation/common";
+  put(common / "bin/start.sh", "#!/bin/sh\nexec ./Game.exe\n");
+  put(common / "bin/setup.sh", "#!/bin/sh\n");
+  fs::permissions(common / "bin/start.sh", fs::perms(0755));
+  fs::permissions(common / "bin/setup.sh", fs::perms(0750));
+  put(game_ / "bin/setup.sh", "#!/bin/sh\necho original\n");
+  fs::permissions(game_ / "bin/setup.sh", fs::perms(0700));
+  const auto mode = [&](const char* file) { return fs::status(game_ / file).permissions(); };
+  for (const bool backup : {true, false}) {
+    ASSERT_EQ(run("install", "feminine", backup).status, "success") << backup;
+    EXPECT_EQ(mode("bin/start.sh"), fs::perms(0755)) << backup;
+    EXPECT_EQ(mode("bin/setup.sh"), fs::perms(0750)) << backup;
+    ASSERT_EQ(run("uninstall").status, "success") << backup;
+    if (backup) {
+      EXPECT_EQ(mode("bin/setup.sh"), fs::perms(0700));
+    }
+  }
 }
 #endif
 
