@@ -87,6 +87,13 @@ std::expected<PathKind, FileError> path_kind(const std::filesystem::path& path);
 // `path` itself, goes as a link, and what it points to stays untouched.
 // Nothing there is no fault.
 Done remove_tree(const std::filesystem::path& path);
+// Whether names in the folder ignore case: always on Windows; on Linux in
+// a casefolded folder (ext4 or tmpfs with "chattr +F"), whose subfolders
+// fold too.
+bool folds_case(const std::filesystem::path& folder);
+// A UTF-8 name (or path) with case folded as such a volume folds it, so
+// that every spelling of one file gives the same text.
+std::string folded(std::string_view name);
 // Makes what was written and renamed on the volume of `path` durable:
 // syncfs on Linux; on Windows every file is flushed as it is written.
 Done flush_volume(const std::filesystem::path& path);

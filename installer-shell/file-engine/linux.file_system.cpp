@@ -1,5 +1,7 @@
 // The engine's file calls on Linux, through POSIX.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -247,7 +249,7 @@ Done flush_volume(const fs::path& path) {
 std::expected<PathKind, FileError> path_kind(const fs::path& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return PathKind::missing;
+    if (errno == ENOENT || errno == ENOTDIR) return PathKind::missing;
     return last_error();
   }
   if (S_ISLNK(status.st_mode)) return PathKind::link;
@@ -305,6 +307,55 @@ Done remove_tree(const fs::path& path) {
   crash_point();
   if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return last_error();
   return {};
+}
+
+bool folds_case(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return false;
+  int flags = 0;
+  if (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+  return (static_cast<unsigned>(flags) & FS_CASEFOLD_FL) != 0;
+}
+
+// Lower case for the letters of the scripts a game's files are named in:
+// Latin (ASCII and Latin-1) and Cyrillic, as the kernel's UTF-8 casefold
+// maps them.
+std::string folded(std::string_view name) {
+  std::u32string wide;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    if (i + length > name.size()) return std::string(name);
+    char32_t code = length == 1 ? byte : byte & (0xFFU >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) code = (code << 6U) | (static_cast<unsigned char>(name[i + k]) & 0x3FU);
+    i += length;
+    if ((code >= U'A' && code <= U'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7) ||
+        (code >= 0x410 && code <= 0x42F)) {
+      code += 0x20;
+    } else if (code >= 0x400 && code <= 0x40F) {
+      code += 0x50;
+    }
+    wide.push_back(code);
+  }
+  std::string out;
+  for (const char32_t code : wide) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0U | (code >> 6U));
+      out += static_cast<char>(0x80U | (code & 0x3FU));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0U | (code >> 12U));
+      out += static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
+      out += static_cast<char>(0x80U | (code & 0x3FU));
+    } else {
+      out += static_cast<char>(0xF0U | (code >> 18U));
+      out += static_cast<char>(0x80U | ((code >> 12U) & 0x3FU));
+      out += static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
+      out += static_cast<char>(0x80U | (code & 0x3FU));
+    }
+  }
+  return out;
 }
 
 Done check_replaceable(const fs::path& path) {

@@ -274,9 +274,23 @@ Outcome failure(const fs::path& game, std::string message, bool changed) {
 
 std::string failed_words(const Failed& failed) { return fault_words(failed.error, failed.relative); }
 
-// relative path -> source file; the gender's files override common ones.
-std::map<std::string, fs::path> translation_files(const Package& package, const std::string& gender) {
-  std::map<std::string, fs::path> files;
+// A file of the package: its path below its layer, and where it is.
+struct Source {
+  std::string relative;
+  fs::path path;
+};
+
+// How the game's volume tells names apart: where it ignores case, every
+// spelling of a path is one file (and one key here).
+struct Names {
+  bool fold = false;
+  std::string key(const std::string& relative) const { return fold ? folded(relative) : relative; }
+};
+
+// The package's files by their key; the gender's files override common
+// ones, one name (however spelled) the same as another.
+std::map<std::string, Source> translation_files(const Package& package, const std::string& gender, const Names& names) {
+  std::map<std::string, Source> files;
   std::vector<fs::path> layers{package.folder / "translation" / "common"};
   if (!gender.empty()) layers.push_back(package.folder / "translation" / utf8_path(gender));
   for (const fs::path& layer : layers) {
@@ -284,7 +298,9 @@ std::map<std::string, fs::path> translation_files(const Package& package, const 
     if (!fs::is_directory(layer, error)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(layer)) {
       if (!entry.is_regular_file()) continue;
-      files[generic_utf8(entry.path().lexically_relative(layer))] = entry.path();
+      std::string relative = generic_utf8(entry.path().lexically_relative(layer));
+      const std::string key = names.key(relative);
+      files[key] = Source{std::move(relative), entry.path()};
     }
   }
   return files;
@@ -551,7 +567,8 @@ struct Planned {
   EntryKind action = EntryKind::add;
   bool carried = false;  // an earlier installation already replaced it without a copy
   std::vector<std::string> new_folders;
-  std::string sha256;  // of the package's file, taken when its batch starts
+  std::string sha256;   // of the package's file, taken when its batch starts
+  bool placed = false;  // renamed into place by this run
 };
 
 struct Plan {
@@ -561,15 +578,17 @@ struct Plan {
 };
 
 std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& package,
-                                           const std::map<std::string, fs::path>& files,
+                                           const std::map<std::string, Source>& files, const Names& names,
                                            const std::set<std::string>& carried, bool backup) {
   const auto digests = listed_digests(package);
   if (!digests) return std::unexpected(digests.error());
   Plan plan;
   std::map<std::string, PathKind> folders_seen;  // each looked at once
-  for (const auto& [relative, source] : files) {
+  for (const auto& [key, packaged] : files) {
+    const std::string& relative = packaged.relative;
+    const fs::path& source = packaged.path;
     if (!fits_in_entry(relative)) return std::unexpected("В пакете есть файл с недопустимым именем «" + relative + "»");
-    Planned file{relative, source, game / utf8_path(relative), 0, EntryKind::add, carried.contains(relative), {}, {}};
+    Planned file{relative, source, game / utf8_path(relative), 0, EntryKind::add, carried.contains(key), {}, {}};
     std::error_code error;
     file.size = fs::file_size(source, error);
     if (error) return std::unexpected("Не удалось прочитать файл перевода «" + relative + "»");
@@ -578,8 +597,10 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
     for (const auto& part : utf8_path(relative).parent_path()) {
       folder /= part;
       const std::string name = generic_utf8(folder);
-      if (files.contains(name)) return std::unexpected("В пакете перевода «" + name + "» — и файл, и папка");
-      auto [seen, fresh] = folders_seen.try_emplace(name, PathKind::other);
+      if (files.contains(names.key(name))) {
+        return std::unexpected("В пакете перевода «" + name + "» — и файл, и папка");
+      }
+      auto [seen, fresh] = folders_seen.try_emplace(names.key(name), PathKind::other);
       if (fresh) {
         const auto kind = path_kind(game / folder);
         if (!kind) return std::unexpected(fault_words(kind.error(), name));
@@ -643,8 +664,12 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
   SharedProgress progress(meter);
   const auto stage = [&](std::size_t i) -> Step {
     const Planned& file = *batch[i];
-    if (file.action == EntryKind::replace) {
-      const fs::path copy = backup_path(game, file.relative);
+    const fs::path copy = backup_path(game, file.relative);
+    // A backup is taken once, before the file's first change, and is never
+    // overwritten by a later one (of the same file under another spelling).
+    const auto kept = path_kind(copy);
+    if (!kept) return std::unexpected(Failed{kept.error(), kRecoveryFolder});
+    if (file.action == EntryKind::replace && *kept == PathKind::missing) {
       if (auto made = about(make_folders(copy.parent_path()), kRecoveryFolder); !made) return made;
       // The original keeps its data under a second name where the volume
       // allows; elsewhere (or when a name is in the way) it is copied,
@@ -671,7 +696,9 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
   if (auto staged = for_each_file(batch.size(), workers_for(work), stage); !staged) return staged;
   if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) return flushed;
   const auto place = [&](std::size_t i) -> Step {
-    return about(move_over(staged_path(game, i), batch[i]->target), batch[i]->relative);
+    auto moved = about(move_over(staged_path(game, i), batch[i]->target), batch[i]->relative);
+    if (moved) batch[i]->placed = true;
+    return moved;
   };
   return for_each_file(batch.size(), workers_for(work), place);
 }
@@ -755,7 +782,23 @@ Outcome inspect(const Work& work) {
   return outcome;
 }
 
-Outcome install(const Work& work, const std::string& gender, bool backup) {
+namespace {
+
+// The game's files this run replaced with no copy kept: their originals
+// are lost to the folder, and the player must be told which.
+std::string lost_words(const std::vector<Planned>& files) {
+  std::string names;
+  std::size_t count = 0;
+  for (const Planned& file : files) {
+    if (!file.placed || file.carried || file.action != EntryKind::replace_without_copy) continue;
+    if (++count <= 5) names += (names.empty() ? "«" : ", «") + file.relative + "»";
+  }
+  if (count == 0) return {};
+  if (count > 5) names += " и еще " + std::to_string(count - 5);
+  return ". Без резервной копии заменены файлы игры, которые нельзя восстановить: " + names;
+}
+
+Outcome install_steps(const Work& work, const std::string& gender, bool backup, bool& changed) {
   const fs::path& game = work.game;
   work.report("checking", 0, 1);
   if (!has_validation_files(work.package, game)) return failure(game, "В этой папке нет файлов игры", false);
@@ -764,7 +807,8 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
   if (gender.empty() ? !work.package.genders.empty() : !offered) {
     return failure(game, "Выберите вариант перевода для героя", false);
   }
-  const auto files = translation_files(work.package, gender);
+  const Names names{folds_case(game)};
+  const auto files = translation_files(work.package, gender, names);
   if (files.empty()) return failure(game, "В пакете нет файлов перевода", false);
 
   const auto read = read_journal(game);
@@ -787,10 +831,10 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
         entry.size = placed->second.size;
       }
       carried_entries.push_back(std::move(entry));
-      carried.insert(file);
+      carried.insert(names.key(file));
     }
   }
-  auto plan = make_plan(game, work.package, files, carried, backup);
+  auto plan = make_plan(game, work.package, files, names, carried, backup);
   if (!plan) return failure(game, plan.error() + ". Файлы игры не изменены", false);
   // Room for the translation's files; originals kept by a second name take none.
   const std::uint64_t needed = backup ? plan->bytes : plan->bytes - std::min(plan->bytes, plan->replaced_bytes);
@@ -798,12 +842,14 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
     return failure(game, no_space_words(needed, *available) + ". Файлы игры не изменены", false);
   }
 
-  bool changed = false;
   const auto stopped = [&](const Failed& failed) {
-    return failure(game,
-                   failed_words(failed) + (changed ? ". Повторите установку или удалите перевод: файлы игры сохранены"
-                                                   : ". Файлы игры не изменены"),
-                   changed);
+    if (!changed) return failure(game, failed_words(failed) + ". Файлы игры не изменены", false);
+    const std::string lost = plan ? lost_words(plan->files) : std::string();
+    if (!lost.empty()) {
+      return failure(game, failed_words(failed) + lost + ". Повторите установку или удалите перевод", true);
+    }
+    return failure(game, failed_words(failed) + ". Повторите установку или удалите перевод: файлы игры сохранены",
+                   true);
   };
   // A new installation over an old one starts from the original files,
   // and is planned again on them (the old one's folders may be gone, and
@@ -819,7 +865,7 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
       return outcome;
     }
     restored = *done;
-    plan = make_plan(game, work.package, files, carried, backup);
+    plan = make_plan(game, work.package, files, names, carried, backup);
     if (!plan) return failure(game, plan.error(), changed);
   } else {
     // What an unrecorded run left behind is of no use.
@@ -844,7 +890,7 @@ Outcome install(const Work& work, const std::string& gender, bool backup) {
   return outcome;
 }
 
-Outcome uninstall(const Work& work) {
+Outcome uninstall_steps(const Work& work, bool& changed) {
   const fs::path& game = work.game;
   work.report("checking", 0, 1);
   const auto read = read_journal(game);
@@ -866,6 +912,7 @@ Outcome uninstall(const Work& work) {
       return failure(game, failed_words(marked.error()) + ". Файлы игры не изменены", false);
     }
   }
+  changed = true;
   const auto restored = restore_files(work, journal->record);
   if (!restored) {
     Outcome outcome = failure(game, left_words(restored.error()) + ". Повторите удаление: файлы игры сохранены", true);
@@ -879,6 +926,28 @@ Outcome uninstall(const Work& work) {
                   {"unrestorable_count", std::to_string(restored->unrestorable)}};
   if (restored->updated > 0) outcome["warning"] = kept_updates_words(restored->updated);
   return outcome;
+}
+
+}  // namespace
+
+// What throws on the way (a package folder that cannot be listed, memory)
+// ends the job with what had changed by then.
+Outcome install(const Work& work, const std::string& gender, bool backup) {
+  bool changed = false;
+  try {
+    return install_steps(work, gender, backup, changed);
+  } catch (const std::exception& error) {
+    return failure(work.game, std::string("Сбой движка: ") + error.what(), changed);
+  }
+}
+
+Outcome uninstall(const Work& work) {
+  bool changed = false;
+  try {
+    return uninstall_steps(work, changed);
+  } catch (const std::exception& error) {
+    return failure(work.game, std::string("Сбой движка: ") + error.what(), changed);
+  }
 }
 
 }  // namespace file_engine

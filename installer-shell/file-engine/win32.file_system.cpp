@@ -328,6 +328,21 @@ Done remove_tree(const fs::path& path) {
   return remove_name(name, attributes);
 }
 
+bool folds_case(const fs::path& /*folder*/) { return true; }
+
+// Upper case as the system maps it for names, whatever the user's language.
+std::string folded(std::string_view name) {
+  const std::u16string wide = installer::utf8_to_utf16(name);
+  if (wide.empty()) return {};
+  std::u16string upper(wide.size(), u'\0');
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<LPCWSTR>(wide.data()),
+                                   static_cast<int>(wide.size()), reinterpret_cast<LPWSTR>(upper.data()),
+                                   static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  if (length <= 0) return std::string(name);
+  upper.resize(static_cast<std::size_t>(length));
+  return installer::utf16_to_utf8_lossy(upper);
+}
+
 Done flush_volume(const fs::path& /*path*/) { return {}; }
 
 Done check_replaceable(const fs::path& path) {

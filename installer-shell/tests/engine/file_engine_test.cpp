@@ -631,6 +631,55 @@ bool make_link(const fs::path& link, const fs::path& target, bool folder) {
 #endif
 }
 
+// One file spelled two ways in two layers of the package is one file
+// where the game's volume ignores case (every Windows disk; a casefolded
+// folder on Linux): the later layer wins, the original is kept once, and
+// the removal puts it back.
+TEST_F(FileEngine, TwoSpellingsOfOneFileAreOneFileWhereTheVolumeIgnoresCase) {
+  fs::path game = game_;
+#if !defined(_WIN32)
+  const fs::path disk = root_.path() / "folded";
+  fs::create_directories(disk);
+  if (std::system(
+          ("mount -t tmpfs -o size=64m,casefold=utf8 tmpfs '" + platform::path_text(disk) + "' 2>/dev/null").c_str()) !=
+      0) {
+    GTEST_SKIP() << "no casefolded tmpfs can be mounted here";
+  }
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { std::system(("umount '" + folder + "'").c_str()); }
+  } unmount{platform::path_text(disk)};
+  game = disk / u8(u8"Моя игра");
+  fs::create_directories(game);
+  ASSERT_EQ(std::system(("chattr +F '" + platform::path_text(game) + "'").c_str()), 0);
+  for (const auto& [name, bytes] : pristine_) {
+    if (bytes != "<folder>") put(game / platform::to_path(name), bytes);
+  }
+#endif
+  const Tree pristine = tree(game);
+  put(root_.path() / "package/translation/feminine/Data/Text/UI.txt", "Интерфейс для героини\n");
+  const auto job_on = [&](const std::string& operation) {
+    EngineRequest request{engine_, operation, platform::path_text(game), "feminine", true, operation == "uninstall"};
+    request.pacing.poll_interval = std::chrono::milliseconds(2);
+    const auto result = run_engine_job(sink_, request);
+    EXPECT_TRUE(result) << result.error();
+    return result.value_or(EngineResult{});
+  };
+  const EngineResult installed = job_on("install");
+  ASSERT_EQ(installed.status, "success") << installed.message;
+  EXPECT_EQ(platform::read_file(game / "data/text/ui.txt").value_or(""), "Интерфейс для героини\n");
+  // One copy of the original, the original's bytes.
+  std::vector<std::string> kept;
+  for (const auto& [name, bytes] : tree(game / ".RUSIK/backup")) {
+    if (bytes == "Interface\n") kept.push_back(name);
+  }
+  EXPECT_EQ(kept.size(), 1U);
+  const EngineResult removed = job_on("uninstall");
+  EXPECT_EQ(removed.status, "success") << removed.message;
+  EXPECT_TRUE(same_tree(tree(game), pristine));
+  fs::remove_all(root_.path() / "package/translation/feminine/Data");
+}
+
 // The game folder is the boundary: a link in it that leads elsewhere (a
 // folder moved to another disk and linked back, a file linked in) is never
 // followed. The install refuses it when planning; a link planted after
@@ -812,6 +861,21 @@ TEST_F(FileEngine, AFileWithoutRightsIsToldAndTheFolderStaysRestorable) {
   expect_whole_files("after the refusal");
   run("uninstall");
   EXPECT_TRUE(same_tree(tree(game_), pristine_));
+
+  // Without a copy, the files replaced before the stop are named: their
+  // originals are gone for good.
+  ASSERT_EQ(std::system(("chattr +i '" + file + "'").c_str()), 0);
+  const EngineResult without_copy = run("install", "feminine", false);
+  std::system(("chattr -i '" + file + "'").c_str());
+  EXPECT_EQ(without_copy.status, "error");
+  const std::string lost = "Без резервной копии заменены файлы игры, которые нельзя восстановить: «";
+  const std::size_t named = without_copy.message.find(lost);
+  ASSERT_NE(named, std::string::npos) << without_copy.message;
+  for (const auto& [name, bytes] : translation_) {
+    if (!pristine_.contains(name) || without_copy.message.find("«" + name + "»", named) == std::string::npos) continue;
+    EXPECT_TRUE(platform::read_file(game_ / platform::to_path(name)).value_or("") == bytes) << name;
+  }
+  EXPECT_EQ(without_copy.message.find("файлы игры сохранены"), std::string::npos) << without_copy.message;
 }
 
 // A game on a disk too small for the translation (a 4 MiB tmpfs, mounted
