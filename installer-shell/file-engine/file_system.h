@@ -102,6 +102,13 @@ Done flush_volume(const std::filesystem::path& path);
 Done check_replaceable(const std::filesystem::path& path);
 // Free bytes on the volume of `path` for this account.
 std::optional<std::uint64_t> free_bytes(const std::filesystem::path& path);
+// The volume's unit of allocation (block, cluster): a file takes its size
+// rounded up to it. 4096 when the system does not tell.
+std::uint64_t block_size(const std::filesystem::path& path);
+// Whether a file in `folder` can get a second name (a hard link) in
+// `keep`: both on one volume, and one that links files (FAT and exFAT
+// do not).
+bool can_link(const std::filesystem::path& folder, const std::filesystem::path& keep);
 
 // Ends the process at the n-th file operation when built with crash points
 // and LUMETRA_ENGINE_CRASH_AT=n is set; nothing otherwise.

@@ -3,6 +3,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -365,6 +366,24 @@ Done check_replaceable(const fs::path& path) {
   // could write it anyway, but the player's choice stands).
   if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return std::unexpected(FileError{Fault::read_only, {}});
   return {};
+}
+
+std::uint64_t block_size(const fs::path& path) {
+  struct statvfs volume {};
+  if (::statvfs(path.c_str(), &volume) != 0 || volume.f_frsize == 0) return 4096;
+  return volume.f_frsize;
+}
+
+bool can_link(const fs::path& folder, const fs::path& keep) {
+  constexpr unsigned long kFat = 0x4d44;          // MSDOS_SUPER_MAGIC
+  constexpr unsigned long kExfat = 0x2011BAB0UL;  // EXFAT_SUPER_MAGIC
+  struct stat a {};
+  struct stat b {};
+  if (::stat(folder.c_str(), &a) != 0 || ::stat(keep.c_str(), &b) != 0 || a.st_dev != b.st_dev) return false;
+  struct statfs volume {};
+  if (::statfs(folder.c_str(), &volume) != 0) return false;
+  const auto type = static_cast<unsigned long>(volume.f_type);
+  return type != kFat && type != kExfat;
 }
 
 std::optional<std::uint64_t> free_bytes(const fs::path& path) {

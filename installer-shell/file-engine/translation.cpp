@@ -574,7 +574,45 @@ struct Planned {
 struct Plan {
   std::vector<Planned> files;
   std::uint64_t bytes = 0;
-  std::uint64_t replaced_bytes = 0;
+  std::uint64_t needed = 0;  // room on the game's volume, as it counts it
+};
+
+// What the plan takes on the game's volume, in its blocks: every staged
+// copy (which becomes the placed file), every original kept by a copy
+// where it cannot get a second name, less what the originals replaced
+// without a copy free, but only once their batch is in place, so a batch's
+// staged copies are counted whole on top.
+class RoomCount {
+ public:
+  RoomCount(const fs::path& game, bool backup) : game_(game), block_(block_size(game)), backup_(backup) {}
+
+  void add(const Planned& file, std::uint64_t original) {
+    const std::uint64_t placed = blocks(file.size);
+    if (file.action == EntryKind::add) {
+      needed_ += placed;
+    } else if (file.action == EntryKind::replace) {
+      needed_ += placed + (linkable(file.target.parent_path()) ? 0 : blocks(original));
+    } else {
+      needed_ += placed > blocks(original) ? placed - blocks(original) : 0;
+      headroom_ += placed;
+    }
+  }
+  std::uint64_t needed() const { return needed_ + std::min(headroom_, kBatchBytes + block_); }
+
+ private:
+  std::uint64_t blocks(std::uint64_t bytes) const { return (bytes + block_ - 1) / block_ * block_; }
+  bool linkable(const fs::path& folder) {
+    const auto [known, fresh] = linkable_.try_emplace(folder.native(), false);
+    if (fresh) known->second = backup_ && can_link(folder, game_);
+    return known->second;
+  }
+
+  fs::path game_;
+  std::uint64_t block_;
+  bool backup_;
+  std::uint64_t needed_ = 0;
+  std::uint64_t headroom_ = 0;
+  std::map<fs::path::string_type, bool> linkable_;
 };
 
 std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& package,
@@ -583,6 +621,7 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
   const auto digests = listed_digests(package);
   if (!digests) return std::unexpected(digests.error());
   Plan plan;
+  RoomCount room(game, backup);
   std::map<std::string, PathKind> folders_seen;  // each looked at once
   for (const auto& [key, packaged] : files) {
     const std::string& relative = packaged.relative;
@@ -625,11 +664,13 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
         return std::unexpected(fault_words(replaceable.error(), relative));
       }
       file.action = backup && !file.carried ? EntryKind::replace : EntryKind::replace_without_copy;
-      plan.replaced_bytes += fs::file_size(file.target, error);
     }
+    const std::uint64_t original = file.action == EntryKind::add ? 0 : fs::file_size(file.target, error);
+    room.add(file, error ? 0 : original);
     plan.bytes += file.size;
     plan.files.push_back(std::move(file));
   }
+  plan.needed = room.needed();
   return plan;
 }
 
@@ -721,6 +762,9 @@ Step install_files(const Work& work, Journal& journal, Plan& plan) {
       batch_bytes = 0;
     }
   }
+  // The last batch's renames reach the disk before "complete" does: a
+  // journal's flush orders nothing else on every file system (btrfs).
+  if (auto flushed = about(flush_volume(work.game), kRecoveryFolder); !flushed) return flushed;
   if (auto completed = journal.write({{EntryKind::complete, {}, {}, {}}}); !completed) return completed;
   (void)remove_tree(staging(work.game));
   progress.finish();
@@ -836,8 +880,7 @@ Outcome install_steps(const Work& work, const std::string& gender, bool backup, 
   }
   auto plan = make_plan(game, work.package, files, names, carried, backup);
   if (!plan) return failure(game, plan.error() + ". Файлы игры не изменены", false);
-  // Room for the translation's files; originals kept by a second name take none.
-  const std::uint64_t needed = backup ? plan->bytes : plan->bytes - std::min(plan->bytes, plan->replaced_bytes);
+  const std::uint64_t needed = plan->needed;
   if (const auto available = free_bytes(game); available && *available < needed) {
     return failure(game, no_space_words(needed, *available) + ". Файлы игры не изменены", false);
   }

@@ -358,6 +358,39 @@ Done check_replaceable(const fs::path& path) {
   return {};
 }
 
+namespace {
+
+// The root of the volume that holds `path` ("C:\\", a mounted folder).
+std::wstring volume_root(const fs::path& path) {
+  std::wstring root(MAX_PATH + 1, L'\0');
+  if (GetVolumePathNameW(native(path).c_str(), root.data(), static_cast<DWORD>(root.size())) == 0) return {};
+  root.resize(wcslen(root.c_str()));
+  return root;
+}
+
+}  // namespace
+
+std::uint64_t block_size(const fs::path& path) {
+  DWORD sectors = 0;
+  DWORD bytes = 0;
+  DWORD free_clusters = 0;
+  DWORD clusters = 0;
+  const std::wstring root = volume_root(path);
+  if (root.empty() || GetDiskFreeSpaceW(root.c_str(), &sectors, &bytes, &free_clusters, &clusters) == 0 ||
+      sectors * bytes == 0) {
+    return 4096;
+  }
+  return std::uint64_t{sectors} * bytes;
+}
+
+bool can_link(const fs::path& folder, const fs::path& keep) {
+  const std::wstring root = volume_root(folder);
+  if (root.empty() || root != volume_root(keep)) return false;
+  DWORD flags = 0;
+  if (GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) == 0) return false;
+  return (flags & FILE_SUPPORTS_HARD_LINKS) != 0;
+}
+
 std::optional<std::uint64_t> free_bytes(const fs::path& path) {
   ULARGE_INTEGER available{};
   if (GetDiskFreeSpaceExW(native(path).c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;

@@ -902,6 +902,40 @@ TEST_F(FileEngine, AFullDiskIsToldWithTheRoomNeededAndNothingChanges) {
   EXPECT_EQ(result->changes, "none");
   EXPECT_TRUE(same_tree(after, before));
 }
+
+// A disk counts blocks, not bytes: 300 small files of a few bytes each take
+// 300 blocks. On a disk with room for their bytes but not their blocks the
+// install refuses before any change, saying how much it needs.
+TEST_F(FileEngine, RoomIsCountedInTheDisksBlocks) {
+  const fs::path disk = root_.path() / "disk";
+  fs::create_directories(disk);
+  if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + platform::path_text(disk) + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { std::system(("umount '" + folder + "'").c_str()); }
+  } unmount{platform::path_text(disk)};
+  const fs::path common = root_.path() / "package/translation/common";
+  const fs::path aside = root_.path() / "intro.bik";
+  fs::rename(common / "data/video/intro.bik", aside);
+  for (int i = 0; i < 300; ++i) put(common / "data/text/lines" / (std::to_string(i) + ".txt"), "строка\n");
+  const fs::path small_game = disk / u8(u8"Моя игра");
+  for (const auto& [name, bytes] : pristine_) {
+    if (name != "data/video/intro.bik" && bytes != "<folder>") put(small_game / platform::to_path(name), bytes);
+  }
+  const Tree before = tree(small_game);
+  EngineRequest request{engine_, "install", platform::path_text(small_game), "feminine", true, false};
+  const auto result = run_engine_job(sink_, request);
+  const Tree after = tree(small_game);
+  fs::remove_all(common / "data/text/lines");
+  fs::rename(aside, common / "data/video/intro.bik");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->status, "error");
+  EXPECT_NE(result->message.find("не хватает места для перевода: нужно еще "), std::string::npos) << result->message;
+  EXPECT_EQ(result->changes, "none");
+  EXPECT_TRUE(same_tree(after, before));
+}
 #endif
 
 }  // namespace
