@@ -280,7 +280,6 @@ Done empty_folder(int folder) {
     if (name != "." && name != "..") names.emplace_back(name);
   }
   for (const std::string& name : names) {
-    crash_point();
     FileDescriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!inner) {
       // Not a folder (a file, or a link of any kind): the name goes.

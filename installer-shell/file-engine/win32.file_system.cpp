@@ -279,7 +279,6 @@ Done empty_folder(const std::wstring& folder) {
     if (name != L"." && name != L"..") entries.push_back(found);
   } while (FindNextFileW(search.get(), &found) != 0);
   for (const WIN32_FIND_DATAW& entry : entries) {
-    crash_point();
     const std::wstring inner = folder + L"\\" + entry.cFileName;
     const bool folder_itself =
         (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !is_link(entry.dwFileAttributes, entry.dwReserved0);
