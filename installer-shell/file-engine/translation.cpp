@@ -395,15 +395,16 @@ struct Census {
   std::uint32_t changed = 0;
 };
 
-// The installed files no longer there, and those the game has changed.
-std::expected<Census, Failed> take_census(const fs::path& game, const Record& record) {
+// The installed files no longer there, and those the game has changed. A
+// file that cannot be read now (a running game holds it) counts as neither:
+// inspection only tells, and the removal looks again.
+Census take_census(const fs::path& game, const Record& record) {
   Census census;
   for (const auto* list : {&record.added, &record.replaced, &record.replaced_without_copy}) {
     for (const std::string& file : *list) {
       const auto found = found_at(game, record, file);
-      if (!found) return std::unexpected(found.error());
-      if (*found == Found::missing) ++census.missing;
-      if (*found == Found::changed) ++census.changed;
+      if (found && *found == Found::missing) ++census.missing;
+      if (found && *found == Found::changed) ++census.changed;
     }
   }
   return census;
@@ -811,15 +812,14 @@ Outcome inspect(const Work& work) {
     const Record& record = journal->record;
     outcome["installed_version"] = record.version;
     outcome["gender"] = record.gender;
-    const auto census = take_census(work.game, record);
-    if (!census) return failure(work.game, failed_words(census.error()), false);
-    outcome["missing_files"] = std::to_string(census->missing);
+    const Census census = take_census(work.game, record);
+    outcome["missing_files"] = std::to_string(census.missing);
     if (record.removing) {
       outcome["warning"] = "Прошлое удаление перевода не было завершено";
     } else if (!record.complete) {
       outcome["warning"] = "Прошлая установка перевода не была завершена";
-    } else if (census->changed > 0) {
-      outcome["warning"] = "Игра обновила файлы перевода после его установки: " + std::to_string(census->changed);
+    } else if (census.changed > 0) {
+      outcome["warning"] = "Игра обновила файлы перевода после его установки: " + std::to_string(census.changed);
     }
   }
   work.report("checking", 1, 1);

@@ -846,6 +846,21 @@ TEST_F(FileEngine, AFileHeldByAnotherProgramIsToldAndNothingChanges) {
   EXPECT_EQ(result.changes, "none");
   EXPECT_TRUE(same_tree(tree(game_), pristine_));
 }
+
+// The running game holds a translated file: inspection still tells the
+// installation as it is, and counts that file neither missing nor updated.
+TEST_F(FileEngine, AFileHeldByTheRunningGameLeavesTheInspectionWhole) {
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  const fs::path file = game_ / "data/text/ui.txt";
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const EngineResult inspected = run("inspect");
+  CloseHandle(held);
+  EXPECT_EQ(inspected.status, "success") << inspected.message;
+  EXPECT_EQ(inspected.installed_version, "2.0");
+  EXPECT_EQ(inspected.missing_files, 0U);
+  EXPECT_EQ(inspected.warning, "");
+}
 #else
 // A file no one may change, not even the superuser (the immutable flag of
 // ext4): refused part-way, told, and the next removal restores the folder.
