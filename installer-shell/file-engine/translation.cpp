@@ -311,7 +311,9 @@ std::optional<std::string> file_sha256(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   installer::platform::Sha256 hash;
-  std::string buffer(std::size_t{1} << 20U, '\0');
+  // One buffer per thread for every file it hashes: a batch hashes
+  // thousands of small files.
+  thread_local std::string buffer(std::size_t{1} << 20U, '\0');
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
     hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
   }
