@@ -58,9 +58,21 @@ class AppendFile {
 // whole volume for a player's account, before the call returns too).
 enum class Durability { now, with_volume };
 
+// The mode a copy gets on Linux: its source's exactly (an original kept
+// aside and put back), or its source's with the owner's write bit added (a
+// package file placed in the game, which a later reinstall or removal, and
+// the game's own updater, must be able to replace even when the package
+// holds it read-only).
+enum class Mode { source, writable };
+
+struct CopyOptions {
+  Durability durability = Durability::now;
+  Mode mode = Mode::source;
+  CopyObserver progress;  // none: no progress told
+};
+
 // Copies `from` into a new file `to` (replacing one there).
-Done copy_durably(const std::filesystem::path& from, const std::filesystem::path& to, Durability durability,
-                  const CopyObserver& observer);
+Done copy_durably(const std::filesystem::path& from, const std::filesystem::path& to, const CopyOptions& options);
 // Writes `bytes` as the whole of `to` and flushes it.
 Done write_flushed(const std::filesystem::path& to, std::string_view bytes);
 // A second name for the file's data, on the same volume; fails elsewhere.

@@ -101,9 +101,10 @@ Done copy_descriptor(int in, int out, const CopyObserver& observer) {
 // The copy takes its source's mode (an executable stays one), owner where
 // this account may give it, and times: a copied original comes back as
 // it was. The owner goes first, as changing it clears set-id bits.
-Done keep_metadata(int out, const struct stat& source) {
+Done keep_metadata(int out, const struct stat& source, Mode mode) {
   (void)::fchown(out, source.st_uid, source.st_gid);
-  if (::fchmod(out, source.st_mode & 07777) != 0) return last_error();
+  const mode_t bits = (source.st_mode & 07777) | (mode == Mode::writable ? S_IWUSR : 0);
+  if (::fchmod(out, bits) != 0) return last_error();
   const std::array<timespec, 2> times{source.st_atim, source.st_mtim};
   (void)::futimens(out, times.data());
   return {};
@@ -156,7 +157,7 @@ Done AppendFile::flush() {
   return {};
 }
 
-Done copy_durably(const fs::path& from, const fs::path& to, Durability durability, const CopyObserver& observer) {
+Done copy_durably(const fs::path& from, const fs::path& to, const CopyOptions& options) {
   FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return last_error();
   struct stat source {};
@@ -164,9 +165,9 @@ Done copy_durably(const fs::path& from, const fs::path& to, Durability durabilit
   crash_point();
   FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!out) return last_error();
-  if (auto copied = copy_descriptor(in.get(), out.get(), observer); !copied) return copied;
-  if (auto kept = keep_metadata(out.get(), source); !kept) return kept;
-  return finish(out, durability);
+  if (auto copied = copy_descriptor(in.get(), out.get(), options.progress); !copied) return copied;
+  if (auto kept = keep_metadata(out.get(), source, options.mode); !kept) return kept;
+  return finish(out, options.durability);
 }
 
 Done write_flushed(const fs::path& to, std::string_view bytes) {
@@ -200,7 +201,7 @@ Done flush_folder(const fs::path& folder) {
 Done move_across(const fs::path& from, const fs::path& to) {
   fs::path part = to;
   part += ".lumetra-part";
-  if (auto copied = copy_durably(from, part, Durability::now, nullptr); !copied) return copied;
+  if (auto copied = copy_durably(from, part, {Durability::now, Mode::source, nullptr}); !copied) return copied;
   crash_point();
   if (::rename(part.c_str(), to.c_str()) != 0) return last_error();
   if (auto flushed = flush_folder(to.parent_path()); !flushed) return flushed;

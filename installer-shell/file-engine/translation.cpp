@@ -720,7 +720,8 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
       // under a name of its own first.
       if (!link_file(file.target, copy)) {
         const fs::path part = staged_path(game, i, "original-");
-        if (auto copied = about(copy_durably(file.target, part, Durability::with_volume, nullptr), file.relative);
+        if (auto copied =
+                about(copy_durably(file.target, part, {Durability::with_volume, Mode::source, nullptr}), file.relative);
             !copied)
           return copied;
         if (auto moved = about(move_over(part, copy), kRecoveryFolder); !moved) return moved;
@@ -728,7 +729,8 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
     }
     const fs::path staged = staged_path(game, i);
     const auto copied =
-        copy_durably(file.source, staged, Durability::with_volume, [&](std::uint64_t bytes) { progress.show(bytes); });
+        copy_durably(file.source, staged,
+                     {Durability::with_volume, Mode::writable, [&](std::uint64_t bytes) { progress.show(bytes); }});
     if (!copied) {
       // The disk that lacks room is the game's; name the file it was for.
       return std::unexpected(Failed{copied.error(), file.relative});

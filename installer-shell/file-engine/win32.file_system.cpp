@@ -145,7 +145,7 @@ Done AppendFile::flush() {
   return {};
 }
 
-Done copy_durably(const fs::path& from, const fs::path& to, Durability /*durability*/, const CopyObserver& observer) {
+Done copy_durably(const fs::path& from, const fs::path& to, const CopyOptions& options) {
   KernelHandle in(CreateFileW(native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in) return last_error();
@@ -161,7 +161,7 @@ Done copy_durably(const fs::path& from, const fs::path& to, Durability /*durabil
     if (read == 0) break;
     if (auto written = write_all(out.get(), buffer.data(), read); !written) return written;
     copied += read;
-    if (observer) observer(copied);
+    if (options.progress) options.progress(copied);
   }
   return finish(out);
 }
@@ -193,7 +193,7 @@ bool rename_through(const fs::path& from, const fs::path& to) {
 Done move_across(const fs::path& from, const fs::path& to) {
   fs::path part = to;
   part += ".lumetra-part";
-  if (auto copied = copy_durably(from, part, Durability::now, nullptr); !copied) return copied;
+  if (auto copied = copy_durably(from, part, {Durability::now, Mode::source, nullptr}); !copied) return copied;
   crash_point();
   if (!rename_through(part, to)) return last_error_at(to);
   crash_point();

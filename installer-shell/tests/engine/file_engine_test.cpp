@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/engine_job.h"
 #include "journal.h"
@@ -590,23 +591,46 @@ TEST_F(FileEngine, ASubfolderOnAnotherFileSystemIsInstalledAndRestored) {
 }
 
 // A launcher script the translation replaces or adds stays executable,
-// with the package file's mode; an original comes back with its own.
+// with the package file's mode made writable by its owner (archives often
+// hold files read-only, and a read-only placed file would stop the next
+// reinstall or removal); an original comes back with its own mode.
 TEST_F(FileEngine, ModesAreKept) {
+  struct Case {
+    const char* file;
+    fs::perms packaged;
+    std::optional<fs::perms> original;  // none: the translation adds it
+    fs::perms placed;
+  };
+  const std::vector<Case> cases{
+      {"bin/start.sh", fs::perms(0755), std::nullopt, fs::perms(0755)},
+      {"bin/setup.sh", fs::perms(0750), fs::perms(0700), fs::perms(0750)},
+      {"bin/launch.sh", fs::perms(0555), fs::perms(0751), fs::perms(0755)},
+      {"data/readme.txt", fs::perms(0444), std::nullopt, fs::perms(0644)},
+  };
   const fs::path common = root_.path() / "package/translation/common";
-  put(common / "bin/start.sh", "#!/bin/sh\nexec ./Game.exe\n");
-  put(common / "bin/setup.sh", "#!/bin/sh\n");
-  fs::permissions(common / "bin/start.sh", fs::perms(0755));
-  fs::permissions(common / "bin/setup.sh", fs::perms(0750));
-  put(game_ / "bin/setup.sh", "#!/bin/sh\necho original\n");
-  fs::permissions(game_ / "bin/setup.sh", fs::perms(0700));
+  for (const Case& c : cases) {
+    put(common / c.file, std::string("#!/bin/sh\n# ") + c.file + "\n");
+    fs::permissions(common / c.file, c.packaged);
+    if (c.original) {
+      put(game_ / c.file, "#!/bin/sh\necho original\n");
+      fs::permissions(game_ / c.file, *c.original);
+    }
+  }
   const auto mode = [&](const char* file) { return fs::status(game_ / file).permissions(); };
   for (const bool backup : {true, false}) {
-    ASSERT_EQ(run("install", "feminine", backup).status, "success") << backup;
-    EXPECT_EQ(mode("bin/start.sh"), fs::perms(0755)) << backup;
-    EXPECT_EQ(mode("bin/setup.sh"), fs::perms(0750)) << backup;
-    ASSERT_EQ(run("uninstall").status, "success") << backup;
-    if (backup) {
-      EXPECT_EQ(mode("bin/setup.sh"), fs::perms(0700));
+    for (const char* pass : {"install", "reinstall"}) {
+      const EngineResult installed = run("install", "feminine", backup);
+      ASSERT_EQ(installed.status, "success") << pass << " " << backup << ": " << installed.message;
+      for (const Case& c : cases) EXPECT_EQ(mode(c.file), c.placed) << c.file << " " << pass << " " << backup;
+    }
+    const EngineResult removed = run("uninstall");
+    ASSERT_EQ(removed.status, "success") << backup << ": " << removed.message;
+    for (const Case& c : cases) {
+      if (!c.original) {
+        EXPECT_FALSE(fs::exists(game_ / c.file)) << c.file << " " << backup;
+      } else if (backup) {
+        EXPECT_EQ(mode(c.file), *c.original) << c.file;
+      }
     }
   }
 }
