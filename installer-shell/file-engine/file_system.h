@@ -65,10 +65,14 @@ enum class Durability { now, with_volume };
 // holds it read-only).
 enum class Mode { source, writable };
 
+// Called with every piece of the source as the copy reads it.
+using BytesObserver = std::function<void(std::string_view bytes)>;
+
 struct CopyOptions {
   Durability durability = Durability::now;
   Mode mode = Mode::source;
   CopyObserver progress;  // none: no progress told
+  BytesObserver bytes;    // none: the system may copy without the bytes passing through the program
 };
 
 // Copies `from` into a new file `to` (replacing one there).

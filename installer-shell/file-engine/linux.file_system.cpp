@@ -67,11 +67,13 @@ Done write_all(int fd, std::string_view bytes) {
 
 // Copies the rest of `in` to `out` in chunks: copy_file_range (the kernel
 // copies, or shares the blocks where the volume can), read and write where
-// it cannot.
-Done copy_descriptor(int in, int out, const CopyObserver& observer) {
+// it cannot or where the bytes are wanted (a digest taken in the same pass).
+Done copy_descriptor(int in, int out, const CopyOptions& options) {
   std::uint64_t copied = 0;
-  bool kernel_copy = true;
-  std::string buffer;
+  bool kernel_copy = !options.bytes;
+  // One buffer per thread for every file it copies: a batch copies
+  // thousands of small files.
+  thread_local std::string buffer;
   for (;;) {
     crash_point();
     ssize_t moved = -1;
@@ -85,16 +87,16 @@ Done copy_descriptor(int in, int out, const CopyObserver& observer) {
       if (buffer.empty()) buffer.resize(std::size_t{1} << 20U);
       moved = ::read(in, buffer.data(), buffer.size());
       if (moved > 0) {
-        if (auto written = write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(moved))); !written) {
-          return written;
-        }
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(moved));
+        if (options.bytes) options.bytes(piece);
+        if (auto written = write_all(out, piece); !written) return written;
       }
     }
     if (moved < 0 && errno == EINTR) continue;
     if (moved < 0) return last_error();
     if (moved == 0) return {};
     copied += static_cast<std::uint64_t>(moved);
-    if (observer) observer(copied);
+    if (options.progress) options.progress(copied);
   }
 }
 
@@ -165,7 +167,7 @@ Done copy_durably(const fs::path& from, const fs::path& to, const CopyOptions& o
   crash_point();
   FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!out) return last_error();
-  if (auto copied = copy_descriptor(in.get(), out.get(), options.progress); !copied) return copied;
+  if (auto copied = copy_descriptor(in.get(), out.get(), options); !copied) return copied;
   if (auto kept = keep_metadata(out.get(), source, options.mode); !kept) return kept;
   return finish(out, options.durability);
 }
@@ -201,7 +203,7 @@ Done flush_folder(const fs::path& folder) {
 Done move_across(const fs::path& from, const fs::path& to) {
   fs::path part = to;
   part += ".lumetra-part";
-  if (auto copied = copy_durably(from, part, {Durability::now, Mode::source, nullptr}); !copied) return copied;
+  if (auto copied = copy_durably(from, part, {Durability::now, Mode::source, nullptr, nullptr}); !copied) return copied;
   crash_point();
   if (::rename(part.c_str(), to.c_str()) != 0) return last_error();
   if (auto flushed = flush_folder(to.parent_path()); !flushed) return flushed;

@@ -570,7 +570,7 @@ struct Planned {
   EntryKind action = EntryKind::add;
   bool carried = false;  // an earlier installation already replaced it without a copy
   std::vector<std::string> new_folders;
-  std::string sha256;   // of the package's file, taken when its batch starts
+  std::string sha256;   // of the package's file, taken as it is staged
   bool placed = false;  // renamed into place by this run
 };
 
@@ -677,21 +677,36 @@ std::expected<Plan, std::string> make_plan(const fs::path& game, const Package& 
   return plan;
 }
 
-// Installs one batch: its entries reach the disk first, then its folders
-// are made, its files staged and the originals kept, all of it is flushed,
-// and only then are the staged files renamed over the game's. Within each
-// of these steps the files are independent, so several go at once.
+// Installs one batch: its files are staged first, each read once for the
+// copy and its digest; then its entries, naming those digests, reach the
+// disk; then its folders are made and the originals kept, all of it is
+// flushed, and only then are the staged files renamed over the game's.
+// Staged files lie in the engine's own folder, so a batch stopped before
+// its entries are written has changed nothing in the game. Within each of
+// these steps the files are independent, so several go at once.
 Step install_batch(const Work& work, Journal& journal, const std::vector<Planned*>& batch, ProgressMeter& meter) {
   const fs::path& game = work.game;
-  // What each file will be in the game folder, so a later change of it by
-  // the game is told from the translation's file.
-  const auto take_digest = [&](std::size_t i) -> Step {
-    auto digest = file_sha256(batch[i]->source);
-    if (!digest) return std::unexpected(unreadable(batch[i]->relative));
-    batch[i]->sha256 = std::move(*digest);
+  SharedProgress progress(meter);
+  // Each file's digest is taken as it is copied, so a later change of it
+  // by the game is told from the translation's file.
+  const auto stage = [&](std::size_t i) -> Step {
+    Planned& file = *batch[i];
+    installer::platform::Sha256 hash;
+    const CopyOptions options{Durability::with_volume, Mode::writable,
+                              [&](std::uint64_t bytes) { progress.show(bytes); },
+                              [&](std::string_view bytes) { hash.update(bytes); }};
+    if (auto copied = copy_durably(file.source, staged_path(game, i), options); !copied) {
+      // The disk that lacks room is the game's; name the file it was for.
+      return std::unexpected(Failed{copied.error(), file.relative});
+    }
+    const auto digest = hash.finish();
+    if (!digest) return std::unexpected(unreadable(file.relative));
+    file.sha256 = installer::payload::digest_hex(*digest);
+    progress.add(file.size + kFileWeight);
+    pause(work);
     return {};
   };
-  if (auto taken = for_each_file(batch.size(), workers_for(work), take_digest); !taken) return taken;
+  if (auto staged = for_each_file(batch.size(), workers_for(work), stage); !staged) return staged;
   std::vector<Entry> entries;
   for (const Planned* file : batch) {
     for (const std::string& folder : file->new_folders) entries.push_back({EntryKind::folder, folder, {}, {}});
@@ -705,41 +720,29 @@ Step install_batch(const Work& work, Journal& journal, const std::vector<Planned
       if (auto made = about(make_folder(game / utf8_path(folder)), folder); !made) return made;
     }
   }
-  SharedProgress progress(meter);
-  const auto stage = [&](std::size_t i) -> Step {
+  const auto keep = [&](std::size_t i) -> Step {
     const Planned& file = *batch[i];
+    if (file.action != EntryKind::replace) return {};
     const fs::path copy = backup_path(game, file.relative);
     // A backup is taken once, before the file's first change, and is never
     // overwritten by a later one (of the same file under another spelling).
     const auto kept = path_kind(copy);
     if (!kept) return std::unexpected(Failed{kept.error(), kRecoveryFolder});
-    if (file.action == EntryKind::replace && *kept == PathKind::missing) {
-      if (auto made = about(make_folders(copy.parent_path()), kRecoveryFolder); !made) return made;
-      // The original keeps its data under a second name where the volume
-      // allows; elsewhere (or when a name is in the way) it is copied,
-      // under a name of its own first.
-      if (!link_file(file.target, copy)) {
-        const fs::path part = staged_path(game, i, "original-");
-        if (auto copied =
-                about(copy_durably(file.target, part, {Durability::with_volume, Mode::source, nullptr}), file.relative);
-            !copied)
-          return copied;
-        if (auto moved = about(move_over(part, copy), kRecoveryFolder); !moved) return moved;
-      }
+    if (*kept != PathKind::missing) return {};
+    if (auto made = about(make_folders(copy.parent_path()), kRecoveryFolder); !made) return made;
+    // The original keeps its data under a second name where the volume
+    // allows; elsewhere (or when a name is in the way) it is copied, under
+    // a name of its own first.
+    if (link_file(file.target, copy)) return {};
+    const fs::path part = staged_path(game, i, "original-");
+    if (auto copied = about(copy_durably(file.target, part, {Durability::with_volume, Mode::source, nullptr, nullptr}),
+                            file.relative);
+        !copied) {
+      return copied;
     }
-    const fs::path staged = staged_path(game, i);
-    const auto copied =
-        copy_durably(file.source, staged,
-                     {Durability::with_volume, Mode::writable, [&](std::uint64_t bytes) { progress.show(bytes); }});
-    if (!copied) {
-      // The disk that lacks room is the game's; name the file it was for.
-      return std::unexpected(Failed{copied.error(), file.relative});
-    }
-    progress.add(file.size + kFileWeight);
-    pause(work);
-    return {};
+    return about(move_over(part, copy), kRecoveryFolder);
   };
-  if (auto staged = for_each_file(batch.size(), workers_for(work), stage); !staged) return staged;
+  if (auto kept = for_each_file(batch.size(), workers_for(work), keep); !kept) return kept;
   if (auto flushed = about(flush_volume(recovery(game)), kRecoveryFolder); !flushed) return flushed;
   const auto place = [&](std::size_t i) -> Step {
     auto moved = about(move_over(staged_path(game, i), batch[i]->target), batch[i]->relative);

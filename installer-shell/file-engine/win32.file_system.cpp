@@ -159,6 +159,7 @@ Done copy_durably(const fs::path& from, const fs::path& to, const CopyOptions& o
     DWORD read = 0;
     if (ReadFile(in.get(), buffer.data(), kChunk, &read, nullptr) == 0) return last_error();
     if (read == 0) break;
+    if (options.bytes) options.bytes(std::string_view(buffer.data(), read));
     if (auto written = write_all(out.get(), buffer.data(), read); !written) return written;
     copied += read;
     if (options.progress) options.progress(copied);
@@ -193,7 +194,7 @@ bool rename_through(const fs::path& from, const fs::path& to) {
 Done move_across(const fs::path& from, const fs::path& to) {
   fs::path part = to;
   part += ".lumetra-part";
-  if (auto copied = copy_durably(from, part, {Durability::now, Mode::source, nullptr}); !copied) return copied;
+  if (auto copied = copy_durably(from, part, {Durability::now, Mode::source, nullptr, nullptr}); !copied) return copied;
   crash_point();
   if (!rename_through(part, to)) return last_error_at(to);
   crash_point();

@@ -22,6 +22,7 @@
 #include "journal.h"
 #include "platform/files.h"
 #include "platform/processes.h"
+#include "platform/sha256.h"
 #include "platform/temp_files.h"
 #include "support/event_sinks.h"
 #include "support/job_folders.h"
@@ -556,6 +557,29 @@ TEST_F(FileEngine, ARemovalGoesOnPastAFileItCannotRestoreAndTheNextFinishes) {
   const EngineResult finished = run("uninstall");
   EXPECT_EQ(finished.status, "success") << finished.message;
   EXPECT_TRUE(same_tree(tree(game_), pristine_));
+}
+
+// The journal names the size and SHA-256 of every file as it was placed,
+// a 9 MiB one (read in several pieces) included: the digest the engine
+// takes while it copies is the digest of the whole file.
+TEST_F(FileEngine, TheJournalNamesTheDigestOfEveryPlacedFile) {
+  ASSERT_EQ(run("install", "feminine").status, "success");
+  const auto bytes = platform::read_file(game_ / ".RUSIK/journal.log");
+  ASSERT_TRUE(bytes);
+  const auto journal = file_engine::decode_journal(*bytes);
+  ASSERT_TRUE(journal);
+  const auto record = file_engine::read_record(journal->entries);
+  ASSERT_TRUE(record);
+  ASSERT_FALSE(record->placed.empty());
+  EXPECT_TRUE(record->placed.contains("data/video/intro.bik"));
+  for (const auto& [relative, placed] : record->placed) {
+    const auto placed_bytes = platform::read_file(game_ / fs::path(std::u8string(relative.begin(), relative.end())));
+    ASSERT_TRUE(placed_bytes) << relative;
+    const auto digest = platform::sha256(*placed_bytes);
+    ASSERT_TRUE(digest) << relative;
+    EXPECT_EQ(placed.sha256, payload::digest_hex(*digest)) << relative;
+    EXPECT_EQ(placed.size, placed_bytes->size()) << relative;
+  }
 }
 
 #if !defined(_WIN32)
