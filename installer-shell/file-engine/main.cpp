@@ -77,12 +77,13 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
   Outcome outcome;
-  // Faults of the file calls come back as values; what still throws (a
-  // package folder that cannot be listed, memory) ends the job here.
+  // Faults of the file calls come back as values; an installation and a
+  // removal end what throws themselves, with what they had changed. What
+  // still throws here came before any change.
   try {
     outcome = run_request(*request, job, *package);
   } catch (const std::exception& error) {
-    outcome = {{"status", "error"}, {"message", std::string("Сбой движка: ") + error.what()}, {"changes", "partial"}};
+    outcome = {{"status", "error"}, {"message", std::string("Сбой движка: ") + error.what()}, {"changes", "none"}};
   }
   write_result(job, outcome);
   return outcome["status"] == "success" ? 0 : 1;

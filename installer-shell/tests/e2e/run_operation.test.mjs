@@ -69,12 +69,20 @@ test('install then remove restores the game folder byte for byte', { skip }, asy
   }
   assert.notDeepEqual(tree(game), pristine);
 
+  // A game update changes a file the translation replaced: the removal
+  // keeps the game's new file and says so.
+  const patched = join(game, 'data', 'text', 'ui.txt');
+  writeFileSync(patched, 'Interface, patch 1.1\n');
+  const expected = { ...pristine, 'data/text/ui.txt': Buffer.from('Interface, patch 1.1\n').toString('base64') };
+
   // Install mode: the removal runs the package's worker-uninstall.exe.
   const removed = await shell.invoke('run_operation', { operation: 'uninstall', path: game, gender: '', backup: false });
   assert.equal(removed.ok, true, JSON.stringify(removed));
   assert.equal(removed.value.status, 'success');
   assert.equal(removed.value.unrestorableCount, 0);
-  assert.deepEqual(tree(game), pristine);
+  assert.equal(removed.value.warning, 'Файлы, которые игра обновила после установки перевода, оставлены как есть: 1');
+  assert.deepEqual(tree(game), expected);
+  assert.equal(readFileSync(patched, 'utf8'), 'Interface, patch 1.1\n');
   // Successful jobs leave nothing in the temporary folder.
   assert.deepEqual(readdirSync(temporary), []);
 

@@ -2,6 +2,7 @@
 // byte only up to the damage) and its words for sizes and faults.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "failure_words.h"
@@ -11,71 +12,186 @@
 namespace file_engine {
 namespace {
 
-const std::vector<Entry> kEntries{{EntryKind::begin, "1.2", "feminine"},
-                                  {EntryKind::folder, "data/новое", ""},
-                                  {EntryKind::add, "data/новое/титры.txt", ""},
-                                  {EntryKind::replace, "data/text/ui.txt", ""},
-                                  {EntryKind::replace_without_copy, "data/fonts/main.fnt", ""},
-                                  {EntryKind::complete, "", ""}};
+const std::string kDigest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
+const std::vector<Entry> kEntries{{EntryKind::begin, "1.2", "feminine", {}},
+                                  {EntryKind::folder, "data/новое", "", {}},
+                                  {EntryKind::add, "data/новое/титры.txt", kDigest, 12},
+                                  {EntryKind::replace, "data/text/ui.txt", kDigest, 4},
+                                  {EntryKind::replace_without_copy, "data/fonts/main.fnt", kDigest, 0},
+                                  {EntryKind::complete, "", "", {}}};
+
+// A journal as this engine writes it: the header, then the entries.
 std::string encoded(const std::vector<Entry>& entries) {
-  std::string text;
+  std::string text = journal_header();
   for (const Entry& entry : entries) text += encode_entry(entry);
   return text;
 }
 
+// A journal an engine without the header wrote, byte for byte as players
+// have it on disk: no header, three fields in every entry, the package
+// list's SHA-256 where it named the file.
+const std::string kFirstFormat =
+    "begin\t1.2\tfeminine\t1cb07a60\n"
+    "folder\tdata/новое\t\td12d91d9\n"
+    "add\tdata/новое/титры.txt\t\t497dda99\n"
+    "replace\tdata/text/ui.txt\t9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\t1a4ef8e9\n"
+    "replace_without_copy\tdata/fonts/main.fnt\t\td251a952\n"
+    "complete\t\t\td1bdf6c0\n";
+
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 TEST(Journal, ReadsBackWhatWasWritten) {
-  const std::string text = encoded(kEntries);
-  const JournalText read = decode_journal(text);
-  ASSERT_EQ(read.entries.size(), kEntries.size());
-  EXPECT_EQ(read.valid_bytes, text.size());
-  const auto record = read_record(read.entries);
-  ASSERT_TRUE(record);
-  EXPECT_EQ(record->version, "1.2");
-  EXPECT_EQ(record->gender, "feminine");
-  EXPECT_TRUE(record->complete);
-  EXPECT_FALSE(record->removing);
-  EXPECT_EQ(record->created_folders, std::vector<std::string>{"data/новое"});
-  EXPECT_EQ(record->added, std::vector<std::string>{"data/новое/титры.txt"});
-  EXPECT_EQ(record->replaced, std::vector<std::string>{"data/text/ui.txt"});
-  EXPECT_EQ(record->replaced_without_copy, std::vector<std::string>{"data/fonts/main.fnt"});
+  for (const std::string& text : {encoded(kEntries), with_crlf(encoded(kEntries))}) {
+    const auto read = decode_journal(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->version, kJournalVersion);
+    ASSERT_EQ(read->entries.size(), kEntries.size());
+    EXPECT_EQ(read->valid_bytes, text.size());
+    const auto record = read_record(read->entries);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->version, "1.2");
+    EXPECT_EQ(record->gender, "feminine");
+    EXPECT_TRUE(record->complete);
+    EXPECT_FALSE(record->removing);
+    EXPECT_EQ(record->created_folders, std::vector<std::string>{"data/новое"});
+    EXPECT_EQ(record->added, std::vector<std::string>{"data/новое/титры.txt"});
+    EXPECT_EQ(record->replaced, std::vector<std::string>{"data/text/ui.txt"});
+    EXPECT_EQ(record->replaced_without_copy, std::vector<std::string>{"data/fonts/main.fnt"});
+    ASSERT_EQ(record->placed.size(), 3U);
+    EXPECT_EQ(record->placed.at("data/новое/титры.txt").sha256, kDigest);
+    EXPECT_EQ(record->placed.at("data/новое/титры.txt").size, std::optional<std::uint64_t>(12));
+    EXPECT_EQ(record->placed.at("data/fonts/main.fnt").size, std::optional<std::uint64_t>(0));
+  }
   EXPECT_EQ(crc32("123456789"), 0xCBF43926U);
+}
+
+// Today's players' journals, with either line end, read as they always did.
+TEST(Journal, ReadsJournalsWrittenWithoutTheHeader) {
+  for (const std::string& text : {kFirstFormat, with_crlf(kFirstFormat)}) {
+    const auto read = decode_journal(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->version, 1);
+    EXPECT_EQ(read->valid_bytes, text.size());
+    const auto record = read_record(read->entries);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->complete);
+    EXPECT_EQ(record->added, std::vector<std::string>{"data/новое/титры.txt"});
+    EXPECT_EQ(record->replaced, std::vector<std::string>{"data/text/ui.txt"});
+    EXPECT_EQ(record->replaced_without_copy, std::vector<std::string>{"data/fonts/main.fnt"});
+    // Only the listed file's digest, without a size.
+    ASSERT_EQ(record->placed.size(), 1U);
+    EXPECT_EQ(record->placed.at("data/text/ui.txt").sha256, kDigest);
+    EXPECT_FALSE(record->placed.at("data/text/ui.txt").size);
+  }
 }
 
 // Cut anywhere, the journal keeps exactly the entries written whole.
 TEST(Journal, ATornLastEntryIsIgnored) {
-  const std::string text = encoded(kEntries);
-  std::size_t whole = 0;
-  std::size_t kept_bytes = 0;
-  for (std::size_t length = 0; length <= text.size(); ++length) {
-    if (length > 0 && text[length - 1] == '\n') {
-      ++whole;
-      kept_bytes = length;
+  for (const std::string& text : {encoded(kEntries), kFirstFormat}) {
+    std::size_t lines = 0;
+    std::size_t kept_bytes = 0;
+    const std::size_t header = text.starts_with("lumetra-journal") ? 1 : 0;
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+      if (length > 0 && text[length - 1] == '\n') {
+        ++lines;
+        kept_bytes = length;
+      }
+      const auto read = decode_journal(std::string_view(text).substr(0, length));
+      ASSERT_TRUE(read) << length;
+      ASSERT_EQ(read->entries.size(), lines - std::min(lines, header)) << length;
+      ASSERT_EQ(read->valid_bytes, kept_bytes) << length;
     }
-    const JournalText read = decode_journal(std::string_view(text).substr(0, length));
-    ASSERT_EQ(read.entries.size(), whole) << length;
-    ASSERT_EQ(read.valid_bytes, kept_bytes) << length;
   }
 }
 
-TEST(Journal, DamageEndsTheJournalWhereItIs) {
+// Blocks of the last append that never reached the disk read as NUL bytes,
+// wherever they fall in it: the append counts as never written.
+TEST(Journal, AnAppendWithBlocksNeverWrittenIsIgnoredWhole) {
+  const std::string whole = encoded({kEntries[0], kEntries[1]});
+  const std::string append = encode_entry(kEntries[2]) + encode_entry(kEntries[3]) + encode_entry(kEntries[5]);
+  for (std::size_t hole = 0; hole + 8 <= append.size(); hole += 7) {
+    std::string torn = append;
+    for (std::size_t i = hole; i < hole + 8; ++i) torn[i] = '\0';
+    const auto read = decode_journal(whole + torn);
+    ASSERT_TRUE(read) << hole;
+    const std::size_t first_hole_line = append.substr(0, hole).find_last_of('\n');
+    const std::size_t kept = first_hole_line == std::string::npos ? 0 : append.substr(0, first_hole_line + 1).size();
+    EXPECT_EQ(read->valid_bytes, whole.size() + kept) << hole;
+  }
+}
+
+// Damage that no crash leaves (a changed byte with intact entries after
+// it), a newer engine's journal and lines that are no entries are faults:
+// the caller keeps everything and refuses.
+TEST(Journal, DamageOrANewerFormatIsAFault) {
   const std::string text = encoded(kEntries);
-  const std::size_t third = text.find('\n', text.find('\n') + 1) + 1;
-  for (const std::size_t at : {third + 2, third + 10, text.find('\n', third) - 1}) {
+  const std::size_t third = text.find('\n', text.find('\n', text.find('\n') + 1) + 1) + 1;
+  for (const std::size_t at : {std::size_t{3}, third + 2, third + 10, text.find('\n', third) - 1}) {
     std::string damaged = text;
     damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
-    const JournalText read = decode_journal(damaged);
-    EXPECT_EQ(read.entries.size(), 2U) << at;
-    EXPECT_EQ(read.valid_bytes, third) << at;
+    EXPECT_EQ(decode_journal(damaged), std::unexpected(JournalFault::damaged)) << at;
   }
-  // Lines that are not entries: no checksum, an unknown kind, fields missing.
-  for (const std::string& line :
-       std::vector<std::string>{"begin\t1\t\n", "upgrade\ta\t\t00000000\n", "begin\t1\tdeadbeef\n"}) {
-    EXPECT_TRUE(decode_journal(line).entries.empty()) << line;
-  }
-  // No "begin" first: nothing was installed.
-  EXPECT_FALSE(read_record(decode_journal(encode_entry({EntryKind::add, "a.txt", ""})).entries));
+  // The same change in the last entry is a torn write: the entries before it hold.
+  std::string torn = text;
+  torn[text.size() - 12] = static_cast<char>(torn[text.size() - 12] ^ 0x01);
+  ASSERT_TRUE(decode_journal(torn));
+  EXPECT_EQ(decode_journal(torn)->entries.size(), kEntries.size() - 1);
+
+  const auto line = [](const std::string& body) {
+    return body + '\t' + [&] {
+      char digits[9];
+      std::snprintf(digits, sizeof digits, "%08x", crc32(body));
+      return std::string(digits);
+    }() + '\n';
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    JournalFault fault;
+  };
+  const std::vector<Case> cases{
+      {"a newer version", line("lumetra-journal\t3\t") + encode_entry(kEntries[0]), JournalFault::newer},
+      {"a newer kind in the middle", encoded({kEntries[0]}) + line("rename\ta\tb") + encode_entry(kEntries[5]),
+       JournalFault::newer},
+      {"a newer kind last", kFirstFormat + line("rename\ta\tb"), JournalFault::newer},
+      {"a header with no number", line("lumetra-journal\tnew\t") + encode_entry(kEntries[0]), JournalFault::damaged},
+      {"a header in the middle", encoded({kEntries[0]}) + journal_header() + encode_entry(kEntries[5]),
+       JournalFault::damaged},
+      {"a file entry without its size",
+       journal_header() + encode_entry(kEntries[0]) + line("add\ta.txt\t" + kDigest) + encode_entry(kEntries[5]),
+       JournalFault::damaged},
+      {"a size that is no number",
+       journal_header() + encode_entry(kEntries[0]) + line("add\ta.txt\t" + kDigest + "\t-1") +
+           encode_entry(kEntries[5]),
+       JournalFault::damaged},
+      {"text that is no journal", "MZ\x90\n" + kFirstFormat, JournalFault::damaged},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_journal(c.text), std::unexpected(c.fault)) << c.name;
+  // No "begin" first: no record.
+  EXPECT_FALSE(read_record(decode_journal(encoded({kEntries[2]}))->entries));
   EXPECT_FALSE(read_record({}));
+}
+
+// A path written twice (a file carried over from an earlier installation,
+// then placed again) is one file, with what was placed last.
+TEST(Journal, ThePathsLastEntryCounts) {
+  const auto read = decode_journal(encoded({kEntries[0],
+                                            {EntryKind::replace_without_copy, "a.txt", kDigest, 4},
+                                            {EntryKind::replace_without_copy, "a.txt", std::string(64, 'e'), 5}}));
+  ASSERT_TRUE(read);
+  const auto record = read_record(read->entries);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->replaced_without_copy, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(record->placed.at("a.txt").sha256, std::string(64, 'e'));
+  EXPECT_EQ(record->placed.at("a.txt").size, std::optional<std::uint64_t>(5));
 }
 
 TEST(Journal, FieldsHoldNoLineOrFieldBreaks) {

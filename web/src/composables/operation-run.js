@@ -56,6 +56,7 @@ export function useOperationRun(state, { inShell, captureMode, dialogs, shell, i
         job: state.jobs.start(state.currentOperation.value),
       });
       state.unrestorable.value = Number(result?.unrestorableCount) || 0;
+      state.resultNote.value = typeof result?.warning === 'string' ? result.warning : '';
       if (result?.status === busyStatus) {
         waitForFolder(result?.path ?? state.gamePath.value);
       } else if (result?.status === 'success') {

@@ -35,6 +35,9 @@ export function createPageState() {
     foundVersion: ref(''),
     missingCount: ref(0),
     unrestorable: ref(0),
+    // What a finished operation adds for the player (the engine's warning):
+    // files the game had updated, kept as they are.
+    resultNote: ref(''),
     currentOperation,
     progress: ref({ phase: '', completed: 0, total: 0 }),
     confirmedPath: ref(''),

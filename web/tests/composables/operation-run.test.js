@@ -132,6 +132,16 @@ describe('removing', () => {
     ]);
     expect(state.finished.value).toBe(true);
     expect(state.unrestorable.value).toBe(2);
+    expect(state.resultNote.value).toBe('');
+  });
+
+  test("the engine's note on files the game updated stays with the completion view", async () => {
+    const note = 'Файлы, которые игра обновила после установки перевода, оставлены как есть: 2';
+    const { state, run } = setUp({ run_operation: { status: 'success', unrestorableCount: 0, warning: note } });
+    run.requestOperation(true);
+    await run.startOperation();
+    expect(state.finished.value).toBe(true);
+    expect(state.resultNote.value).toBe(note);
   });
 
   test('a folder changed after the confirmation is not removed', async () => {
