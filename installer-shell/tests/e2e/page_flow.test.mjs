@@ -5,7 +5,7 @@
 // the dialog putting the game folder back byte for byte.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync } from 'node:fs';
+import { cpSync, existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { startShell, scratchFolder, buildDir, unlessHung } from './shell_session.mjs';
 import { sampleEngine, samplePackage, samples, sampleGame, tree, processesOf, unlessBuilt, watchableEngine } from './sample_files.mjs';
@@ -75,6 +75,9 @@ test('removal through the dialog restores the game folder byte for byte', { skip
   // The window may be gone before the click itself is answered.
   await installer.click('.finish-close').catch(unlessHung);
   assert.equal(await installer.exitStatus(10000), 0, 'the program ends with 0 after the finish button');
+  // Then the game's store updates a file the translation had replaced.
+  const updated = 'Interface, patch 1.1\n';
+  writeFileSync(join(game, 'data/text/ui.txt'), updated);
 
   // A new run without a game root: the search finds nothing, so the user
   // types the folder.
@@ -84,6 +87,7 @@ test('removal through the dialog restores the game folder byte for byte', { skip
   await shell.type('.path-field', game);
   await shell.waitForText('.status-title', 'Установлена версия 1.2');
   assert.equal(await shell.text('.primary-area .primary'), 'Установить заново');
+  assert.equal(await shell.text('.path-status'), 'Игра обновила файлы перевода после его установки: 1');
 
   await shell.click('.remove-action');
   assert.equal(await shell.script("return document.querySelector('.remove-dialog').open;"), true);
@@ -92,6 +96,8 @@ test('removal through the dialog restores the game folder byte for byte', { skip
   await shell.click('.remove-dialog .destructive');
   await shell.waitForText('.result-copy h1', 'Русификатор удален', 30000);
   assert.equal(await shell.text('.result-copy p'), 'Исходные файлы игры восстановлены из резервной копии.');
+  assert.equal(await shell.text('.result-note'), 'Файлы, которые игра обновила после установки перевода, оставлены как есть: 1');
   shell.screenshot('complete-removal');
-  assert.deepEqual(tree(game), pristine);
+  // Every original is back, and the game's own update is kept.
+  assert.deepEqual(tree(game), { ...pristine, 'data/text/ui.txt': Buffer.from(updated).toString('base64') });
 });
