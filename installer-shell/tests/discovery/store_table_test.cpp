@@ -333,7 +333,7 @@ TEST(StoreTable, TheItchAppsCavesGiveTheirFoldersAndMalformedOnesNothing) {
   const StoreSources sources = m.sources();
   EXPECT_EQ(itch_game_folders(record, sources.database),
             (std::vector<std::string>{rules.join(library, "first"), m.game}));
-  for (const std::string bytes : {std::string("SQLite format 3"), std::string("{ \"caves\": [] }"), std::string()}) {
+  for (const std::string& bytes : {std::string("SQLite format 3"), std::string("{ \"caves\": [] }"), std::string()}) {
     m.machine.write("broken.db", bytes);
     EXPECT_EQ(itch_game_folders(m.machine.path("broken.db"), sources.database), std::vector<std::string>{});
   }
